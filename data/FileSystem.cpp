@@ -1,0 +1,47 @@
+// The platform-neutral part of the file helpers.
+#include "data/FileSystem.h"
+
+namespace vt {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+std::string FileNamePart(const std::string& path)
+{
+    const auto pos = path.find_last_of("\\/");
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string ParentFolder(const std::string& path)
+{
+    const auto last = path.find_last_of("\\/");
+    if (last == std::string::npos)
+        return ".";
+    std::size_t end = last;
+    while (end > 0 && IsSeparator(path[end - 1]))
+        --end;
+    if (end == 0)
+        return path.substr(0, 1);  // "/run.VTD" or "\run.VTD": the root itself
+    if (end == 2 && path[1] == ':')
+        return path.substr(0, 3);  // "C:\run.VTD": the drive's root
+    return path.substr(0, end);
+}
+
+std::int64_t FileSize(std::FILE* file)
+{
+    if (std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+#ifdef _WIN32
+    const std::int64_t size = _ftelli64(file);
+#else
+    const std::int64_t size = ftello(file);
+#endif
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        return -1;
+    return size;
+}
+
+}  // namespace vt

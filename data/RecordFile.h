@@ -1,0 +1,49 @@
+// The record file (".VTD"): a 24-byte header, then per record its entry
+// count, its six header bytes and its six-byte entries, little-endian.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "data/RecordList.h"
+
+namespace vt {
+
+inline constexpr std::size_t kRecordFileHeaderSize = 24;
+inline constexpr std::uint32_t kModelNumber = 4410;
+
+enum class LoadStatus {
+    Loaded,
+    CannotOpen,     // the system refused to open the file
+    ReadFailed,     // the system reported an error while reading it
+    TooShort,       // fewer than 24 bytes
+    NotRecordFile,  // the header's fixed fields do not match
+    Damaged,        // the counts ask for more than the file holds
+};
+
+// Reads a record file held in memory. On success `out` holds exactly the
+// file's records; otherwise it is left as it was.
+LoadStatus ParseRecordFile(const std::uint8_t* data, std::size_t size, std::vector<TimingRecord>& out);
+
+// Reads a record file from an open stream positioned at its start; `size`
+// is the file's length. Same contract as ParseRecordFile.
+LoadStatus ReadRecordFile(std::FILE* file, std::uint64_t size, std::vector<TimingRecord>& out);
+
+// The file's bytes for these records.
+std::vector<std::uint8_t> RecordFileBytes(const RecordList& records);
+
+// Writes the file's bytes to a stream; false when a write fails.
+bool WriteRecordFile(std::FILE* file, const RecordList& records);
+
+// The whole step as the program uses it. A file that cannot be loaded leaves
+// `records` untouched; `message` then names the file and the reason.
+bool LoadRecordFile(const std::string& path, RecordList& records, std::string& message);
+
+// Saves atomically: the target is replaced only by a complete file, and a
+// failed save leaves an existing file as it was.
+bool SaveRecordFile(const std::string& path, const RecordList& records, std::string& message);
+
+}  // namespace vt

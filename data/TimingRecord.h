@@ -1,0 +1,74 @@
+// One run of the timer and the text forms every renderer uses for it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vt {
+
+// Low nibble of byte 0 of every six-byte item. Values 10 to 15 can occur in
+// items read from a file and must be carried through untouched.
+enum class EntryKind : std::uint8_t {
+    HeaderMCH = 0,
+    LapTime = 1,
+    SplitTime = 2,
+    AverageTime = 3,
+    FastestTime = 4,
+    StopTime = 5,
+    LapSpeed = 6,
+    AverageSpeed = 7,
+    FastestSpeed = 8,
+    HeaderMSP = 9,
+};
+
+using ItemBytes = std::array<std::uint8_t, 6>;
+
+struct RecordHeader {
+    ItemBytes bytes{};
+    friend bool operator==(const RecordHeader&, const RecordHeader&) = default;
+};
+
+struct LapEntry {
+    ItemBytes bytes{};
+    friend bool operator==(const LapEntry&, const LapEntry&) = default;
+};
+
+static_assert(sizeof(RecordHeader) == 6 && sizeof(LapEntry) == 6,
+              "items are stored as their six raw bytes");
+
+struct TimingRecord {
+    RecordHeader header;
+    std::vector<LapEntry> entries;
+    friend bool operator==(const TimingRecord&, const TimingRecord&) = default;
+};
+
+// Tens digit in the low nibble, units in the high one: 0x21 reads 12.
+constexpr unsigned DigitPair(std::uint8_t b) { return (b & 0x0Fu) * 10u + (b >> 4); }
+
+constexpr EntryKind Kind(const RecordHeader& h) { return EntryKind(h.bytes[0] & 0x0F); }
+constexpr EntryKind Kind(const LapEntry& e) { return EntryKind(e.bytes[0] & 0x0F); }
+constexpr unsigned LapNumber(const LapEntry& e) { return e.bytes[4]; }
+std::uint32_t SpeedValue(const LapEntry& e);
+
+// Texts are UTF-8 (in practice ASCII); the window converts at its edge.
+std::string KindName(const RecordHeader& h);
+std::string DateText(const RecordHeader& h);
+std::string TimeText(const LapEntry& e);
+std::string SpeedText(const LapEntry& e);
+
+// The same texts appended to a buffer, for the report and the printout,
+// which produce millions of them.
+void AppendDateText(std::string& out, const RecordHeader& h);
+void AppendTimeText(std::string& out, const LapEntry& e);
+void AppendSpeedText(std::string& out, const LapEntry& e);
+
+// "%d" of a small unsigned number, appended.
+void AppendDecimal(std::string& out, unsigned value);
+
+// The name a record carries: "%s-%03d" in lists and printouts,
+// "%s-%04d" for records a download adds.
+std::string RecordName(const RecordHeader& h, std::size_t number, int digits);
+
+}  // namespace vt

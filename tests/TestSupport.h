@@ -1,0 +1,103 @@
+// Small builders shared by the tests.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "data/RecordList.h"
+
+namespace vt::test {
+
+inline LapEntry Entry(std::uint8_t b0, std::uint8_t b1 = 0, std::uint8_t b2 = 0, std::uint8_t b3 = 0,
+                      std::uint8_t b4 = 0, std::uint8_t b5 = 0)
+{
+    return LapEntry{{b0, b1, b2, b3, b4, b5}};
+}
+
+inline RecordHeader Header(std::uint8_t b0, std::uint8_t b1 = 0, std::uint8_t b2 = 0, std::uint8_t b3 = 0,
+                           std::uint8_t b4 = 0, std::uint8_t b5 = 0)
+{
+    return RecordHeader{{b0, b1, b2, b3, b4, b5}};
+}
+
+// A time entry of the given kind; minutes, seconds and hundredths as plain
+// numbers (stored as digit pairs), byte 4 the lap number as stored.
+inline LapEntry Time(EntryKind kind, unsigned lap, unsigned hours, unsigned min, unsigned sec, unsigned hund)
+{
+    auto dp = [](unsigned v) { return std::uint8_t((v / 10) | (v % 10) << 4); };
+    return Entry(std::uint8_t(unsigned(kind) | hours << 4), dp(min), dp(sec), dp(hund), std::uint8_t(lap));
+}
+
+// A speed entry from its seven-digit value in hundredths.
+inline LapEntry Speed(EntryKind kind, std::uint32_t value, std::uint8_t byte4 = 0)
+{
+    unsigned d[7];
+    for (int i = 0; i < 7; ++i) {
+        d[i] = value % 10;
+        value /= 10;
+    }
+    return Entry(std::uint8_t(unsigned(kind) | d[6] << 4), std::uint8_t(d[5] | d[4] << 4),
+                 std::uint8_t(d[3] | d[2] << 4), std::uint8_t(d[1] | d[0] << 4), byte4);
+}
+
+inline TimingRecord Record(RecordHeader header, std::initializer_list<LapEntry> entries)
+{
+    return TimingRecord{header, std::vector<LapEntry>(entries)};
+}
+
+inline RecordList List(std::initializer_list<TimingRecord> records)
+{
+    RecordList list;
+    list.Assign(std::vector<TimingRecord>(records));
+    return list;
+}
+
+inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A fresh folder for one test, removed afterwards.
+class TempDir {
+public:
+    TempDir()
+    {
+        auto base = std::filesystem::temp_directory_path();
+        for (int i = 0;; ++i) {
+            m_path = base / ("vt4410-test-" + std::to_string(std::rand()) + "-" + std::to_string(i));
+            if (std::filesystem::create_directory(m_path))
+                break;
+        }
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    const std::filesystem::path& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+}  // namespace vt::test

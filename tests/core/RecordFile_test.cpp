@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#ifdef __linux__
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
+#include "TestSupport.h"
+#include "data/FileSystem.h"
+#include "data/RecordFile.h"
+
+namespace vt {
+namespace {
+
+using namespace vt::test;
+
+RecordList ThreeRecords()
+{
+    return List({
+        Record(Header(0x00, 0x51, 0x03, 0x42, 0x07),
+               {Time(EntryKind::LapTime, 1, 0, 1, 2, 3), Time(EntryKind::SplitTime, 1, 0, 1, 2, 3),
+                Speed(EntryKind::LapSpeed, 1234)}),
+        Record(Header(0x09, 0x10, 0x0C, 0x00), {}),
+        Record(Header(0x00, 0x20, 0x01, 0x52, 0, 0x33), {Entry(0x05, 1, 2, 3, 4, 0x99)}),
+    });
+}
+
+TEST(RecordFile, HeaderBytesForThreeRecords)
+{
+    const auto bytes = RecordFileBytes(ThreeRecords());
+    const std::vector<std::uint8_t> header(bytes.begin(), bytes.begin() + 24);
+    const std::vector<std::uint8_t> expected = {0x10, 0x00, 0x00, 0x00, 0x00, 0x01, 0x56, 0x54,
+                                                0x3A, 0x11, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
+                                                0x08, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00};
+    EXPECT_EQ(header, expected);
+    // 24 + per record 10 + 6 per entry
+    EXPECT_EQ(bytes.size(), 24u + (10 + 18) + 10 + (10 + 6));
+}
+
+TEST(RecordFile, RecordBlockLayout)
+{
+    const auto bytes = RecordFileBytes(List({Record(Header(0x09, 1, 2, 3, 4, 5), {Entry(0x11, 6, 7, 8, 9, 10)})}));
+    const std::vector<std::uint8_t> block(bytes.begin() + 24, bytes.end());
+    const std::vector<std::uint8_t> expected = {1, 0, 0, 0, 0x09, 1, 2, 3, 4, 5, 0x11, 6, 7, 8, 9, 10};
+    EXPECT_EQ(block, expected);
+}
+
+TEST(RecordFile, RoundTripKeepsEveryByte)
+{
+    // Byte 5 of headers and entries, odd kinds and out-of-range digits all
+    // come back as stored.
+    RecordList records = ThreeRecords();
+    records.Assign({Record(Header(0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF), {Entry(0xFB, 1, 2, 3, 4, 5)}),
+                    Record(Header(0x00), {})});
+    for (const RecordList& original : {ThreeRecords(), records, RecordList{}}) {
+        const auto bytes = RecordFileBytes(original);
+        std::vector<TimingRecord> loaded;
+        ASSERT_EQ(ParseRecordFile(bytes.data(), bytes.size(), loaded), LoadStatus::Loaded);
+        EXPECT_EQ(loaded, original.Records());
+    }
+}
+
+TEST(RecordFile, EmptyDocumentIsTwentyFourBytes)
+{
+    EXPECT_EQ(RecordFileBytes(RecordList{}).size(), 24u);
+}
+
+TEST(RecordFile, WordAtOffset12AcceptsZeroAndOne)
+{
+    auto bytes = RecordFileBytes(ThreeRecords());
+    for (std::uint8_t word : {0, 1, 2, 0xFF}) {
+        bytes[12] = word;
+        std::vector<TimingRecord> loaded;
+        const LoadStatus status = ParseRecordFile(bytes.data(), bytes.size(), loaded);
+        EXPECT_EQ(status, word <= 1 ? LoadStatus::Loaded : LoadStatus::NotRecordFile) << int(word);
+    }
+}
+
+TEST(RecordFile, TurnedAwayFilesLeaveTheListAlone)
+{
+    const auto good = RecordFileBytes(ThreeRecords());
+    auto patch = [&](std::size_t at, std::uint8_t value) {
+        auto b = good;
+        b[at] = value;
+        return b;
+    };
+    auto truncated = [&](std::size_t size) { return std::vector<std::uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(size)); };
+    auto withRecordCount = [&](std::uint32_t r) {
+        auto b = good;
+        b[20] = std::uint8_t(r), b[21] = std::uint8_t(r >> 8), b[22] = std::uint8_t(r >> 16), b[23] = std::uint8_t(r >> 24);
+        return b;
+    };
+    auto withFirstEntryCount = [&](std::uint32_t n) {
+        auto b = good;
+        b[24] = std::uint8_t(n), b[25] = std::uint8_t(n >> 8), b[26] = std::uint8_t(n >> 16), b[27] = std::uint8_t(n >> 24);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        LoadStatus status;
+    } cases[] = {
+        {"empty", {}, LoadStatus::TooShort},
+        {"23 bytes", truncated(23), LoadStatus::TooShort},
+        {"constant at 0", patch(0, 17), LoadStatus::NotRecordFile},
+        {"constant at 4", patch(5, 0x02), LoadStatus::NotRecordFile},
+        {"magic", patch(6, 'W'), LoadStatus::NotRecordFile},
+        {"magic 2", patch(7, 't'), LoadStatus::NotRecordFile},
+        {"model number", patch(8, 0x3B), LoadStatus::NotRecordFile},
+        {"constant at 16", patch(16, 9), LoadStatus::NotRecordFile},
+        {"ends inside a block header", truncated(24 + 5), LoadStatus::Damaged},
+        {"ends inside entries", truncated(good.size() - 1), LoadStatus::Damaged},
+        {"record count too high", withRecordCount(4), LoadStatus::Damaged},
+        {"record count huge", withRecordCount(0xFFFFFFFF), LoadStatus::Damaged},
+        {"entry count too high", withFirstEntryCount(4), LoadStatus::Damaged},
+        {"entry count wraps when multiplied", withFirstEntryCount(0x80000000), LoadStatus::Damaged},
+        {"entry count 0x2AAAAAAB", withFirstEntryCount(0x2AAAAAAB), LoadStatus::Damaged},
+    };
+    for (const Case& c : cases) {
+        std::vector<TimingRecord> loaded = ThreeRecords().Records();
+        loaded.pop_back();
+        const auto before = loaded;
+        EXPECT_EQ(ParseRecordFile(c.bytes.data(), c.bytes.size(), loaded), c.status) << c.name;
+        EXPECT_EQ(loaded, before) << c.name;
+    }
+}
+
+TEST(RecordFile, BytesAfterTheLastRecordAreIgnored)
+{
+    auto bytes = RecordFileBytes(ThreeRecords());
+    bytes.insert(bytes.end(), {1, 2, 3, 4, 5, 6, 7});
+    std::vector<TimingRecord> loaded;
+    ASSERT_EQ(ParseRecordFile(bytes.data(), bytes.size(), loaded), LoadStatus::Loaded);
+    EXPECT_EQ(loaded, ThreeRecords().Records());
+}
+
+TEST(RecordFile, LoadReplacesEverythingTheDocumentHeld)
+{
+    TempDir dir;
+    const std::string path = dir / "two.VTD";
+    RecordList two = ThreeRecords();
+    two.RemoveAt(0);
+    std::string message;
+    ASSERT_TRUE(SaveRecordFile(path, two, message)) << message;
+
+    RecordList doc = ThreeRecords();
+    ASSERT_TRUE(LoadRecordFile(path, doc, message)) << message;
+    EXPECT_EQ(doc, two);
+}
+
+TEST(RecordFile, LoadFailuresNameTheFileAndReason)
+{
+    TempDir dir;
+    test::WriteBytes(dir / "short.VTD", {1, 2, 3});
+    auto notRecord = RecordFileBytes(ThreeRecords());
+    notRecord[6] = 'X';
+    test::WriteBytes(dir / "other.VTD", notRecord);
+    auto damaged = RecordFileBytes(ThreeRecords());
+    damaged.resize(damaged.size() - 3);
+    test::WriteBytes(dir / "damaged.VTD", damaged);
+
+    struct Case {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {dir / "missing.VTD", "Cannot open"},
+        {dir / "short.VTD", "too short"},
+        {dir / "other.VTD", "not a record file"},
+        {dir / "damaged.VTD", "damaged"},
+        {dir.Path().string(), "Cannot read"},  // a folder opens on Linux but cannot be read
+    };
+    for (const Case& c : cases) {
+        RecordList doc = ThreeRecords();
+        std::string message;
+        EXPECT_FALSE(LoadRecordFile(c.path, doc, message)) << c.path;
+        EXPECT_NE(message.find(c.path), std::string::npos) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_EQ(doc, ThreeRecords());
+    }
+}
+
+TEST(RecordFile, SaveWritesExactBytesAndReplacesAtomically)
+{
+    TempDir dir;
+    const std::string path = dir / "run.VTD";
+    std::string message;
+    ASSERT_TRUE(SaveRecordFile(path, ThreeRecords(), message)) << message;
+    EXPECT_EQ(ReadBytes(path), RecordFileBytes(ThreeRecords()));
+    ASSERT_TRUE(SaveRecordFile(path, RecordList{}, message)) << message;
+    EXPECT_EQ(ReadBytes(path).size(), 24u);
+    // Nothing but the target is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(RecordFile, FailedSaveLeavesTheOldFileAndReports)
+{
+    TempDir dir;
+    const std::string missingFolder = dir / "no-such-folder/run.VTD";
+    std::string message;
+    EXPECT_FALSE(SaveRecordFile(missingFolder, ThreeRecords(), message));
+    EXPECT_NE(message.find(missingFolder), std::string::npos) << message;
+    EXPECT_FALSE(std::filesystem::exists(missingFolder));
+
+    // A folder in the target's place: the final rename fails.
+    const std::string folder = dir / "folder.VTD";
+    std::filesystem::create_directory(folder);
+    EXPECT_FALSE(SaveRecordFile(folder, ThreeRecords(), message));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+#ifdef __linux__
+// The disk fills up in the middle of the write: the old file survives.
+TEST(RecordFile, WriteErrorMidwayKeepsTheOldFile)
+{
+    TempDir dir;
+    const std::string path = dir / "keep.VTD";
+    RecordList small = ThreeRecords();
+    std::string message;
+    ASSERT_TRUE(SaveRecordFile(path, small, message));
+
+    RecordList big;
+    for (int i = 0; i < 2000; ++i) {
+        big.AppendRecord();
+        big.AppendEntry(Entry(0x01));
+    }
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool saved = SaveRecordFile(path, big, message);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(saved);
+    EXPECT_NE(message.find("keep.VTD"), std::string::npos) << message;
+    EXPECT_EQ(ReadBytes(path), RecordFileBytes(small));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+#endif
+
+TEST(ParentFolder, DropsLastElementAndItsSeparators)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"C:\\data\\run.VTD", "C:\\data"},
+        {"C:\\data\\\\run.VTD", "C:\\data"},
+        {"C:\\data/\\run.VTD", "C:\\data"},
+        {"C:\\run.VTD", "C:\\"},
+        {"C:\\\\run.VTD", "C:\\"},
+        {"/home/ann/runs/run.VTD", "/home/ann/runs"},
+        {"/home/ann//run.VTD", "/home/ann"},
+        {"/run.VTD", "/"},
+        {"\\\\server\\share\\run.VTD", "\\\\server\\share"},
+        {"run.VTD", "."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParentFolder(c.path), c.folder) << c.path;
+}
+
+}  // namespace
+}  // namespace vt
