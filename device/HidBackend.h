@@ -1,0 +1,59 @@
+// The HID services the link needs, behind one small interface: the real
+// device (hidapi on Linux, the Windows HID services on Windows) and the
+// simulated timer implement it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vt {
+
+struct HidAttributes {
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::uint16_t version = 0;
+};
+
+// The top-level capabilities of a device's report descriptor.
+struct HidCaps {
+    std::uint16_t usage = 0;
+    std::uint16_t usagePage = 0;
+    std::uint16_t inputReportLength = 0;
+    std::uint16_t outputReportLength = 0;
+    std::uint16_t featureReportLength = 0;
+};
+
+// Why an input-report request failed: the system's code and its text.
+// Fixed size, so that a failing read still allocates nothing.
+struct HidFailure {
+    unsigned long code = 0;
+    char text[256] = {};
+};
+
+// One opened device. Destroying it closes the device and releases its
+// parsed descriptor.
+class HidDevice {
+public:
+    virtual ~HidDevice() = default;
+    virtual bool GetAttributes(HidAttributes& attributes) = 0;
+    // Takes the parsed report descriptor (held until the device is closed)
+    // and reads its capabilities.
+    virtual bool GetCaps(HidCaps& caps) = 0;
+    // Requests input report `report[0]` of `length` bytes into `report`.
+    virtual bool GetInputReport(std::uint8_t* report, std::size_t length, HidFailure& failure) = 0;
+};
+
+class HidBackend {
+public:
+    virtual ~HidBackend() = default;
+    // Paths of the present HID device interfaces, in the system's order.
+    virtual std::vector<std::string> Enumerate() = 0;
+    // Opens a path with read and write access, sharing it for reading only;
+    // null when the system refuses.
+    virtual std::unique_ptr<HidDevice> Open(const std::string& path) = 0;
+};
+
+}  // namespace vt

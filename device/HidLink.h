@@ -1,0 +1,57 @@
+// The one connection to the timer: search, open handle and input-report
+// reader. Only reads; nothing is ever sent to the device.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "device/HidBackend.h"
+
+namespace vt {
+
+class HidLink {
+public:
+    static constexpr std::size_t kReportBufferSize = 256;
+    static constexpr std::size_t kReportLength = 128;
+    static constexpr std::uint8_t kReportId = 0xFE;
+    static constexpr std::size_t kMaxReportCount = 126;
+
+    // Where the diagnostic line of a failed request goes: the debugger
+    // output on Windows, standard error elsewhere. Tests replace it.
+    using DiagnosticSink = void (*)(const char* line);
+
+    explicit HidLink(HidBackend* backend = nullptr) : m_backend(backend) {}
+    HidLink(const HidLink&) = delete;
+    HidLink& operator=(const HidLink&) = delete;
+
+    // The process-wide link the program uses.
+    static HidLink& Instance();
+
+    void SetBackend(HidBackend* backend);
+    HidBackend* Backend() const { return m_backend; }
+    void SetDiagnosticSink(DiagnosticSink sink) { m_sink = sink; }
+
+    bool Open();
+    void Close();
+    bool IsOpen() const { return m_device != nullptr; }
+
+    // Copies up to `capacity` stream bytes to `destination`; `delivered` is
+    // always set. False when the device cannot be read.
+    bool Read(std::uint8_t* destination, std::size_t capacity, std::size_t& delivered);
+
+    std::uint16_t vendorId = 0x258A;
+    std::uint16_t productId = 0x0003;
+    HidCaps caps;
+    HidAttributes attributes;
+
+private:
+    HidBackend* m_backend;
+    std::unique_ptr<HidDevice> m_device;
+    DiagnosticSink m_sink = nullptr;
+    std::uint8_t m_reportBuffer[kReportBufferSize] = {};
+    std::size_t m_reportPos = 0;  // index into m_reportBuffer
+    std::size_t m_reportPending = 0;
+};
+
+}  // namespace vt
