@@ -17,6 +17,18 @@ using namespace vt::test;
 
 const std::filesystem::path kSamples = std::filesystem::path(VT_SOURCE_DIR) / "samples";
 
+std::string Q(const std::string& s) { return "\"" + s + "\""; }
+
+int Shell(const std::string& command)
+{
+#ifdef _WIN32
+    // cmd.exe strips the first and the last quote of the line it is given.
+    return std::system(Q(command).c_str());
+#else
+    return std::system(command.c_str());
+#endif
+}
+
 struct VtdRun {
     int status;
     std::string err;
@@ -27,7 +39,7 @@ VtdRun Vtd(const TempDir& dir, const std::string& args)
 {
     const std::string err = dir / "stderr.txt";
     const std::string command = std::string("\"") + VTD_PATH + "\" " + args + " 2> \"" + err + "\"";
-    const int raw = std::system(command.c_str());
+    const int raw = Shell(command);
 #ifdef _WIN32
     const int status = raw;
 #else
@@ -35,8 +47,6 @@ VtdRun Vtd(const TempDir& dir, const std::string& args)
 #endif
     return {status, ReadText(err)};
 }
-
-std::string Q(const std::string& s) { return "\"" + s + "\""; }
 
 TEST(Vtd, ReportGivesTheExportBytes)
 {
@@ -139,7 +149,7 @@ TEST(Samples, AreMadeByTheProjectsOwnGenerator)
 {
     TempDir dir;
     const std::string command = std::string("\"") + MAKE_SAMPLES_PATH + "\" " + Q(dir.Path().string());
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(Shell(command), 0);
     for (const char* name : {"Track-2024-03-15.VTD", "Road-2024-03-22.VTD", "timer.bin"})
         EXPECT_EQ(ReadBytes(dir / name), ReadBytes(kSamples / name)) << name;
 

@@ -1,0 +1,18 @@
+# Cross-build for Windows on i686 with Debian's mingw-w64 toolchain.
+# The -posix compilers carry the C++ thread support (std::thread, std::mutex);
+# everything is linked statically so the programs need no MinGW DLLs.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(VT_MINGW_PREFIX i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${VT_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VT_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${VT_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${VT_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

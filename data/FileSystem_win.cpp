@@ -1,0 +1,194 @@
+// File helpers on Windows: paths arrive as UTF-8 and go to the wide API.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cwchar>
+
+#include "data/FileSystem.h"
+
+namespace vt {
+
+namespace {
+
+// False for text that is not valid UTF-8: better to fail than to open a
+// file whose name was silently changed by replacement characters.
+bool Widen(const std::string& text, std::wstring& wide)
+{
+    wide.clear();
+    if (text.empty())
+        return true;
+    const int size = static_cast<int>(text.size());
+    const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    if (n <= 0)
+        return false;
+    wide.resize(static_cast<std::size_t>(n));
+    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), n) == n;
+}
+
+std::string Narrow(const wchar_t* text, std::size_t length)
+{
+    if (length == 0)
+        return {};
+    const int size = static_cast<int>(length);
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
+    if (n <= 0)
+        return {};
+    std::string out(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, size, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// The system's text for a Win32 error code, without the line end it carries.
+std::string SystemErrorText(DWORD code)
+{
+    wchar_t buffer[512];
+    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                               MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buffer, 512, nullptr);
+    while (n > 0 && (buffer[n - 1] == L'\r' || buffer[n - 1] == L'\n' || buffer[n - 1] == L' ' || buffer[n - 1] == L'.'))
+        --n;
+    if (n == 0)
+        return "system error " + std::to_string(code);
+    return Narrow(buffer, n);
+}
+
+DWORD Attributes(const std::string& path)
+{
+    std::wstring wide;
+    if (!Widen(path, wide) || wide.empty())
+        return INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(wide.c_str());
+}
+
+}  // namespace
+
+std::FILE* OpenFile(const std::string& path, const char* mode)
+{
+    std::wstring widePath, wideMode;
+    if (!Widen(path, widePath) || !Widen(mode, wideMode)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return ::_wfopen(widePath.c_str(), wideMode.c_str());
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+bool FileExists(const std::string& path)
+{
+    const DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool DirectoryExists(const std::string& path)
+{
+    const DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool AtomicFileWriter::Open(const std::string& target, std::string& error)
+{
+    Discard();
+    std::wstring wideTarget;
+    if (!Widen(target, wideTarget) || wideTarget.empty()) {
+        error = SystemErrorText(ERROR_INVALID_NAME);
+        return false;
+    }
+    // A name of our own beside the target, so the final move stays on one
+    // volume; CREATE_NEW makes sure no other file is ever overwritten.
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::wstring wideTemp;
+    const unsigned long long seed = ::GetTickCount64() ^ (static_cast<unsigned long long>(::GetCurrentProcessId()) << 20);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        wchar_t suffix[24];
+        std::swprintf(suffix, 24, L".%06llx", (seed + attempt * 7919ULL) & 0xFFFFFFULL);
+        wideTemp = wideTarget + suffix;
+        handle = ::CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE)
+            break;
+        const DWORD code = ::GetLastError();
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+            error = SystemErrorText(code);
+            return false;
+        }
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = SystemErrorText(ERROR_FILE_EXISTS);
+        return false;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_WRONLY);
+    if (fd < 0) {
+        error = ErrnoText(errno);
+        ::CloseHandle(handle);
+        ::DeleteFileW(wideTemp.c_str());
+        return false;
+    }
+    m_file = ::_fdopen(fd, "wb");
+    if (m_file == nullptr) {
+        error = ErrnoText(errno);
+        ::_close(fd);  // closes the handle too
+        ::DeleteFileW(wideTemp.c_str());
+        return false;
+    }
+    m_target = target;
+    m_temp = Narrow(wideTemp.data(), wideTemp.size());
+    return true;
+}
+
+bool AtomicFileWriter::Commit(std::string& error)
+{
+    if (m_file == nullptr) {
+        error = "nothing to write";
+        return false;
+    }
+    std::wstring wideTemp, wideTarget;
+    Widen(m_temp, wideTemp);
+    Widen(m_target, wideTarget);
+
+    bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
+    if (!ok)
+        error = ErrnoText(errno ? errno : EIO);
+    // The data must be on disk before the move makes it the target, or a
+    // crash could leave an empty file where the old records were.
+    if (ok) {
+        const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(m_file)));
+        if (!::FlushFileBuffers(handle)) {
+            ok = false;
+            error = SystemErrorText(::GetLastError());
+        }
+    }
+    if (std::fclose(m_file) != 0 && ok) {
+        ok = false;
+        error = ErrnoText(errno ? errno : EIO);
+    }
+    m_file = nullptr;
+    if (ok && !::MoveFileExW(wideTemp.c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ok = false;
+        error = SystemErrorText(::GetLastError());
+    }
+    if (!ok)
+        ::DeleteFileW(wideTemp.c_str());
+    m_temp.clear();
+    m_target.clear();
+    return ok;
+}
+
+void AtomicFileWriter::Discard()
+{
+    if (m_file != nullptr) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    if (!m_temp.empty()) {
+        std::wstring wideTemp;
+        if (Widen(m_temp, wideTemp))
+            ::DeleteFileW(wideTemp.c_str());
+        m_temp.clear();
+    }
+    m_target.clear();
+}
+
+}  // namespace vt
