@@ -1,0 +1,186 @@
+// HID devices through the Windows HID and device-setup services.
+#include "device/HidBackend_win.h"
+
+#include <windows.h>
+
+#include <setupapi.h>
+
+// MinGW's HID headers lack the C linkage block the SDK's have; hidsdi.h
+// declares what hidpi.h needs, so it comes first.
+extern "C" {
+#include <hidsdi.h>
+
+#include <hidpi.h>
+}
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <cwchar>
+#include <new>
+
+namespace vt {
+
+namespace {
+
+std::string Narrow(const wchar_t* text)
+{
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1)
+        return {};
+    std::string out(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+    out.pop_back();  // the terminator
+    return out;
+}
+
+bool Widen(const std::string& text, std::wstring& wide)
+{
+    const int size = static_cast<int>(text.size());
+    const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    if (n <= 0)
+        return false;
+    wide.assign(static_cast<std::size_t>(n), L'\0');
+    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), n) == n;
+}
+
+// The system's message for `code` in the user's language, as UTF-8 without
+// its line end, cut at a character boundary to fit. Fixed buffers only: a
+// failing read must not allocate.
+void DescribeFailure(DWORD code, HidFailure& failure)
+{
+    failure.code = code;
+    failure.text[0] = '\0';
+    wchar_t message[256];
+    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                               MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), message, 256, nullptr);
+    while (n > 0 && (message[n - 1] == L'\r' || message[n - 1] == L'\n' || message[n - 1] == L' '))
+        --n;
+    if (n == 0)
+        return;
+    char utf8[256 * 3];
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, message, static_cast<int>(n), utf8, sizeof utf8, nullptr, nullptr);
+    if (bytes <= 0)
+        return;
+    std::size_t length = std::min(static_cast<std::size_t>(bytes), sizeof failure.text - 1);
+    // Never leave half a UTF-8 sequence at the end.
+    if (length < static_cast<std::size_t>(bytes))
+        while (length > 0 && (static_cast<unsigned char>(utf8[length]) & 0xC0) == 0x80)
+            --length;
+    std::memcpy(failure.text, utf8, length);
+    failure.text[length] = '\0';
+}
+
+class WinHidDevice final : public HidDevice {
+public:
+    explicit WinHidDevice(HANDLE handle) : m_handle(handle) {}
+    WinHidDevice(const WinHidDevice&) = delete;
+    WinHidDevice& operator=(const WinHidDevice&) = delete;
+
+    ~WinHidDevice() override
+    {
+        if (m_preparsedData != nullptr)
+            ::HidD_FreePreparsedData(m_preparsedData);
+        ::CloseHandle(m_handle);
+    }
+
+    bool GetAttributes(HidAttributes& attributes) override
+    {
+        HIDD_ATTRIBUTES a{};
+        a.Size = sizeof a;
+        if (!::HidD_GetAttributes(m_handle, &a))
+            return false;
+        attributes.vendorId = a.VendorID;
+        attributes.productId = a.ProductID;
+        attributes.version = a.VersionNumber;
+        return true;
+    }
+
+    bool GetCaps(HidCaps& caps) override
+    {
+        if (m_preparsedData == nullptr && !::HidD_GetPreparsedData(m_handle, &m_preparsedData)) {
+            m_preparsedData = nullptr;
+            return false;
+        }
+        HIDP_CAPS c{};
+        if (::HidP_GetCaps(m_preparsedData, &c) != HIDP_STATUS_SUCCESS)
+            return false;
+        caps.usage = c.Usage;
+        caps.usagePage = c.UsagePage;
+        caps.inputReportLength = c.InputReportByteLength;
+        caps.outputReportLength = c.OutputReportByteLength;
+        caps.featureReportLength = c.FeatureReportByteLength;
+        return true;
+    }
+
+    bool GetInputReport(std::uint8_t* report, std::size_t length, HidFailure& failure) override
+    {
+        if (::HidD_GetInputReport(m_handle, report, static_cast<ULONG>(length)))
+            return true;
+        DescribeFailure(::GetLastError(), failure);
+        return false;
+    }
+
+private:
+    HANDLE m_handle;
+    PHIDP_PREPARSED_DATA m_preparsedData = nullptr;  // held while open
+};
+
+class WinHidBackend final : public HidBackend {
+public:
+    std::vector<std::string> Enumerate() override
+    {
+        std::vector<std::string> paths;
+        GUID hidClass;
+        ::HidD_GetHidGuid(&hidClass);
+        const HDEVINFO set = ::SetupDiGetClassDevsW(&hidClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+        if (set == INVALID_HANDLE_VALUE)
+            return paths;
+        for (DWORD index = 0;; ++index) {
+            SP_DEVICE_INTERFACE_DATA data{};
+            data.cbSize = sizeof data;
+            if (!::SetupDiEnumDeviceInterfaces(set, nullptr, &hidClass, index, &data))
+                break;
+            DWORD size = 0;
+            ::SetupDiGetDeviceInterfaceDetailW(set, &data, nullptr, 0, &size, nullptr);
+            if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W))
+                continue;
+            // operator new's alignment suits the detail structure.
+            std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[size]);
+            if (!buffer)
+                continue;
+            auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(buffer.get());
+            detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
+            if (!::SetupDiGetDeviceInterfaceDetailW(set, &data, detail, size, nullptr, nullptr))
+                continue;
+            // The path must end inside the buffer the system filled.
+            const std::size_t capacity = (size - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(wchar_t);
+            if (capacity == 0 || wcsnlen(detail->DevicePath, capacity) == capacity)
+                continue;
+            paths.push_back(Narrow(detail->DevicePath));
+        }
+        ::SetupDiDestroyDeviceInfoList(set);
+        return paths;
+    }
+
+    std::unique_ptr<HidDevice> Open(const std::string& path) override
+    {
+        std::wstring wide;
+        if (!Widen(path, wide))
+            return nullptr;
+        const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return nullptr;
+        std::unique_ptr<HidDevice> device(new (std::nothrow) WinHidDevice(handle));
+        if (!device)
+            ::CloseHandle(handle);
+        return device;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<HidBackend> MakeWindowsHidBackend() { return std::make_unique<WinHidBackend>(); }
+
+}  // namespace vt

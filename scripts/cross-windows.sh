@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Cross-builds everything that needs no wxWidgets for Windows with mingw-w64
+# (x86_64 and i686), then runs the Windows checks under wine64:
+#   - the core tests and the Windows-only tests (ctest, wine as emulator);
+#   - `vtd report` of every sample gives the same bytes as the Linux vtd;
+#   - the launcher's exit codes and its ".exe" rule.
+# i686 is compiled and linked only: this kernel cannot run 32-bit programs.
+# Needs: scripts/install-deps.sh --windows. Build folders: build-win64,
+# build-win32 (and build-host for the Linux vtd when build/ has none).
+# Usage: scripts/cross-windows.sh [LINUX-VTD]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+
+for tool in x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix wine; do
+  command -v "$tool" > /dev/null || { echo "cross-windows: $tool is missing; run scripts/install-deps.sh --windows" >&2; exit 1; }
+done
+
+step() { echo "== $*"; }
+
+configure_and_build() {  # ARCH BUILD-DIR [CMAKE-ARGS...]
+  local arch=$1 dir=$2
+  shift 2
+  step "Windows $arch: configure and build in $dir"
+  mkdir -p "$dir"
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$arch.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DVT_GUI=OFF -DVT_BENCH=OFF -DVT_TESTS=ON "$@" > "$dir/configure.log" \
+    || { cat "$dir/configure.log"; exit 1; }
+  cmake --build "$dir" -j"$jobs"
+}
+
+# A private wine prefix, so nothing outside the build folder is touched;
+# no Mono or Gecko installer is offered on its first start.
+export WINEPREFIX="$root/build-win64/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+trap 'wineserver -k 2> /dev/null || true' EXIT
+
+configure_and_build x86_64 build-win64 -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)"
+configure_and_build i686 build-win32
+
+step "Windows x86_64 under wine: core and Windows tests"
+ctest --test-dir build-win64 --output-on-failure --timeout 300
+
+failures=0
+check() {  # check WHAT EXPECTED ACTUAL
+  if [[ "$2" == "$3" ]]; then
+    echo "ok   $1"
+  else
+    echo "FAIL $1: expected [$2], got [$3]"
+    failures=$((failures + 1))
+  fi
+}
+
+step "Windows x86_64 under wine: vtd report gives the Linux bytes"
+linux_vtd=${1:-build/cli/vtd}
+if [[ ! -x "$linux_vtd" ]]; then
+  mkdir -p build-host
+  cmake -S . -B build-host -DVT_GUI=OFF -DVT_BENCH=OFF -DVT_TESTS=OFF > build-host/configure.log
+  cmake --build build-host -j"$jobs" --target vtd
+  linux_vtd=build-host/cli/vtd
+fi
+out=$(mktemp -d /tmp/vt4410-cross-XXXXXX)
+trap 'rm -rf "$out"; wineserver -k 2> /dev/null || true' EXIT
+shopt -s nullglob
+samples=(samples/*.VTD)
+[[ ${#samples[@]} -gt 0 ]] || { echo "FAIL no samples/*.VTD to compare"; exit 1; }
+for sample in "${samples[@]}"; do
+  name=$(basename "$sample" .VTD)
+  "$linux_vtd" report "$sample" "$out/$name.linux.txt"
+  status=0
+  wine build-win64/cli/vtd.exe report "$sample" "$out/$name.windows.txt" || status=$?
+  check "vtd report $name exits 0" 0 "$status"
+  check "vtd report $name: same bytes" same \
+    "$(cmp -s "$out/$name.linux.txt" "$out/$name.windows.txt" && echo same || echo different)"
+done
+
+step "Windows x86_64 under wine: launcher"
+if ! tests/launcher/wine_check.sh build-win64/launcher/launcher.exe x86_64-w64-mingw32-g++-posix; then
+  failures=$((failures + 1))
+fi
+
+if [[ $failures -ne 0 ]]; then
+  echo "cross-windows: $failures check(s) failed"
+  exit 1
+fi
+echo "cross-windows: both targets built; every Windows check passed under wine64"
