@@ -1,14 +1,18 @@
 // vtd: the program's record files from the command line, for scripts and
 // for machines without a display.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/FileSystem.h"
 #include "data/RecordFile.h"
 #include "data/TextReport.h"
+#include "device/DeviceFactory.h"
+#include "device/Download.h"
 #include "device/DownloadStream.h"
 
 namespace {
@@ -16,6 +20,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: vtd report IN.VTD OUT.txt\n"
     "       vtd stream IN.VTD OUT.bin\n"
+    "       vtd download OUT.VTD [--device sim:STREAM.bin]\n"
     "       vtd --help\n";
 
 constexpr const char* kHelp =
@@ -27,10 +32,19 @@ constexpr const char* kHelp =
     "  vtd stream IN.VTD OUT.bin\n"
     "      Write the byte stream a timer holding IN's records would send.\n"
     "      Items a timer cannot send are left out with a warning.\n"
+    "  vtd download OUT.VTD [--device sim:STREAM.bin]\n"
+    "      Take every run the plugged-in timer sends and save them to OUT.\n"
+    "      The timer has no end marker: the download ends when it has sent\n"
+    "      nothing for 2 seconds after its last byte, or for 10 seconds if\n"
+    "      it sent nothing at all. With --device sim:FILE the simulated timer\n"
+    "      sends FILE (a stream as `vtd stream` writes it) and the download\n"
+    "      ends as soon as all of it has arrived. Progress goes to stderr.\n"
+    "      Whatever arrived is saved, also when the download fails.\n"
     "\n"
     "Exit status: 0 on success, 1 when a file cannot be read, is not a\n"
     "record file or is damaged, or the output cannot be written (the output\n"
-    "is then left as it was), 2 for usage errors.\n";
+    "is then left as it was), when no timer is found, the timer cannot be\n"
+    "read or sends damaged data; 2 for usage errors.\n";
 
 int Usage()
 {
@@ -77,6 +91,86 @@ int Stream(const std::string& in, const std::string& out)
     return 0;
 }
 
+int Download(const std::string& out, const char* deviceSpec)
+{
+    vt::DeviceSetup setup;
+    std::string message;
+    if (!vt::MakeDeviceSetup(deviceSpec, setup, message))
+        return Fail(message);
+    vt::HidLink link(setup.backend.get());
+    if (!link.Open())
+        return Fail("No timer found (USB vendor 258A, product 0003): it is not plugged in, or this user may not open it.");
+
+    vt::DownloadRules rules;
+    if (vt::SimulatedTimer* sim = setup.simulator)
+        rules.finished = [sim] { return sim->Remaining() == 0; };
+
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastLine{};
+    std::size_t lastRecords = 0;
+    auto progress = [&](const vt::DownloadProgress& p) {
+        const Clock::time_point now = Clock::now();
+        if (p.records == lastRecords && now - lastLine < std::chrono::milliseconds(200))
+            return;
+        std::fprintf(stderr, "vtd: %zu records, %zu entries so far\n", p.records, p.entries);
+        lastLine = now;
+        lastRecords = p.records;
+    };
+
+    // 64 KiB of stream buffer: not on the stack.
+    auto decoder = std::make_unique<vt::DownloadDecoder>();
+    vt::RecordListDocument document;
+    const vt::DownloadOutcome outcome = vt::RunDownload(link, *decoder, document, rules, progress);
+    link.Close();
+
+    std::size_t entries = 0;
+    for (const vt::TimingRecord& r : document.records.Records())
+        entries += r.entries.size();
+    if (!vt::SaveRecordFile(out, document.records, message))
+        return Fail(message);
+    const std::string saved = std::to_string(document.RecordCount()) + " records (" + std::to_string(entries) +
+                              " entries) received before it are saved in \"" + out + "\".";
+    switch (outcome) {
+    case vt::DownloadOutcome::Finished:
+        std::fprintf(stderr, "vtd: %zu records, %zu entries saved in \"%s\"\n", document.RecordCount(), entries,
+                     out.c_str());
+        return 0;
+    case vt::DownloadOutcome::ReadFailed:
+        return Fail("The timer could not be read (was it pulled out?). The " + saved);
+    case vt::DownloadOutcome::Corrupted:
+        return Fail("Data corrupted: the timer sent a damaged unit. The " + saved);
+    case vt::DownloadOutcome::BufferFull:
+        return Fail("Buffer full: out of memory. The " + saved);
+    }
+    return 1;
+}
+
+// download OUT.VTD [--device SPEC], in any order; 2 for anything else.
+int DownloadCommand(const std::vector<std::string>& args)
+{
+    std::string out;
+    const char* device = nullptr;
+    bool haveOut = false, haveDevice = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--device" && i + 1 < args.size() && !haveDevice) {
+            device = args[++i].c_str();
+            haveDevice = true;
+        } else if (!args[i].empty() && args[i][0] != '-' && !haveOut) {
+            out = args[i];
+            haveOut = true;
+        } else {
+            return Usage();
+        }
+    }
+    if (!haveOut)
+        return Usage();
+    if (haveDevice && std::strncmp(device, "sim:", 4) != 0) {
+        std::fprintf(stderr, "vtd: unknown device \"%s\": only sim:STREAM.bin can be given\n", device);
+        return Usage();
+    }
+    return Download(out, device);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -90,5 +184,7 @@ int main(int argc, char** argv)
         return Report(args[1], args[2]);
     if (args.size() == 3 && args[0] == "stream")
         return Stream(args[1], args[2]);
+    if (!args.empty() && args[0] == "download")
+        return DownloadCommand(args);
     return Usage();
 }

@@ -24,13 +24,22 @@ struct DeviceChange {
 // interface name (case-sensitive), or a HID id with that vendor and product.
 bool IsTimerDeviceName(const std::string& name);
 
+// The HID id the system gives a USB HID device: "0003:0000258A:00000003".
+std::string HidIdName(std::uint16_t vendorId, std::uint16_t productId);
+
+// A udev event of the hid subsystem as a device change: "bind" (the driver
+// is attached and the hidraw node exists) is an arrival, "remove" a removal.
+// False for every other action.
+bool ChangeFromUevent(const char* action, const char* hidId, DeviceChange& change);
+
 enum class DeviceAction { None, Connect, Disconnect };
 
 // What the view does for a device change.
 DeviceAction ActionFor(const DeviceChange& change);
 
 // A source of device changes whose descriptor the window's event loop
-// watches; when it is readable, Drain hands over what happened.
+// watches; when it is readable, Drain hands over what happened since the
+// last call (replacing the contents of `changes`).
 class DeviceWatcher {
 public:
     virtual ~DeviceWatcher() = default;

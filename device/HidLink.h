@@ -10,6 +10,13 @@
 
 namespace vt {
 
+// The timer's USB identifiers.
+inline constexpr std::uint16_t kTimerVendorId = 0x258A;
+inline constexpr std::uint16_t kTimerProductId = 0x0003;
+
+// Writes one diagnostic line where the platform's developers look for it.
+void WriteDiagnosticLine(const char* line);
+
 class HidLink {
 public:
     static constexpr std::size_t kReportBufferSize = 256;
@@ -28,8 +35,10 @@ public:
     // The process-wide link the program uses.
     static HidLink& Instance();
 
+    // Closes the link first: an open device belongs to the old backend.
     void SetBackend(HidBackend* backend);
     HidBackend* Backend() const { return m_backend; }
+    // Null restores the platform's own sink (WriteDiagnosticLine).
     void SetDiagnosticSink(DiagnosticSink sink) { m_sink = sink; }
 
     bool Open();
@@ -37,11 +46,12 @@ public:
     bool IsOpen() const { return m_device != nullptr; }
 
     // Copies up to `capacity` stream bytes to `destination`; `delivered` is
-    // always set. False when the device cannot be read.
+    // always set. False when the device cannot be read (or the link is
+    // closed).
     bool Read(std::uint8_t* destination, std::size_t capacity, std::size_t& delivered);
 
-    std::uint16_t vendorId = 0x258A;
-    std::uint16_t productId = 0x0003;
+    std::uint16_t vendorId = kTimerVendorId;
+    std::uint16_t productId = kTimerProductId;
     HidCaps caps;
     HidAttributes attributes;
 

@@ -1,0 +1,150 @@
+#include "device/DownloadDecoder.h"
+
+#include <cstring>
+
+#include "device/DownloadStream.h"
+
+namespace vt {
+
+namespace {
+
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+constexpr const char* kDataCorrupted = "Data corrupted";
+constexpr const char* kBufferFull = "Buffer full";
+
+// Clears the flag however the pass ends, so that later ticks still run.
+struct BusyGuard {
+    explicit BusyGuard(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~BusyGuard() { m_flag = false; }
+    bool& m_flag;
+};
+
+bool HeaderUnit(const std::uint8_t* unit, DecoderDocument& document, DecoderView& view,
+                const std::string& defaultPath)
+{
+    const std::size_t k = document.RecordCount();
+    RecordHeader* header = nullptr;
+    try {
+        header = &document.AppendRecord().header;
+    } catch (...) {
+        return false;  // the document is as it was
+    }
+    *header = HeaderFromUnit(unit);
+
+    const std::string name = RecordName(*header, k + 1, 4);
+    const std::string date = DateText(*header);
+    view.AddRecordName(name, k);
+    view.SetDate(date);
+    view.ClearRecordFields();
+
+    if (document.PathName().empty()) {
+        std::string fileName;
+        for (char c : name + "-" + date)
+            if (c != '/' && c != '\\')
+                fileName.push_back(c);
+        document.SetPathName(defaultPath + kPathSeparator + fileName);
+    }
+    document.SetModified();
+    return true;
+}
+
+bool EntryUnit(const std::uint8_t* unit, DecoderDocument& document, DecoderView& view)
+{
+    const LapEntry entry = EntryFromUnit(unit);
+    try {
+        document.AppendEntry(entry);
+    } catch (...) {
+        return false;  // the list is as it was
+    }
+    view.AddLapEntry(entry);
+    return true;
+}
+
+}  // namespace
+
+DownloadDecoder& DownloadDecoder::Instance()
+{
+    static DownloadDecoder decoder;
+    return decoder;
+}
+
+DownloadDecoder::PassResult DownloadDecoder::Pass(HidLink& link, DecoderDocument& document, DecoderView& view,
+                                                  const std::string& defaultPath)
+{
+    // A message box's own event loop can tick the timer again: that tick
+    // must not start a second pass over the same buffer.
+    if (busy)
+        return PassResult::Busy;
+    BusyGuard guard(busy);
+
+    if (!link.IsOpen())
+        return PassResult::NotOpen;
+
+    std::size_t n = 0;
+    if (!link.Read(streamBuffer + streamCount, kBufferSize - streamCount, n)) {
+        view.DisconnectDevice();  // pulled out: no message
+        return PassResult::ReadFailed;
+    }
+    if (n == 0) {
+        // The device paused: a partial unit held from before cannot be
+        // completed, and the next byte starts a new unit.
+        streamCount = 0;
+        return PassResult::Empty;
+    }
+    streamCount += std::uint32_t(n);
+    if (streamCount < kUnitSize)
+        return PassResult::Waiting;
+
+    const char* message = nullptr;
+    PassResult failure = PassResult::Decoded;
+    const std::uint8_t* unit = streamBuffer;
+    while (streamCount >= kUnitSize) {
+        const unsigned type = unit[0] & 0x0F;
+        if (type >= 10) {
+            message = kDataCorrupted;
+            failure = PassResult::Corrupted;
+            break;
+        }
+        if (type == 0 || type == 9) {
+            if (!HeaderUnit(unit, document, view, defaultPath)) {
+                message = kBufferFull;
+                failure = PassResult::BufferFull;
+                break;
+            }
+        } else {
+            // An entry with no record to belong to: the stream lost its
+            // header, so it is as damaged as a bad type.
+            if (document.RecordCount() == 0) {
+                message = kDataCorrupted;
+                failure = PassResult::Corrupted;
+                break;
+            }
+            if (!EntryUnit(unit, document, view)) {
+                message = kBufferFull;
+                failure = PassResult::BufferFull;
+                break;
+            }
+        }
+        streamCount -= kUnitSize;
+        unit += kUnitSize;
+    }
+
+    if (message != nullptr) {
+        // The bytes left are never decoded: the next connection resets the
+        // count. Nothing here may touch the decoder after the message, whose
+        // event loop may already have reconnected.
+        view.DisconnectDevice();
+        view.ShowMessage(message);
+        return failure;
+    }
+    if (streamCount > 0)
+        std::memmove(streamBuffer, unit, streamCount);
+    return PassResult::Decoded;
+}
+
+}  // namespace vt

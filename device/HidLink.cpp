@@ -1,0 +1,86 @@
+#include "device/HidLink.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vt {
+
+HidLink& HidLink::Instance()
+{
+    static HidLink link;
+    return link;
+}
+
+void HidLink::SetBackend(HidBackend* backend)
+{
+    Close();
+    m_backend = backend;
+}
+
+bool HidLink::Open()
+{
+    Close();
+    if (m_backend == nullptr)
+        return false;
+    const std::vector<std::string> paths = m_backend->Enumerate();
+    for (const std::string& path : paths) {
+        std::unique_ptr<HidDevice> device = m_backend->Open(path);
+        if (!device)
+            continue;  // for instance held by another program with write access
+        if (!device->GetAttributes(attributes))
+            continue;
+        if (attributes.vendorId != vendorId || attributes.productId != productId)
+            continue;
+        if (!device->GetCaps(caps))
+            continue;
+        m_device = std::move(device);
+        m_reportPos = 0;
+        m_reportPending = 0;
+        return true;
+    }
+    return false;
+}
+
+void HidLink::Close() { m_device.reset(); }
+
+bool HidLink::Read(std::uint8_t* destination, std::size_t capacity, std::size_t& delivered)
+{
+    delivered = 0;
+    if (!m_device)
+        return false;
+    HidFailure failure;
+    for (;;) {
+        if (m_reportPending > 0) {
+            const std::size_t m = std::min(m_reportPending, capacity - delivered);
+            std::memcpy(destination + delivered, m_reportBuffer + m_reportPos, m);
+            m_reportPos += m;
+            m_reportPending -= m;
+            delivered += m;
+            if (delivered == capacity)
+                return true;  // the rest of the report waits for the next call
+        }
+
+        m_reportBuffer[0] = kReportId;
+        std::memset(m_reportBuffer + 1, 0xFF, kReportBufferSize - 1);
+        if (!m_device->GetInputReport(m_reportBuffer, kReportLength, failure)) {
+            failure.text[sizeof failure.text - 1] = '\0';
+            char line[sizeof failure.text + 32];
+            std::snprintf(line, sizeof line, "(0x%lx) : %s\r\n", failure.code, failure.text);
+            (m_sink != nullptr ? m_sink : WriteDiagnosticLine)(line);
+            if (m_reportBuffer[1] == 0xFF)
+                return false;  // nothing arrived
+        }
+
+        // The device never sends more than 126; a larger count must not take
+        // us past the 128-byte report.
+        m_reportPending = std::min<std::size_t>(m_reportBuffer[1], kMaxReportCount);
+        m_reportPos = 2;
+        if (m_reportPending == 0)
+            return true;
+    }
+}
+
+}  // namespace vt

@@ -1,0 +1,357 @@
+#include "device/SimulatedTimer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "device/DownloadStream.h"
+#include "device/HidLink.h"
+#include "device/Wakeup.h"
+
+namespace vt {
+
+namespace {
+
+struct SimDevice {
+    std::string path;
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    SimulatedTimer::Flaw flaw = SimulatedTimer::Flaw::None;
+    bool present = true;
+    unsigned generation = 0;  // counts pluggings, so old handles stay dead
+    int openHandles = 0;
+};
+
+void Fail(HidFailure& failure, int code)
+{
+    failure.code = static_cast<unsigned long>(code);
+    std::snprintf(failure.text, sizeof failure.text, "%s", std::strerror(code));
+}
+
+}  // namespace
+
+// Shared with the handles and the watcher, so that either may outlive the
+// timer object (the process-wide link closes its device last).
+struct SimulatedTimer::State {
+    std::vector<SimDevice> devices;  // [0] is the timer
+
+    std::vector<std::uint8_t> stream;
+    std::size_t sent = 0;
+    std::vector<std::size_t> recordStarts;  // offsets of every header after the first
+
+    std::size_t reportSize = HidLink::kMaxReportCount;
+    std::size_t failCount = 0;
+    bool failWithData = false;
+    int nextCount = -1;
+
+    std::chrono::milliseconds pace{0};
+    Clock clock = &std::chrono::steady_clock::now;
+    bool pausing = false;
+    std::chrono::steady_clock::time_point resumeAt{};
+
+    std::size_t requests = 0;
+
+    std::unique_ptr<Wakeup> wakeup;  // set while a watcher exists
+    std::deque<DeviceChange> changes;
+
+    void Raise(std::uint32_t eventType, const SimDevice& device)
+    {
+        if (!wakeup)
+            return;
+        DeviceChange change;
+        change.eventType = eventType;
+        change.name = HidIdName(device.vendorId, device.productId);
+        changes.push_back(std::move(change));
+        wakeup->Signal();
+    }
+
+    // Stream bytes the next report of the timer carries.
+    std::size_t NextReportCount()
+    {
+        if (pausing) {
+            if (clock() < resumeAt)
+                return 0;
+            pausing = false;
+        }
+        std::size_t n = std::min(reportSize, stream.size() - sent);
+        if (pace.count() > 0) {
+            const auto next = std::upper_bound(recordStarts.begin(), recordStarts.end(), sent);
+            if (next != recordStarts.end())
+                n = std::min(n, *next - sent);
+        }
+        return n;
+    }
+
+    void AfterSending()
+    {
+        if (pace.count() > 0 && std::binary_search(recordStarts.begin(), recordStarts.end(), sent)) {
+            pausing = true;
+            resumeAt = clock() + pace;
+        }
+    }
+};
+
+namespace {
+
+class SimHandle final : public HidDevice {
+public:
+    SimHandle(std::shared_ptr<SimulatedTimer::State> state, std::size_t index)
+        : m_state(std::move(state)), m_index(index), m_generation(m_state->devices[index].generation)
+    {
+        ++m_state->devices[m_index].openHandles;
+    }
+    ~SimHandle() override { --m_state->devices[m_index].openHandles; }
+
+    bool GetAttributes(HidAttributes& attributes) override
+    {
+        const SimDevice& d = Device();
+        if (!Alive() || d.flaw == SimulatedTimer::Flaw::NoAttributes)
+            return false;
+        attributes.vendorId = d.vendorId;
+        attributes.productId = d.productId;
+        attributes.version = 0x0100;
+        return true;
+    }
+
+    bool GetCaps(HidCaps& caps) override
+    {
+        if (!Alive() || Device().flaw == SimulatedTimer::Flaw::NoCaps)
+            return false;
+        caps = HidCaps{};
+        caps.usagePage = 0xFF00;  // vendor-defined, like the timer's
+        caps.usage = 0x0001;
+        caps.inputReportLength = HidLink::kReportLength;
+        return true;
+    }
+
+    bool GetInputReport(std::uint8_t* report, std::size_t length, HidFailure& failure) override
+    {
+        SimulatedTimer::State& s = *m_state;
+        ++s.requests;
+        if (!Alive()) {
+            Fail(failure, ENODEV);
+            return false;
+        }
+        if (length < 2 || report[0] != HidLink::kReportId) {
+            Fail(failure, EINVAL);  // the timer has no other report
+            return false;
+        }
+        bool fail = false;
+        if (s.failCount > 0) {
+            --s.failCount;
+            if (!s.failWithData) {
+                Fail(failure, EIO);
+                return false;
+            }
+            fail = true;
+        }
+
+        std::size_t n = 0;
+        if (m_index == 0) {
+            n = std::min(s.NextReportCount(), length - 2);
+            std::memcpy(report + 2, s.stream.data() + s.sent, n);
+            s.sent += n;
+            if (n > 0)
+                s.AfterSending();
+        }
+        report[1] = std::uint8_t(n);
+        if (s.nextCount >= 0 && m_index == 0) {
+            report[1] = std::uint8_t(s.nextCount);
+            s.nextCount = -1;
+        }
+        if (fail) {
+            Fail(failure, EIO);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    SimDevice& Device() const { return m_state->devices[m_index]; }
+    bool Alive() const { return Device().present && Device().generation == m_generation; }
+
+    std::shared_ptr<SimulatedTimer::State> m_state;
+    std::size_t m_index;
+    unsigned m_generation;
+};
+
+class SimWatcher final : public DeviceWatcher {
+public:
+    explicit SimWatcher(std::shared_ptr<SimulatedTimer::State> state) : m_state(std::move(state))
+    {
+        m_state->changes.clear();
+        m_state->wakeup = std::make_unique<Wakeup>();
+    }
+    ~SimWatcher() override
+    {
+        m_state->wakeup.reset();
+        m_state->changes.clear();
+    }
+
+    int FileDescriptor() const override { return m_state->wakeup->FileDescriptor(); }
+
+    void Drain(std::vector<DeviceChange>& changes) override
+    {
+        m_state->wakeup->Clear();
+        changes.assign(std::make_move_iterator(m_state->changes.begin()),
+                       std::make_move_iterator(m_state->changes.end()));
+        m_state->changes.clear();
+    }
+
+private:
+    std::shared_ptr<SimulatedTimer::State> m_state;
+};
+
+}  // namespace
+
+SimulatedTimer::SimulatedTimer() : m_state(std::make_shared<State>())
+{
+    SimDevice timer;
+    timer.path = kTimerPath;
+    timer.vendorId = kTimerVendorId;
+    timer.productId = kTimerProductId;
+    m_state->devices.push_back(timer);
+}
+
+SimulatedTimer::~SimulatedTimer() = default;
+
+std::vector<std::string> SimulatedTimer::Enumerate()
+{
+    std::vector<std::string> paths;
+    for (std::size_t i = 1; i < m_state->devices.size(); ++i)
+        if (m_state->devices[i].present)
+            paths.push_back(m_state->devices[i].path);
+    if (m_state->devices[0].present)
+        paths.push_back(m_state->devices[0].path);
+    return paths;
+}
+
+std::unique_ptr<HidDevice> SimulatedTimer::Open(const std::string& path)
+{
+    for (std::size_t i = 0; i < m_state->devices.size(); ++i) {
+        const SimDevice& d = m_state->devices[i];
+        if (d.path == path && d.present && d.flaw != Flaw::RefusesOpen)
+            return std::make_unique<SimHandle>(m_state, i);
+    }
+    return nullptr;
+}
+
+void SimulatedTimer::SetStream(std::vector<std::uint8_t> bytes)
+{
+    m_state->stream = std::move(bytes);
+    m_state->recordStarts.clear();
+    for (std::size_t off = kUnitSize; off + kUnitSize <= m_state->stream.size(); off += kUnitSize) {
+        const unsigned type = m_state->stream[off] & 0x0F;
+        if (type == 0 || type == 9)
+            m_state->recordStarts.push_back(off);
+    }
+    Rewind();
+}
+
+void SimulatedTimer::Rewind()
+{
+    m_state->sent = 0;
+    m_state->pausing = false;
+}
+
+std::size_t SimulatedTimer::Sent() const { return m_state->sent; }
+std::size_t SimulatedTimer::Remaining() const { return m_state->stream.size() - m_state->sent; }
+
+void SimulatedTimer::PlugIn()
+{
+    SimDevice& timer = m_state->devices[0];
+    if (timer.present)
+        return;
+    timer.present = true;
+    m_state->Raise(kDeviceArrival, timer);
+}
+
+void SimulatedTimer::Unplug()
+{
+    SimDevice& timer = m_state->devices[0];
+    if (!timer.present)
+        return;
+    timer.present = false;
+    ++timer.generation;
+    m_state->Raise(kDeviceRemoveComplete, timer);
+}
+
+bool SimulatedTimer::PluggedIn() const { return m_state->devices[0].present; }
+
+void SimulatedTimer::SetReportSize(std::size_t count)
+{
+    m_state->reportSize = std::clamp<std::size_t>(count, 1, HidLink::kMaxReportCount);
+}
+
+void SimulatedTimer::FailRequests(std::size_t count, bool withData)
+{
+    m_state->failCount = count;
+    m_state->failWithData = withData;
+}
+
+void SimulatedTimer::SetNextCount(std::uint8_t count) { m_state->nextCount = count; }
+
+void SimulatedTimer::SetPace(std::chrono::milliseconds pace)
+{
+    m_state->pace = pace;
+    m_state->pausing = false;
+}
+
+void SimulatedTimer::SetClock(Clock clock) { m_state->clock = clock; }
+
+std::size_t SimulatedTimer::AddDevice(std::uint16_t vendorId, std::uint16_t productId, Flaw flaw)
+{
+    SimDevice d;
+    d.path = "sim:device" + std::to_string(m_state->devices.size());
+    d.vendorId = vendorId;
+    d.productId = productId;
+    d.flaw = flaw;
+    m_state->devices.push_back(d);
+    m_state->Raise(kDeviceArrival, d);
+    return m_state->devices.size() - 1;
+}
+
+void SimulatedTimer::RemoveDevice(std::size_t id)
+{
+    if (id == 0 || id >= m_state->devices.size() || !m_state->devices[id].present)
+        return;
+    SimDevice& d = m_state->devices[id];
+    d.present = false;
+    ++d.generation;
+    m_state->Raise(kDeviceRemoveComplete, d);
+}
+
+std::string SimulatedTimer::DevicePath(std::size_t id) const
+{
+    return id < m_state->devices.size() ? m_state->devices[id].path : std::string();
+}
+
+std::size_t SimulatedTimer::Requests() const { return m_state->requests; }
+
+int SimulatedTimer::OpenHandles(const std::string& path) const
+{
+    int n = 0;
+    for (const SimDevice& d : m_state->devices)
+        if (d.path == path)
+            n += d.openHandles;
+    return n;
+}
+
+std::unique_ptr<DeviceWatcher> SimulatedTimer::MakeWatcher() { return std::make_unique<SimWatcher>(m_state); }
+
+std::chrono::milliseconds PaceFromEnvironment()
+{
+    const char* text = std::getenv("VT4410_SIM_PACE_MS");
+    if (text == nullptr || *text == '\0')
+        return std::chrono::milliseconds(0);
+    char* end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    if (*end != '\0' || ms < 0)
+        return std::chrono::milliseconds(0);
+    return std::chrono::milliseconds(std::min(ms, 60000L));
+}
+
+}  // namespace vt

@@ -1,0 +1,96 @@
+// A stand-in for the timer: presents the timer's identifiers, hands over the
+// stream bytes of its runs in input reports as the real one does, and can be
+// told to misbehave. Tests, `vtd download --device sim:FILE` and the windowed
+// program (VT4410_DEVICE=sim:FILE) all use it.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/DeviceWatcher.h"
+#include "device/HidBackend.h"
+
+namespace vt {
+
+class SimulatedTimer final : public HidBackend {
+public:
+    using Clock = std::chrono::steady_clock::time_point (*)();
+
+    // How another presented device fails the link's search.
+    enum class Flaw {
+        None,
+        RefusesOpen,   // held by another program
+        NoAttributes,  // its attributes cannot be read
+        NoCaps,        // its report descriptor cannot be read
+    };
+
+    static constexpr const char* kTimerPath = "sim:timer";
+
+    // Plugged in, with nothing to send.
+    SimulatedTimer();
+    ~SimulatedTimer() override;
+    SimulatedTimer(const SimulatedTimer&) = delete;
+    SimulatedTimer& operator=(const SimulatedTimer&) = delete;
+
+    std::vector<std::string> Enumerate() override;
+    std::unique_ptr<HidDevice> Open(const std::string& path) override;
+
+    // The bytes of the runs it holds, sent from the start.
+    void SetStream(std::vector<std::uint8_t> bytes);
+    // Sends the same stream again from its start.
+    void Rewind();
+    std::size_t Sent() const;
+    std::size_t Remaining() const;
+
+    // Plugging in or out raises an arrival or removal for the watcher. A
+    // handle opened before the timer was pulled out stays dead; a timer
+    // plugged in again carries on where it stopped.
+    void PlugIn();
+    void Unplug();
+    bool PluggedIn() const;
+
+    // At most this many stream bytes per report (1 to 126; 126 at start).
+    void SetReportSize(std::size_t count);
+    // The next `count` requests fail. Without data byte 1 stays 0xFF; with
+    // data the report is filled as usual and the request fails all the same.
+    void FailRequests(std::size_t count, bool withData);
+    // Byte 1 of the next report reads `count`, whatever the report carries
+    // (at most 126 stream bytes, as ever).
+    void SetNextCount(std::uint8_t count);
+    // After each record the timer answers empty for this long before it
+    // sends the next one (0, the default: no pause).
+    void SetPace(std::chrono::milliseconds pace);
+    // Replaces the clock that the pace is measured with (for tests).
+    void SetClock(Clock clock);
+
+    // Another HID device, plugged in at once (raising an arrival). It is
+    // enumerated before the timer and answers every request empty.
+    std::size_t AddDevice(std::uint16_t vendorId, std::uint16_t productId, Flaw flaw = Flaw::None);
+    void RemoveDevice(std::size_t id);
+    std::string DevicePath(std::size_t id) const;
+
+    // Input-report requests made so far, to any device.
+    std::size_t Requests() const;
+    // Handles open on a path right now.
+    int OpenHandles(const std::string& path) const;
+
+    // A watcher of the changes this timer and its other devices raise from
+    // now on; its descriptor is readable while changes wait (on Windows it
+    // has none and is polled). One watcher at a time.
+    std::unique_ptr<DeviceWatcher> MakeWatcher();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+// The pace the environment asks for: VT4410_SIM_PACE_MS in milliseconds,
+// 0 when unset or not a number.
+std::chrono::milliseconds PaceFromEnvironment();
+
+}  // namespace vt
