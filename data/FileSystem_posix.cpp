@@ -54,6 +54,9 @@ bool AtomicFileWriter::Open(const std::string& target, std::string& error)
         ::unlink(temp.c_str());
         return false;
     }
+    // Large files are written in many small pieces; a big buffer keeps the
+    // number of system writes low.
+    std::setvbuf(m_file, nullptr, _IOFBF, 1 << 18);
     m_target = target;
     m_temp = std::move(temp);
     return true;

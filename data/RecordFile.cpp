@@ -1,5 +1,6 @@
 #include "data/RecordFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -66,22 +67,54 @@ struct MemorySource {
     LoadStatus ShortReadStatus() const { return LoadStatus::Damaged; }
 };
 
-struct FileSource {
-    std::FILE* file;
-    std::uint64_t remaining;
+// Reads through a buffer of its own: a file holds hundreds of thousands of
+// small blocks, and one system read per megabyte keeps loading close to the
+// cost of reading the bytes at all.
+class FileSource {
+public:
+    FileSource(std::FILE* file, std::uint64_t size)
+        : m_file(file), m_remaining(size), m_buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, kChunk)))
+    {
+    }
 
-    std::uint64_t Remaining() const { return remaining; }
+    std::uint64_t Remaining() const { return m_remaining; }
+
     bool Read(void* dst, std::size_t n)
     {
-        if (n > remaining)
+        if (n > m_remaining)
             return false;
-        const std::size_t got = std::fread(dst, 1, n, file);
-        remaining -= got;
-        return got == n;
+        auto* out = static_cast<std::uint8_t*>(dst);
+        while (n > 0) {
+            if (m_pos == m_end && !Refill())
+                return false;
+            const std::size_t take = std::min(n, m_end - m_pos);
+            std::memcpy(out, m_buffer.data() + m_pos, take);
+            m_pos += take;
+            out += take;
+            n -= take;
+            m_remaining -= take;
+        }
+        return true;
     }
+
     // The file ended before its length said (it changed while being read),
     // or the system failed the read.
-    LoadStatus ShortReadStatus() const { return std::ferror(file) ? LoadStatus::ReadFailed : LoadStatus::Damaged; }
+    LoadStatus ShortReadStatus() const { return std::ferror(m_file) ? LoadStatus::ReadFailed : LoadStatus::Damaged; }
+
+private:
+    static constexpr std::uint64_t kChunk = 1 << 20;
+
+    bool Refill()
+    {
+        m_pos = 0;
+        m_end = std::fread(m_buffer.data(), 1, m_buffer.size(), m_file);
+        return m_end > 0;
+    }
+
+    std::FILE* m_file;
+    std::uint64_t m_remaining;  // bytes of the file not yet handed out
+    std::vector<std::uint8_t> m_buffer;
+    std::size_t m_pos = 0, m_end = 0;
 };
 
 template <class Source>
@@ -101,14 +134,16 @@ LoadStatus Parse(Source& src, std::vector<TimingRecord>& out)
     if (recordCount > src.Remaining() / kBlockHeaderSize)
         return LoadStatus::Damaged;
 
-    std::vector<TimingRecord> records(static_cast<std::size_t>(recordCount));
-    for (TimingRecord& record : records) {
+    std::vector<TimingRecord> records;
+    records.reserve(static_cast<std::size_t>(recordCount));
+    for (std::uint64_t r = 0; r < recordCount; ++r) {
         std::uint8_t block[kBlockHeaderSize];
         if (!src.Read(block, sizeof block))
             return src.ShortReadStatus();
         const std::uint64_t entryCount = Le32(block);
         if (entryCount > src.Remaining() / kItemSize)
             return LoadStatus::Damaged;
+        TimingRecord& record = records.emplace_back();
         std::memcpy(record.header.bytes.data(), block + 4, kItemSize);
         record.entries.resize(static_cast<std::size_t>(entryCount));
         if (!src.Read(record.entries.data(), record.entries.size() * kItemSize))
@@ -131,7 +166,7 @@ LoadStatus ParseRecordFile(const std::uint8_t* data, std::size_t size, std::vect
 
 LoadStatus ReadRecordFile(std::FILE* file, std::uint64_t size, std::vector<TimingRecord>& out)
 {
-    FileSource src{file, size};
+    FileSource src(file, size);
     return Parse(src, out);
 }
 
@@ -158,21 +193,36 @@ std::vector<std::uint8_t> RecordFileBytes(const RecordList& records)
 
 bool WriteRecordFile(std::FILE* file, const RecordList& records)
 {
-    std::uint8_t header[kRecordFileHeaderSize];
-    FileHeader(header, static_cast<std::uint32_t>(records.Count()));
-    if (std::fwrite(header, 1, sizeof header, file) != sizeof header)
-        return false;
+    // Blocks are gathered into large pieces: one stdio call per record block
+    // would cost more than the writing itself.
+    constexpr std::size_t kPiece = 1 << 20;
+    std::vector<std::uint8_t> piece;
+    piece.reserve(kPiece);
+    auto flush = [&] {
+        const bool ok = piece.empty() || std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+        piece.clear();
+        return ok;
+    };
+
+    piece.resize(kRecordFileHeaderSize);
+    FileHeader(piece.data(), static_cast<std::uint32_t>(records.Count()));
     for (const TimingRecord& r : records.Records()) {
-        std::uint8_t block[kBlockHeaderSize];
-        PutLe32(block, static_cast<std::uint32_t>(r.entries.size()));
-        std::memcpy(block + 4, r.header.bytes.data(), kItemSize);
-        if (std::fwrite(block, 1, sizeof block, file) != sizeof block)
+        const std::size_t entryBytes = r.entries.size() * kItemSize;
+        if (piece.size() + kBlockHeaderSize + entryBytes > kPiece && !flush())
             return false;
-        const std::size_t n = r.entries.size() * kItemSize;
-        if (n != 0 && std::fwrite(r.entries.data(), 1, n, file) != n)
-            return false;
+        const std::size_t at = piece.size();
+        piece.resize(at + kBlockHeaderSize);
+        PutLe32(piece.data() + at, static_cast<std::uint32_t>(r.entries.size()));
+        std::memcpy(piece.data() + at + 4, r.header.bytes.data(), kItemSize);
+        if (entryBytes > kPiece) {  // a record larger than a piece goes straight out
+            if (!flush() || std::fwrite(r.entries.data(), 1, entryBytes, file) != entryBytes)
+                return false;
+        } else if (entryBytes != 0) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(r.entries.data());
+            piece.insert(piece.end(), bytes, bytes + entryBytes);
+        }
     }
-    return true;
+    return flush();
 }
 
 bool LoadRecordFile(const std::string& path, RecordList& records, std::string& message)

@@ -1,6 +1,7 @@
 #include "data/TextReport.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "data/FileSystem.h"
 
@@ -8,48 +9,70 @@ namespace vt {
 
 namespace {
 
-constexpr const char* kColumnHeading = "    Lap#  \t Lap Time \t Split Time \t Speed\r\n";
+constexpr const char kColumnHeading[] = "    Lap#  \t Lap Time \t Split Time \t Speed\r\n";
 constexpr std::size_t kField = 8;
-constexpr std::size_t kFlushAt = 1 << 16;
+constexpr std::size_t kFlushAt = 1 << 20;
 
-void AppendRightAligned(std::string& out, const std::string& cell)
+// One cell of the pending row; every text form fits kMaxTextSize.
+struct Cell {
+    char text[kMaxTextSize];
+    std::size_t size = 0;
+
+    bool Empty() const { return size == 0; }
+    void Clear() { size = 0; }
+    void Set(char* (*write)(char*, const LapEntry&), const LapEntry& e) { size = std::size_t(write(text, e) - text); }
+    void SetNumber(unsigned n) { size = std::size_t(WriteDecimal(text, n) - text); }
+    void SetBlanks(std::size_t n)
+    {
+        std::memset(text, ' ', n);
+        size = n;
+    }
+    bool operator==(const Cell& other) const { return size == other.size && std::memcmp(text, other.text, size) == 0; }
+};
+
+void AppendRightAligned(std::string& out, const char* text, std::size_t size)
 {
-    if (cell.size() < kField)
-        out.append(kField - cell.size(), ' ');
-    out += cell;
+    if (size < kField)
+        out.append(kField - size, ' ');
+    out.append(text, size);
 }
+
+void Append(std::string& out, const Cell& cell) { out.append(cell.text, cell.size); }
 
 // The row being collected while a record's entries are walked.
 struct PendingRow {
-    std::string number, lapTime, split, speed;
+    Cell number, lapTime, split, speed;
 
     void Write(std::string& out) const
     {
-        AppendRightAligned(out, number);
+        AppendRightAligned(out, number.text, number.size);
         out += " \t ";
-        out += lapTime;
+        Append(out, lapTime);
         out += "\t ";
-        out += split;
+        Append(out, split);
         out += " \t ";
-        AppendRightAligned(out, speed);
+        AppendRightAligned(out, speed.text, speed.size);
         out += "\r\n";
     }
     void Clear()
     {
-        number.clear();
-        lapTime.clear();
-        split.clear();
-        speed.clear();
+        number.Clear();
+        lapTime.Clear();
+        split.Clear();
+        speed.Clear();
     }
 };
 
-void AppendStatistic(std::string& out, const char* label, const std::string& value, bool aligned)
+void AppendStatistic(std::string& out, const char* label, char* (*write)(char*, const LapEntry&),
+                     const LapEntry& e, bool aligned)
 {
+    char text[kMaxTextSize];
+    const std::size_t size = std::size_t(write(text, e) - text);
     out += label;
     if (aligned)
-        AppendRightAligned(out, value);
+        AppendRightAligned(out, text, size);
     else
-        out += value;
+        out.append(text, size);
     out += "\r\n";
 }
 
@@ -60,43 +83,36 @@ void AppendRecord(std::string& out, const TimingRecord& record, std::size_t numb
     out += "\r\n";
     out += RecordName(record.header, number, 3);
     out += "\r\n";
-    out += kColumnHeading;
+    out.append(kColumnHeading, sizeof kColumnHeading - 1);
 
     PendingRow row;
-    std::string lastLap;
-    std::string text;
+    Cell lastLap;
     for (const LapEntry& e : record.entries) {
-        text.clear();
         switch (Kind(e)) {
         case EntryKind::LapTime:
-            if (!row.number.empty()) {
+            if (!row.number.Empty()) {
                 row.Write(out);
-                row.lapTime.clear();
-                row.speed.clear();
+                row.lapTime.Clear();
+                row.speed.Clear();
             }
-            lastLap.clear();
-            AppendDecimal(lastLap, LapNumber(e));
-            row.lapTime.clear();
-            AppendTimeText(row.lapTime, e);
+            lastLap.SetNumber(LapNumber(e));
+            row.lapTime.Set(WriteTimeText, e);
             row.number = lastLap;
             break;
         case EntryKind::SplitTime:
-            lastLap.clear();
-            AppendDecimal(lastLap, LapNumber(e));
-            if (!row.number.empty() && row.number != lastLap) {
+            lastLap.SetNumber(LapNumber(e));
+            if (!row.number.Empty() && !(row.number == lastLap)) {
                 row.Write(out);
-                row.lapTime.clear();
-                row.speed.clear();
+                row.lapTime.Clear();
+                row.speed.Clear();
                 row.number = lastLap;
             }
-            row.split.clear();
-            AppendTimeText(row.split, e);
+            row.split.Set(WriteTimeText, e);
             break;
         case EntryKind::LapSpeed:
-            if (row.split.empty())
-                row.split.assign(10, ' ');
-            row.speed.clear();
-            AppendSpeedText(row.speed, e);
+            if (row.split.Empty())
+                row.split.SetBlanks(10);
+            row.speed.Set(WriteSpeedText, e);
             row.Write(out);
             row.Clear();
             break;
@@ -105,30 +121,25 @@ void AppendRecord(std::string& out, const TimingRecord& record, std::size_t numb
         case EntryKind::FastestTime:
         case EntryKind::AverageSpeed:
         case EntryKind::FastestSpeed:
-            if (!row.number.empty()) {
+            if (!row.number.Empty()) {
                 row.Write(out);
                 row.Clear();
             }
             switch (Kind(e)) {
             case EntryKind::StopTime:
-                AppendTimeText(text, e);
-                AppendStatistic(out, "Stop time     \t ", text, false);
+                AppendStatistic(out, "Stop time     \t ", WriteTimeText, e, false);
                 break;
             case EntryKind::AverageTime:
-                AppendTimeText(text, e);
-                AppendStatistic(out, "Average time  \t ", text, false);
+                AppendStatistic(out, "Average time  \t ", WriteTimeText, e, false);
                 break;
             case EntryKind::FastestTime:
-                AppendTimeText(text, e);
-                AppendStatistic(out, "Fastest time  \t ", text, true);
+                AppendStatistic(out, "Fastest time  \t ", WriteTimeText, e, true);
                 break;
             case EntryKind::AverageSpeed:
-                AppendSpeedText(text, e);
-                AppendStatistic(out, "Average speed \t ", text, true);
+                AppendStatistic(out, "Average speed \t ", WriteSpeedText, e, true);
                 break;
             default:
-                AppendSpeedText(text, e);
-                AppendStatistic(out, "Fastest speed \t ", text, true);
+                AppendStatistic(out, "Fastest speed \t ", WriteSpeedText, e, true);
                 break;
             }
             break;
@@ -139,7 +150,7 @@ void AppendRecord(std::string& out, const TimingRecord& record, std::size_t numb
     // A row still pending at the end of the record belongs to it: write it
     // here, as a statistics entry would, so it neither drifts into the next
     // record nor is lost after the last one.
-    if (!row.number.empty())
+    if (!row.number.Empty())
         row.Write(out);
     out += "\r\n";
 }

@@ -6,17 +6,45 @@ namespace vt {
 
 namespace {
 
-void AppendMin2(std::string& out, unsigned v)
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// "%02d": the texts print millions of these.
+char* WriteMin2(char* out, unsigned v)
 {
-    if (v < 10)
-        out.push_back('0');
-    AppendDecimal(out, v);
+    if (v >= 100)
+        return WriteDecimal(out, v);
+    out[0] = kTwoDigits[2 * v];
+    out[1] = kTwoDigits[2 * v + 1];
+    return out + 2;
+}
+
+template <class Item, char* (*Write)(char*, const Item&)>
+void Append(std::string& out, const Item& item)
+{
+    char text[kMaxTextSize];
+    out.append(text, Write(text, item));
+}
+
+template <class Item, char* (*Write)(char*, const Item&)>
+std::string Text(const Item& item)
+{
+    char text[kMaxTextSize];
+    return std::string(text, Write(text, item));
 }
 
 }  // namespace
 
-void AppendDecimal(std::string& out, unsigned value)
+char* WriteDecimal(char* out, unsigned value)
 {
+    if (value < 10) {
+        *out = char('0' + value);
+        return out + 1;
+    }
+    if (value < 100)
+        return WriteMin2(out, value);
     char digits[10];
     int n = 0;
     do {
@@ -24,7 +52,8 @@ void AppendDecimal(std::string& out, unsigned value)
         value /= 10;
     } while (value != 0);
     while (n > 0)
-        out.push_back(digits[--n]);
+        *out++ = digits[--n];
+    return out;
 }
 
 std::uint32_t SpeedValue(const LapEntry& e)
@@ -39,70 +68,61 @@ std::string KindName(const RecordHeader& h)
     return Kind(h) == EntryKind::HeaderMSP ? "MSP" : "MCH";
 }
 
-void AppendDateText(std::string& out, const RecordHeader& h)
+char* WriteDateText(char* out, const RecordHeader& h)
 {
-    AppendMin2(out, DigitPair(h.bytes[1]));
-    out.push_back('/');
-    AppendDecimal(out, h.bytes[2] & 0x0Fu);
-    out.push_back('/');
-    AppendMin2(out, DigitPair(h.bytes[3]));
+    out = WriteMin2(out, DigitPair(h.bytes[1]));
+    *out++ = '/';
+    out = WriteDecimal(out, h.bytes[2] & 0x0Fu);
+    *out++ = '/';
+    return WriteMin2(out, DigitPair(h.bytes[3]));
 }
 
-void AppendTimeText(std::string& out, const LapEntry& e)
+char* WriteTimeText(char* out, const LapEntry& e)
 {
-    AppendDecimal(out, e.bytes[0] >> 4);
-    out.push_back(':');
-    AppendMin2(out, DigitPair(e.bytes[1]));
-    out.push_back('\'');
-    AppendMin2(out, DigitPair(e.bytes[2]));
-    out.push_back('.');
-    AppendMin2(out, DigitPair(e.bytes[3]));
+    out = WriteDecimal(out, e.bytes[0] >> 4);
+    *out++ = ':';
+    out = WriteMin2(out, DigitPair(e.bytes[1]));
+    *out++ = '\'';
+    out = WriteMin2(out, DigitPair(e.bytes[2]));
+    *out++ = '.';
+    return WriteMin2(out, DigitPair(e.bytes[3]));
 }
 
-void AppendSpeedText(std::string& out, const LapEntry& e)
+char* WriteSpeedText(char* out, const LapEntry& e)
 {
     if ((e.bytes[3] >> 4) >= 10) {
-        out += "-----.--";
-        return;
+        for (char c : {'-', '-', '-', '-', '-', '.', '-', '-'})
+            *out++ = c;
+        return out;
     }
     const std::uint32_t n = SpeedValue(e);
     if (n <= 9999999u) {
         // Within seven decimal digits the single-precision quotient printed
         // with two decimals is exactly n with a point before its last two
         // digits; the tests check this for every such n.
-        AppendDecimal(out, n / 100);
-        out.push_back('.');
-        AppendMin2(out, n % 100);
-        return;
+        out = WriteDecimal(out, n / 100);
+        *out++ = '.';
+        return WriteMin2(out, n % 100);
     }
     // Nibbles of 10 to 15 count at face value and can push n past that range,
     // where the single-precision division no longer gives exact hundredths.
     const float quotient = static_cast<float>(n) / 100.0f;
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(quotient));
-    out += text;
+    const int length = std::snprintf(out, kMaxTextSize, "%.2f", static_cast<double>(quotient));
+    return out + (length > 0 ? length : 0);
 }
 
-std::string DateText(const RecordHeader& h)
+void AppendDecimal(std::string& out, unsigned value)
 {
-    std::string s;
-    AppendDateText(s, h);
-    return s;
+    char text[kMaxTextSize];
+    out.append(text, WriteDecimal(text, value));
 }
 
-std::string TimeText(const LapEntry& e)
-{
-    std::string s;
-    AppendTimeText(s, e);
-    return s;
-}
-
-std::string SpeedText(const LapEntry& e)
-{
-    std::string s;
-    AppendSpeedText(s, e);
-    return s;
-}
+void AppendDateText(std::string& out, const RecordHeader& h) { Append<RecordHeader, WriteDateText>(out, h); }
+void AppendTimeText(std::string& out, const LapEntry& e) { Append<LapEntry, WriteTimeText>(out, e); }
+void AppendSpeedText(std::string& out, const LapEntry& e) { Append<LapEntry, WriteSpeedText>(out, e); }
+std::string DateText(const RecordHeader& h) { return Text<RecordHeader, WriteDateText>(h); }
+std::string TimeText(const LapEntry& e) { return Text<LapEntry, WriteTimeText>(e); }
+std::string SpeedText(const LapEntry& e) { return Text<LapEntry, WriteSpeedText>(e); }
 
 std::string RecordName(const RecordHeader& h, std::size_t number, int digits)
 {

@@ -58,13 +58,18 @@ std::string DateText(const RecordHeader& h);
 std::string TimeText(const LapEntry& e);
 std::string SpeedText(const LapEntry& e);
 
-// The same texts appended to a buffer, for the report and the printout,
-// which produce millions of them.
+// The same texts written into a caller's buffer of at least kMaxTextSize
+// characters, returning the end of the text; the report and the printout
+// produce millions of them.
+inline constexpr std::size_t kMaxTextSize = 32;
+char* WriteDateText(char* out, const RecordHeader& h);
+char* WriteTimeText(char* out, const LapEntry& e);
+char* WriteSpeedText(char* out, const LapEntry& e);
+char* WriteDecimal(char* out, unsigned value);  // "%d"
+
 void AppendDateText(std::string& out, const RecordHeader& h);
 void AppendTimeText(std::string& out, const LapEntry& e);
 void AppendSpeedText(std::string& out, const LapEntry& e);
-
-// "%d" of a small unsigned number, appended.
 void AppendDecimal(std::string& out, unsigned value);
 
 // The name a record carries: "%s-%03d" in lists and printouts,
