@@ -57,6 +57,16 @@ struct SimulatedTimer::State {
     std::unique_ptr<Wakeup> wakeup;  // set while a watcher exists
     std::deque<DeviceChange> changes;
 
+    void FindRecords()
+    {
+        recordStarts.clear();
+        for (std::size_t off = kUnitSize; off + kUnitSize <= stream.size(); off += kUnitSize) {
+            const unsigned type = stream[off] & 0x0F;
+            if (type == 0 || type == 9)
+                recordStarts.push_back(off);
+        }
+    }
+
     void Raise(std::uint32_t eventType, const SimDevice& device)
     {
         if (!wakeup)
@@ -242,13 +252,14 @@ std::unique_ptr<HidDevice> SimulatedTimer::Open(const std::string& path)
 void SimulatedTimer::SetStream(std::vector<std::uint8_t> bytes)
 {
     m_state->stream = std::move(bytes);
-    m_state->recordStarts.clear();
-    for (std::size_t off = kUnitSize; off + kUnitSize <= m_state->stream.size(); off += kUnitSize) {
-        const unsigned type = m_state->stream[off] & 0x0F;
-        if (type == 0 || type == 9)
-            m_state->recordStarts.push_back(off);
-    }
+    m_state->FindRecords();
     Rewind();
+}
+
+void SimulatedTimer::AppendStream(const std::vector<std::uint8_t>& bytes)
+{
+    m_state->stream.insert(m_state->stream.end(), bytes.begin(), bytes.end());
+    m_state->FindRecords();
 }
 
 void SimulatedTimer::Rewind()

@@ -41,6 +41,8 @@ public:
 
     // The bytes of the runs it holds, sent from the start.
     void SetStream(std::vector<std::uint8_t> bytes);
+    // More runs behind those not yet sent (what is already sent stays sent).
+    void AppendStream(const std::vector<std::uint8_t>& bytes);
     // Sends the same stream again from its start.
     void Rewind();
     std::size_t Sent() const;

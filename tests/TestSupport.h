@@ -1,6 +1,7 @@
 // Small builders shared by the tests.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -56,6 +57,16 @@ inline RecordList List(std::initializer_list<TimingRecord> records)
     RecordList list;
     list.Assign(std::vector<TimingRecord>(records));
     return list;
+}
+
+// The timer's stream from 5-byte units written out one by one.
+using Unit = std::array<std::uint8_t, 5>;
+inline std::vector<std::uint8_t> Units(std::initializer_list<Unit> units)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const Unit& u : units)
+        bytes.insert(bytes.end(), u.begin(), u.end());
+    return bytes;
 }
 
 inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path)

@@ -1,0 +1,413 @@
+// Decoder passes over the simulated timer, watched through a view that logs
+// every call and checks that the document is always ahead of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <stdexcept>
+
+#include "TestSupport.h"
+#include "device/DeviceWatcher.h"
+#include "device/DownloadDecoder.h"
+#include "device/DownloadStream.h"
+#include "device/RecordListDocument.h"
+#include "device/SimulatedTimer.h"
+
+namespace vt {
+namespace {
+
+using namespace vt::test;
+using Result = DownloadDecoder::PassResult;
+
+#ifdef _WIN32
+const std::string kSep = "\\";
+#else
+const std::string kSep = "/";
+#endif
+
+constexpr Unit kHeader0512{0x00, 0x50, 0x03, 0x21, 0x00};  // MCH, 05/3/12
+constexpr Unit kHeaderMsp{0x09, 0x10, 0x0C, 0x00, 0x21};   // MSP, 01/12/00
+constexpr Unit kLap1{0x01, 0x10, 0x20, 0x30, 0x10};        // lap 1, 0:01'02.03
+constexpr Unit kSpeed{0x06, 0x00, 0x21, 0x43, 0x21};
+
+std::string Hex(const LapEntry& e)
+{
+    std::string s;
+    char b[4];
+    for (std::uint8_t x : e.bytes) {
+        std::snprintf(b, sizeof b, "%02x", x);
+        s += b;
+    }
+    return s;
+}
+
+class LoggingView final : public DecoderView {
+public:
+    LoggingView(HidLink& link, const RecordListDocument& document) : m_link(link), m_document(document) {}
+
+    void AddRecordName(const std::string& name, std::size_t index) override
+    {
+        EXPECT_EQ(m_document.RecordCount(), index + 1) << "the record is appended before the view shows it";
+        log.push_back("name " + name + " @" + std::to_string(index));
+    }
+    void SetDate(const std::string& date) override { log.push_back("date " + date); }
+    void ClearRecordFields() override { log.push_back("clear"); }
+    void AddLapEntry(const LapEntry& entry) override
+    {
+        EXPECT_FALSE(m_document.records.Empty());
+        if (!m_document.records.Empty()) {
+            const auto& entries = m_document.records.Records().back().entries;
+            EXPECT_TRUE(!entries.empty() && entries.back() == entry) << "the entry is appended before it is shown";
+        }
+        log.push_back("entry " + Hex(entry));
+    }
+    void DisconnectDevice() override
+    {
+        m_link.Close();
+        log.push_back("disconnect");
+    }
+    void ShowMessage(const std::string& text) override
+    {
+        log.push_back(std::string(m_link.IsOpen() ? "open" : "closed") + " message " + text);
+        if (onMessage)
+            onMessage();
+    }
+
+    std::vector<std::string> log;
+    std::function<void()> onMessage;
+
+private:
+    HidLink& m_link;
+    const RecordListDocument& m_document;
+};
+
+// A timer, a link to it, a document and a view: what a pass works on.
+struct Rig {
+    explicit Rig(std::vector<std::uint8_t> stream = {})
+    {
+        link.SetDiagnosticSink([](const char*) {});
+        sim.SetStream(std::move(stream));
+        EXPECT_TRUE(link.Open());
+    }
+    Result Pass(const std::string& defaultPath = "D") { return decoder->Pass(link, document, view, defaultPath); }
+    std::vector<std::uint8_t> Held() const
+    {
+        return {decoder->streamBuffer, decoder->streamBuffer + decoder->streamCount};
+    }
+
+    SimulatedTimer sim;
+    HidLink link{&sim};
+    RecordListDocument document;
+    LoggingView view{link, document};
+    std::unique_ptr<DownloadDecoder> decoder = std::make_unique<DownloadDecoder>();
+};
+
+TEST(DecoderPass, TwelveBytesGiveTwoUnitsAndTheLastTwoWaitAtTheFront)
+{
+    const auto stream = Units({kHeader0512, kLap1, kSpeed});
+    Rig rig({stream.begin(), stream.begin() + 12});
+    EXPECT_EQ(rig.Pass(), Result::Decoded);
+    EXPECT_EQ(rig.document.records.At(0).entries.size(), 1u);
+    EXPECT_EQ(rig.Held(), std::vector<std::uint8_t>(stream.begin() + 10, stream.begin() + 12));
+
+    rig.sim.AppendStream({stream.begin() + 12, stream.end()});
+    EXPECT_EQ(rig.Pass(), Result::Decoded);
+    EXPECT_EQ(rig.document.records.At(0).entries.back(), EntryFromUnit(stream.data() + 10));
+    EXPECT_EQ(rig.decoder->streamCount, 0u);
+}
+
+TEST(DecoderPass, FourBytesAreHeldUntilTheUnitIsComplete)
+{
+    const auto stream = Units({kHeader0512});
+    Rig rig({stream.begin(), stream.begin() + 4});
+    EXPECT_EQ(rig.Pass(), Result::Waiting);
+    EXPECT_EQ(rig.decoder->streamCount, 4u);
+    EXPECT_TRUE(rig.view.log.empty());
+
+    rig.sim.AppendStream({stream[4]});
+    EXPECT_EQ(rig.Pass(), Result::Decoded);
+    EXPECT_EQ(rig.document.RecordCount(), 1u);
+}
+
+TEST(DecoderPass, AnEmptyPassDropsTheHeldBytes)
+{
+    for (std::size_t held = 1; held <= 4; ++held) {
+        SCOPED_TRACE(held);
+        auto stream = Units({kHeader0512, kLap1});
+        stream.resize(5 + held);
+        Rig rig(stream);
+        ASSERT_EQ(rig.Pass(), Result::Decoded);
+        ASSERT_EQ(rig.decoder->streamCount, held);
+
+        EXPECT_EQ(rig.Pass(), Result::Empty);
+        EXPECT_EQ(rig.decoder->streamCount, 0u);
+
+        // The next byte starts a new unit.
+        rig.sim.AppendStream(Units({kSpeed}));
+        EXPECT_EQ(rig.Pass(), Result::Decoded);
+        EXPECT_EQ(rig.document.records.At(0).entries,
+                  std::vector<LapEntry>{EntryFromUnit(Units({kSpeed}).data())});
+    }
+}
+
+TEST(DecoderPass, AHeaderShowsTheNewRecordAndMarksTheDocument)
+{
+    Rig rig(Units({kHeaderMsp}));
+    rig.document.records = List({Record(Header(0x00), {}), Record(Header(0x09), {}), Record(Header(0x00), {})});
+    rig.document.pathName = "/runs/opened.VTD";
+
+    EXPECT_EQ(rig.Pass(), Result::Decoded);
+    EXPECT_EQ(rig.view.log, (std::vector<std::string>{"name MSP-0004 @3", "date 01/12/00", "clear"}));
+    ASSERT_EQ(rig.document.RecordCount(), 4u);
+    EXPECT_EQ(rig.document.records.At(3), Record(Header(0x09, 0x10, 0x0C, 0x00, 0x21, 0x00), {}));
+    EXPECT_EQ(rig.document.pathName, "/runs/opened.VTD") << "an opened document keeps its path";
+    EXPECT_TRUE(rig.document.modified);
+}
+
+TEST(DecoderPass, TheFirstHeaderNamesAnUntitledDocument)
+{
+    const struct {
+        std::string defaultPath;
+        std::string expected;
+    } cases[] = {
+        {"D", "D" + kSep + "MCH-0001-05312"},
+        // At a root the separator is added all the same.
+        {kSep, kSep + kSep + "MCH-0001-05312"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.defaultPath);
+        Rig rig(Units({kHeader0512, kLap1}));
+        EXPECT_EQ(rig.Pass(c.defaultPath), Result::Decoded);
+        EXPECT_EQ(rig.document.pathName, c.expected);
+        EXPECT_TRUE(rig.document.modified);
+
+        // Later headers of the download leave the name alone, but every one
+        // marks the document.
+        rig.document.modified = false;
+        rig.sim.AppendStream(Units({kHeaderMsp}));
+        EXPECT_EQ(rig.Pass("elsewhere"), Result::Decoded);
+        EXPECT_EQ(rig.document.pathName, c.expected);
+        EXPECT_TRUE(rig.document.modified);
+        EXPECT_EQ(rig.view.log.back(), "clear");
+    }
+}
+
+TEST(DecoderPass, TimeEntriesConvertByteFourAndSpeedsKeepIt)
+{
+    Rig rig;
+    std::vector<std::uint8_t> stream = Units({kHeader0512});
+    for (std::uint8_t type = 1; type <= 8; ++type) {
+        const auto unit = Units({{type, 0x10, 0x20, 0x30, 0x21}});
+        stream.insert(stream.end(), unit.begin(), unit.end());
+    }
+    rig.sim.SetStream(stream);
+    ASSERT_EQ(rig.Pass(), Result::Decoded);
+
+    const auto& entries = rig.document.records.At(0).entries;
+    ASSERT_EQ(entries.size(), 8u);
+    for (std::uint8_t type = 1; type <= 8; ++type) {
+        const std::uint8_t byte4 = type <= 5 ? 12 : 0x21;
+        EXPECT_EQ(entries[type - 1], Entry(type, 0x10, 0x20, 0x30, byte4, 0)) << int(type);
+    }
+    // Entries go to the view as stored.
+    EXPECT_EQ(rig.view.log[3], "entry 011020300c00");
+    EXPECT_EQ(rig.view.log[8], "entry 061020302100");
+}
+
+TEST(DecoderPass, ADamagedUnitStopsThePassAfterTheUnitsBeforeIt)
+{
+    for (std::uint8_t bad : {std::uint8_t(0x0A), std::uint8_t(0x0F), std::uint8_t(0x3B)}) {
+        SCOPED_TRACE(int(bad));
+        Rig rig(Units({kHeader0512, kLap1, {bad, 0, 0, 0, 0}, kSpeed, kHeaderMsp}));
+        EXPECT_EQ(rig.Pass(), Result::Corrupted);
+        const TimingRecord before{HeaderFromUnit(kHeader0512.data()), {EntryFromUnit(kLap1.data())}};
+        EXPECT_EQ(rig.document.records.Records(), std::vector<TimingRecord>{before});
+        ASSERT_GE(rig.view.log.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(rig.view.log.end() - 2, rig.view.log.end()),
+                  (std::vector<std::string>{"disconnect", "closed message Data corrupted"}));
+        EXPECT_TRUE(rig.document.modified);
+    }
+}
+
+TEST(DecoderPass, AnEntryBeforeAnyHeaderIsDamage)
+{
+    Rig rig(Units({kLap1, kHeader0512}));
+    EXPECT_EQ(rig.Pass(), Result::Corrupted);
+    EXPECT_EQ(rig.document.RecordCount(), 0u);
+    EXPECT_EQ(rig.view.log, (std::vector<std::string>{"disconnect", "closed message Data corrupted"}));
+    EXPECT_FALSE(rig.document.modified);
+}
+
+TEST(DecoderPass, AnUnpluggedTimerClosesTheLinkWithoutAMessage)
+{
+    Rig rig(Units({kHeader0512, kLap1}));
+    ASSERT_EQ(rig.Pass(), Result::Decoded);
+    rig.sim.AppendStream(Units({kSpeed}));
+    rig.sim.Unplug();
+    rig.view.log.clear();
+
+    EXPECT_EQ(rig.Pass(), Result::ReadFailed);
+    EXPECT_EQ(rig.view.log, std::vector<std::string>{"disconnect"});
+    EXPECT_FALSE(rig.link.IsOpen());
+    EXPECT_EQ(rig.document.records.At(0).entries.size(), 1u) << "what arrived before stays";
+    EXPECT_EQ(rig.Pass(), Result::NotOpen);
+    EXPECT_FALSE(rig.decoder->busy);
+}
+
+TEST(DecoderPass, ATickDuringTheMessageChangesNothing)
+{
+    // While the message is open the timer is plugged in again: the view
+    // reconnects (reopen, reset) and its next tick finds the pass busy.
+    Rig rig(Units({kHeader0512, {0x0C, 1, 2, 3, 4}, kLap1}));
+    Result nested = Result::Decoded;
+    std::size_t logBefore = 0;
+    rig.view.onMessage = [&] {
+        ASSERT_TRUE(rig.link.Open());
+        rig.decoder->ResetStream();
+        rig.sim.AppendStream(Units({kLap1}));
+        logBefore = rig.view.log.size();
+        nested = rig.Pass();
+    };
+    EXPECT_EQ(rig.Pass(), Result::Corrupted);
+    EXPECT_EQ(nested, Result::Busy);
+    EXPECT_EQ(rig.view.log.size(), logBefore);
+    EXPECT_EQ(rig.document.records.At(0).entries.size(), 0u);
+    EXPECT_EQ(rig.decoder->streamCount, 0u) << "the reset made during the message stands";
+    EXPECT_FALSE(rig.decoder->busy);
+
+    // The next tick takes what the timer sends now.
+    EXPECT_EQ(rig.Pass(), Result::Decoded);
+    EXPECT_EQ(rig.document.records.At(0).entries.size(), 1u);
+}
+
+// A document whose n-th append (counting records and entries) fails.
+class FailingDocument final : public RecordListDocument {
+public:
+    FailingDocument(int failAt, bool badAlloc) : m_failAt(failAt), m_badAlloc(badAlloc) {}
+    TimingRecord& AppendRecord() override
+    {
+        Count();
+        return RecordListDocument::AppendRecord();
+    }
+    void AppendEntry(const LapEntry& entry) override
+    {
+        Count();
+        RecordListDocument::AppendEntry(entry);
+    }
+
+private:
+    void Count()
+    {
+        if (++m_appends == m_failAt) {
+            if (m_badAlloc)
+                throw std::bad_alloc();
+            throw std::length_error("too many");
+        }
+    }
+    int m_failAt;
+    bool m_badAlloc;
+    int m_appends = 0;
+};
+
+TEST(DecoderPass, AFailedAppendIsBufferFull)
+{
+    const auto stream = Units({kHeader0512, kLap1, kSpeed, kHeaderMsp, kLap1});
+    const struct {
+        int failAt;
+        bool badAlloc;
+        std::size_t records, entries, shownEntries;
+    } cases[] = {
+        {3, true, 1, 1, 1},   // the speed entry
+        {4, true, 1, 2, 2},   // the second header
+        {3, false, 1, 1, 1},  // any failure of the append counts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failAt);
+        SimulatedTimer sim;
+        HidLink link(&sim);
+        sim.SetStream(stream);
+        ASSERT_TRUE(link.Open());
+        FailingDocument document(c.failAt, c.badAlloc);
+        LoggingView view(link, document);
+        auto decoder = std::make_unique<DownloadDecoder>();
+
+        EXPECT_EQ(decoder->Pass(link, document, view, "D"), Result::BufferFull);
+        ASSERT_EQ(document.RecordCount(), c.records);
+        EXPECT_EQ(document.records.At(0).entries.size(), c.entries);
+        EXPECT_EQ(std::count_if(view.log.begin(), view.log.end(),
+                                [](const std::string& s) { return s.rfind("entry", 0) == 0; }),
+                  std::ptrdiff_t(c.shownEntries));
+        EXPECT_EQ(std::count_if(view.log.begin(), view.log.end(),
+                                [](const std::string& s) { return s.rfind("name", 0) == 0; }),
+                  std::ptrdiff_t(c.records));
+        EXPECT_EQ(std::vector<std::string>(view.log.end() - 2, view.log.end()),
+                  (std::vector<std::string>{"disconnect", "closed message Buffer full"}));
+        EXPECT_FALSE(decoder->busy);
+    }
+}
+
+TEST(DecoderPass, AStreamLongerThanTheBufferArrivesWhole)
+{
+    // 100,000 bytes: the first pass fills the buffer in the middle of a
+    // report and of a unit; the link keeps the rest for the next pass.
+    std::vector<TimingRecord> records;
+    for (int r = 0; r < 200; ++r) {
+        TimingRecord record{Header(r % 2 ? 0x09 : 0x00, 0x51, 0x03, 0x42, std::uint8_t(r)), {}};
+        for (int i = 0; i < 99; ++i)
+            record.entries.push_back(Time(EntryKind::LapTime, std::uint8_t(i % 100), 0, 1, i % 60, 3));
+        records.push_back(record);
+    }
+    RecordList list;
+    list.Assign(records);
+    std::vector<std::string> warnings;
+    const auto stream = EncodeStream(list, warnings);
+    ASSERT_TRUE(warnings.empty());
+    ASSERT_EQ(stream.size(), 100000u);
+
+    Rig rig(stream);
+    ASSERT_EQ(rig.Pass(), Result::Decoded);
+    EXPECT_EQ(rig.decoder->streamCount, 65536u % 5);
+    EXPECT_EQ(rig.Pass(), Result::Decoded);
+    EXPECT_EQ(rig.Pass(), Result::Empty);
+    EXPECT_EQ(rig.document.records, list);
+}
+
+TEST(DecoderPass, AnArrivalWhileOpenStartsAfresh)
+{
+    // Two bytes of a unit are held, and the timer is plugged in again.
+    const auto stream = Units({kHeader0512, kLap1});
+    Rig rig({stream.begin(), stream.begin() + 7});
+    ASSERT_EQ(rig.Pass(), Result::Decoded);
+    ASSERT_EQ(rig.decoder->streamCount, 2u);
+
+    DeviceChange arrival;
+    arrival.eventType = kDeviceArrival;
+    arrival.name = HidIdName(kTimerVendorId, kTimerProductId);
+    ASSERT_EQ(ActionFor(arrival), DeviceAction::Connect);
+    ASSERT_TRUE(rig.link.Open());
+    rig.decoder->ResetStream();
+
+    rig.sim.AppendStream(Units({kSpeed}));
+    EXPECT_EQ(rig.Pass(), Result::Decoded);
+    EXPECT_EQ(rig.document.records.At(0).entries, std::vector<LapEntry>{EntryFromUnit(kSpeed.data())});
+}
+
+TEST(DecoderPass, ABusyPassOrAClosedLinkDoesNothing)
+{
+    Rig rig(Units({kHeader0512}));
+    rig.decoder->busy = true;
+    EXPECT_EQ(rig.Pass(), Result::Busy);
+    EXPECT_TRUE(rig.decoder->busy);
+    EXPECT_EQ(rig.sim.Requests(), 0u);
+
+    rig.decoder->busy = false;
+    rig.link.Close();
+    EXPECT_EQ(rig.Pass(), Result::NotOpen);
+    EXPECT_FALSE(rig.decoder->busy);
+    EXPECT_EQ(rig.sim.Requests(), 0u);
+    EXPECT_TRUE(rig.view.log.empty());
+}
+
+}  // namespace
+}  // namespace vt

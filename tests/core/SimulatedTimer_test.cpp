@@ -1,0 +1,148 @@
+// The simulated timer's pace and the factory that hands it (or the real
+// device) to the program.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "TestSupport.h"
+#include "device/DeviceFactory.h"
+#include "device/HidLink.h"
+#include "device/SimulatedTimer.h"
+
+namespace vt {
+namespace {
+
+using namespace vt::test;
+using namespace std::chrono_literals;
+
+std::chrono::steady_clock::time_point g_now{};
+std::chrono::steady_clock::time_point FakeNow() { return g_now; }
+
+void SetEnv(const char* name, const char* value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");
+#else
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+#endif
+}
+
+std::vector<std::uint8_t> ReadAll(HidLink& link)
+{
+    std::vector<std::uint8_t> out(4096);
+    std::size_t n = 0;
+    EXPECT_TRUE(link.Read(out.data(), out.size(), n));
+    out.resize(n);
+    return out;
+}
+
+TEST(SimulatedTimer, APacedTimerPausesAfterEachRecord)
+{
+    const auto first = Units({{0x00, 0x51, 0x03, 0x42, 0}, {0x01, 0x10, 0x20, 0x30, 0x10}});
+    const auto second = Units({{0x09, 0x51, 0x03, 0x42, 0}});
+    const auto third = Units({{0x00, 0x51, 0x03, 0x42, 0}, {0x05, 0x10, 0x20, 0x30, 0x10}});
+    std::vector<std::uint8_t> stream = first;
+    stream.insert(stream.end(), second.begin(), second.end());
+    stream.insert(stream.end(), third.begin(), third.end());
+
+    SimulatedTimer sim;
+    sim.SetClock(&FakeNow);
+    sim.SetPace(100ms);
+    sim.SetStream(stream);
+    HidLink link(&sim);
+    ASSERT_TRUE(link.Open());
+
+    EXPECT_EQ(ReadAll(link), first);
+    g_now += 99ms;
+    EXPECT_TRUE(ReadAll(link).empty());
+    g_now += 1ms;
+    EXPECT_EQ(ReadAll(link), second);
+    EXPECT_TRUE(ReadAll(link).empty());
+    g_now += 100ms;
+    EXPECT_EQ(ReadAll(link), third);
+    EXPECT_EQ(sim.Remaining(), 0u);
+
+    // Without a pace everything comes in one read.
+    sim.SetPace(0ms);
+    sim.Rewind();
+    EXPECT_EQ(ReadAll(link), stream);
+}
+
+TEST(SimulatedTimer, PaceFromTheEnvironment)
+{
+    const struct {
+        const char* value;
+        long ms;
+    } cases[] = {{nullptr, 0}, {"", 0}, {"250", 250}, {"abc", 0}, {"12x", 0}, {"-5", 0}};
+    for (const auto& c : cases) {
+        SetEnv("VT4410_SIM_PACE_MS", c.value);
+        EXPECT_EQ(PaceFromEnvironment().count(), c.ms) << (c.value ? c.value : "unset");
+    }
+    SetEnv("VT4410_SIM_PACE_MS", nullptr);
+}
+
+TEST(DeviceFactory, SimGivesThePluggedInTimerReplayingTheFile)
+{
+    TempDir dir;
+    const std::vector<std::uint8_t> stream = Units({{0x00, 0x51, 0x03, 0x42, 0}});
+    WriteBytes(dir / "timer.bin", stream);
+
+    DeviceSetup setup;
+    std::string error;
+    ASSERT_TRUE(MakeDeviceSetup(("sim:" + (dir / "timer.bin")).c_str(), setup, error)) << error;
+    ASSERT_NE(setup.simulator, nullptr);
+    EXPECT_EQ(setup.simulator, setup.backend.get());
+    ASSERT_NE(setup.watcher, nullptr);
+    HidLink link(setup.backend.get());
+    ASSERT_TRUE(link.Open());
+    EXPECT_EQ(ReadAll(link), stream);
+
+    setup.simulator->Unplug();
+    std::vector<DeviceChange> changes;
+    setup.watcher->Drain(changes);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(ActionFor(changes[0]), DeviceAction::Disconnect);
+}
+
+TEST(DeviceFactory, BadSpecsAreRefusedWithAReason)
+{
+    TempDir dir;
+    const struct {
+        std::string spec;
+        std::string inError;
+    } cases[] = {
+        {"sim:", "sim:FILE"},
+        {"sim:" + (dir / "missing.bin"), "missing.bin"},
+        {"usb:1", "usb:1"},
+    };
+    for (const auto& c : cases) {
+        DeviceSetup setup;
+        std::string error;
+        EXPECT_FALSE(MakeDeviceSetup(c.spec.c_str(), setup, error)) << c.spec;
+        EXPECT_NE(error.find(c.inError), std::string::npos) << error;
+        EXPECT_EQ(setup.backend, nullptr);
+    }
+}
+
+#ifdef __linux__
+TEST(DeviceFactory, TheRealBackendFindsNoTimerWhereThereIsNone)
+{
+    DeviceSetup setup;
+    std::string error;
+    ASSERT_TRUE(MakeDeviceSetup(nullptr, setup, error)) << error;
+    EXPECT_EQ(setup.simulator, nullptr);
+    ASSERT_NE(setup.backend, nullptr);
+    if (!setup.backend->Enumerate().empty())
+        GTEST_SKIP() << "this machine has HID devices";
+    HidLink link(setup.backend.get());
+    EXPECT_FALSE(link.Open());
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_EQ(setup.backend->Open("/dev/hidraw-none"), nullptr);
+}
+#endif
+
+}  // namespace
+}  // namespace vt

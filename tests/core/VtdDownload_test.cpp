@@ -1,0 +1,235 @@
+// A whole download: from records to the stream a timer sends, through the
+// simulated timer and the decoder, back to a record file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "data/RecordFile.h"
+#include "device/Download.h"
+#include "device/DownloadStream.h"
+#include "device/SimulatedTimer.h"
+
+namespace vt {
+namespace {
+
+using namespace vt::test;
+using namespace std::chrono_literals;
+
+const std::filesystem::path kSamples = std::filesystem::path(VT_SOURCE_DIR) / "samples";
+
+struct VtdRun {
+    int status;
+    std::string err;
+};
+
+VtdRun Vtd(const TempDir& dir, const std::string& args)
+{
+    const std::string err = dir / "stderr.txt";
+    const std::string command = std::string("\"") + VTD_PATH + "\" " + args + " 2> \"" + err + "\"";
+    const int raw = std::system(command.c_str());
+#ifdef _WIN32
+    const int status = raw;
+#else
+    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+    return {status, ReadText(err)};
+}
+
+std::string Q(const std::string& s) { return "\"" + s + "\""; }
+
+RecordList AllKinds()
+{
+    return List({
+        Record(Header(0x00, 0x51, 0x03, 0x42, 0x07),
+               {Time(EntryKind::LapTime, 1, 0, 1, 2, 3), Time(EntryKind::SplitTime, 1, 0, 1, 2, 3),
+                Speed(EntryKind::LapSpeed, 1234567), Time(EntryKind::LapTime, 165, 9, 59, 59, 99),
+                Time(EntryKind::AverageTime, 0, 0, 0, 0, 0), Time(EntryKind::FastestTime, 2, 1, 0, 0, 1),
+                Time(EntryKind::StopTime, 99, 0, 5, 6, 7), Speed(EntryKind::AverageSpeed, 0, 0xFF),
+                Speed(EntryKind::FastestSpeed, 9999999, 0x21)}),
+        Record(Header(0x09, 0x10, 0x0C, 0x00, 0xFF), {}),
+        Record(Header(0x00, 0x20, 0x01, 0x52), {Time(EntryKind::LapTime, 0, 0, 0, 0, 1)}),
+    });
+}
+
+TEST(VtdDownload, RecordsComeBackByteForByte)
+{
+    TempDir dir;
+    std::string message;
+    ASSERT_TRUE(SaveRecordFile(dir / "kinds.VTD", AllKinds(), message)) << message;
+    for (const std::string& in : {dir / "kinds.VTD", (kSamples / "Track-2024-03-15.VTD").string(),
+                                 (kSamples / "Road-2024-03-22.VTD").string()}) {
+        SCOPED_TRACE(in);
+        const std::string bin = dir / "timer.bin", out = dir / "out.VTD";
+        std::filesystem::remove(out);
+        const VtdRun stream = Vtd(dir, "stream " + Q(in) + " " + Q(bin));
+        ASSERT_EQ(stream.status, 0) << stream.err;
+        ASSERT_EQ(stream.err, "") << "every item can be sent";
+
+        // In the process: the simulated timer and the decoder.
+        SimulatedTimer sim;
+        sim.SetStream(ReadBytes(bin));
+        HidLink link(&sim);
+        ASSERT_TRUE(link.Open());
+        RecordListDocument document;
+        auto decoder = std::make_unique<DownloadDecoder>();
+        DownloadRules rules;
+        rules.finished = [&] { return sim.Remaining() == 0; };
+        EXPECT_EQ(RunDownload(link, *decoder, document, rules), DownloadOutcome::Finished);
+        RecordList original;
+        ASSERT_TRUE(LoadRecordFile(in, original, message)) << message;
+        EXPECT_EQ(document.records, original);
+
+        // And through the tool.
+        const VtdRun download = Vtd(dir, "download " + Q(out) + " --device " + Q("sim:" + bin));
+        ASSERT_EQ(download.status, 0) << download.err;
+        EXPECT_EQ(ReadBytes(out), ReadBytes(in));
+        EXPECT_NE(download.err.find(std::to_string(original.Count()) + " records"), std::string::npos)
+            << download.err;
+    }
+}
+
+TEST(VtdDownload, FailuresSaveWhatArrivedAndExitWithOne)
+{
+    TempDir dir;
+    const Unit header{0x00, 0x51, 0x03, 0x42, 0}, lap{0x01, 0x10, 0x20, 0x30, 0x10};
+    const struct {
+        std::string name;
+        std::vector<std::uint8_t> stream;
+        int status;
+        RecordList saved;
+        std::string inError;
+    } cases[] = {
+        {"nothing to send", {}, 0, RecordList{}, "0 records"},
+        {"damaged", Units({header, lap, {0x0B, 0, 0, 0, 0}, lap}), 1,
+         List({Record(HeaderFromUnit(header.data()), {EntryFromUnit(lap.data())})}), "Data corrupted"},
+        {"no header", Units({lap, header}), 1, RecordList{}, "Data corrupted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bin = dir / "timer.bin", out = dir / "out.VTD";
+        std::filesystem::remove(out);
+        WriteBytes(bin, c.stream);
+        const VtdRun run = Vtd(dir, "download " + Q(out) + " --device " + Q("sim:" + bin));
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.inError), std::string::npos) << run.err;
+        EXPECT_EQ(ReadBytes(out), RecordFileBytes(c.saved));
+    }
+}
+
+TEST(VtdDownload, ErrorsBeforeAnythingArrivesLeaveNoFile)
+{
+    TempDir dir;
+    const std::string out = dir / "out.VTD";
+    const struct {
+        std::string args;
+        int status;
+        std::string inError;
+    } cases[] = {
+        {"download", 2, "usage"},
+        {"download " + Q(out) + " " + Q(out), 2, "usage"},
+        {"download " + Q(out) + " --device", 2, "usage"},
+        {"download " + Q(out) + " --bogus", 2, "usage"},
+        {"download " + Q(out) + " --device usb:1", 2, "usb:1"},
+        {"download " + Q(out) + " --device " + Q("sim:" + (dir / "missing.bin")), 1, "missing.bin"},
+    };
+    for (const auto& c : cases) {
+        const VtdRun run = Vtd(dir, c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.inError), std::string::npos) << c.args << "\n" << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.args;
+    }
+}
+
+#ifdef __linux__
+TEST(VtdDownload, NoTimerIsAClearFailure)
+{
+    // This machine's real HID devices: the test only holds where none is a timer.
+    if (std::filesystem::exists("/dev/hidraw0"))
+        GTEST_SKIP() << "HID devices present";
+    TempDir dir;
+    const VtdRun run = Vtd(dir, "download " + Q(dir / "out.VTD"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("No timer found"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.VTD"));
+}
+#endif
+
+// A timer with 5 records: a header and three laps each.
+std::vector<std::uint8_t> FiveRecords()
+{
+    std::vector<std::uint8_t> stream;
+    for (std::uint8_t r = 0; r < 5; ++r) {
+        const auto units = Units({{0x00, 0x51, 0x03, 0x42, r},
+                                  {0x01, 0x10, 0x20, 0x30, 0x10},
+                                  {0x01, 0x10, 0x20, 0x30, 0x20},
+                                  {0x01, 0x10, 0x20, 0x30, 0x30}});
+        stream.insert(stream.end(), units.begin(), units.end());
+    }
+    return stream;
+}
+
+// A clock that moves on by a millisecond each time it is read.
+std::chrono::steady_clock::time_point g_ticks{};
+std::chrono::steady_clock::time_point Tick() { return g_ticks += 1ms; }
+
+TEST(RunDownload, APulledOutTimerKeepsTheRecordsReceived)
+{
+    SimulatedTimer sim;
+    sim.SetStream(FiveRecords());
+    sim.SetClock(&Tick);
+    sim.SetPace(2ms);  // one record a pass, whatever the machine's speed
+    HidLink link(&sim);
+    link.SetDiagnosticSink([](const char*) {});
+    ASSERT_TRUE(link.Open());
+    RecordListDocument document;
+    auto decoder = std::make_unique<DownloadDecoder>();
+    std::vector<DownloadProgress> seen;
+    const auto outcome = RunDownload(link, *decoder, document, DownloadRules{}, [&](const DownloadProgress& p) {
+        seen.push_back(p);
+        if (p.records == 2)
+            sim.Unplug();
+    });
+    EXPECT_EQ(outcome, DownloadOutcome::ReadFailed);
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_EQ(document.RecordCount(), 2u);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].records, 2u);
+    EXPECT_EQ(seen[1].entries, 6u);
+}
+
+TEST(RunDownload, PausesShorterThanTheIdleWaitDoNotEndIt)
+{
+    // A real timer: no one says when it is done, only its silence.
+    SimulatedTimer sim;
+    sim.SetStream(FiveRecords());
+    sim.SetPace(20ms);
+    HidLink link(&sim);
+    ASSERT_TRUE(link.Open());
+    RecordListDocument document;
+    auto decoder = std::make_unique<DownloadDecoder>();
+    DownloadRules rules;
+    rules.idleWait = 1000ms;
+    EXPECT_EQ(RunDownload(link, *decoder, document, rules), DownloadOutcome::Finished);
+    EXPECT_EQ(document.RecordCount(), 5u);
+    EXPECT_TRUE(link.IsOpen());
+}
+
+TEST(RunDownload, ASilentTimerEndsAfterTheFirstByteWait)
+{
+    SimulatedTimer sim;
+    HidLink link(&sim);
+    ASSERT_TRUE(link.Open());
+    RecordListDocument document;
+    auto decoder = std::make_unique<DownloadDecoder>();
+    DownloadRules rules;
+    rules.firstByteWait = 30ms;
+    rules.idleWait = 0ms;  // must not apply before the first byte
+    EXPECT_EQ(RunDownload(link, *decoder, document, rules), DownloadOutcome::Finished);
+    EXPECT_GT(sim.Requests(), 1u);
+    EXPECT_EQ(document.RecordCount(), 0u);
+}
+
+}  // namespace
+}  // namespace vt
