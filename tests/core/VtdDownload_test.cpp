@@ -19,6 +19,18 @@ using namespace std::chrono_literals;
 
 const std::filesystem::path kSamples = std::filesystem::path(VT_SOURCE_DIR) / "samples";
 
+std::string Q(const std::string& s) { return "\"" + s + "\""; }
+
+int Shell(const std::string& command)
+{
+#ifdef _WIN32
+    // cmd.exe strips the first and the last quote of the line it is given.
+    return std::system(Q(command).c_str());
+#else
+    return std::system(command.c_str());
+#endif
+}
+
 struct VtdRun {
     int status;
     std::string err;
@@ -28,7 +40,7 @@ VtdRun Vtd(const TempDir& dir, const std::string& args)
 {
     const std::string err = dir / "stderr.txt";
     const std::string command = std::string("\"") + VTD_PATH + "\" " + args + " 2> \"" + err + "\"";
-    const int raw = std::system(command.c_str());
+    const int raw = Shell(command);
 #ifdef _WIN32
     const int status = raw;
 #else
@@ -36,8 +48,6 @@ VtdRun Vtd(const TempDir& dir, const std::string& args)
 #endif
     return {status, ReadText(err)};
 }
-
-std::string Q(const std::string& s) { return "\"" + s + "\""; }
 
 RecordList AllKinds()
 {
