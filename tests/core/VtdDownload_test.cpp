@@ -220,7 +220,7 @@ TEST(RunDownload, PausesShorterThanTheIdleWaitDoNotEndIt)
     RecordListDocument document;
     auto decoder = std::make_unique<DownloadDecoder>();
     DownloadRules rules;
-    rules.idleWait = 1000ms;
+    rules.idleWait = 400ms;  // twenty times the pause
     EXPECT_EQ(RunDownload(link, *decoder, document, rules), DownloadOutcome::Finished);
     EXPECT_EQ(document.RecordCount(), 5u);
     EXPECT_TRUE(link.IsOpen());
