@@ -2,6 +2,8 @@
 // Exit code 0 when there is no NAME or NAME was started, -1 when it could not be.
 #include "Spawn.h"
 
+#include <utility>
+
 namespace {
 
 int Launch(int argc, launcher::NativeChar** argv)
