@@ -19,13 +19,15 @@ done
 
 step() { echo "== $*"; }
 
+# -O2, not -O3: GCC 12 for i686 warns falsely (stringop-overflow) about
+# std::vector::insert at -O3, and warnings are errors here.
 configure_and_build() {  # ARCH BUILD-DIR [CMAKE-ARGS...]
   local arch=$1 dir=$2
   shift 2
   step "Windows $arch: configure and build in $dir"
   mkdir -p "$dir"
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DVT_GUI=OFF -DVT_BENCH=OFF -DVT_TESTS=ON "$@" > "$dir/configure.log" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DVT_GUI=OFF -DVT_BENCH=OFF -DVT_TESTS=ON "$@" > "$dir/configure.log" \
     || { cat "$dir/configure.log"; exit 1; }
   cmake --build "$dir" -j"$jobs"
 }
@@ -38,9 +40,6 @@ trap 'wineserver -k 2> /dev/null || true' EXIT
 configure_and_build x86_64 build-win64 -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)"
 configure_and_build i686 build-win32
 
-step "Windows x86_64 under wine: core and Windows tests"
-ctest --test-dir build-win64 --output-on-failure --timeout 300
-
 failures=0
 check() {  # check WHAT EXPECTED ACTUAL
   if [[ "$2" == "$3" ]]; then
@@ -50,6 +49,18 @@ check() {  # check WHAT EXPECTED ACTUAL
     failures=$((failures + 1))
   fi
 }
+
+# What cannot run here is at least checked for its kind: 32-bit x86, and no
+# MinGW runtime DLL that a Windows machine would lack.
+step "Windows i686: 32-bit programs that need no MinGW DLL"
+for exe in cli/vtd launcher/launcher tests/core_tests tests/windows_tests; do
+  check "$exe.exe is 32-bit x86" pei-i386 "$(i686-w64-mingw32-objdump -f "build-win32/$exe.exe" | sed -n 's/.*file format //p')"
+  check "$exe.exe imports no MinGW DLL" "" \
+    "$(i686-w64-mingw32-objdump -p "build-win32/$exe.exe" | sed -n 's/.*DLL Name: \(lib.*\)/\1/p' | tr '\n' ' ')"
+done
+
+step "Windows x86_64 under wine: core and Windows tests"
+ctest --test-dir build-win64 --output-on-failure --timeout 300
 
 step "Windows x86_64 under wine: vtd report gives the Linux bytes"
 linux_vtd=${1:-build/cli/vtd}
@@ -75,6 +86,7 @@ for sample in "${samples[@]}"; do
 done
 
 step "Windows x86_64 under wine: launcher"
+wineserver -w  # the check starts a server of its own
 if ! tests/launcher/wine_check.sh build-win64/launcher/launcher.exe x86_64-w64-mingw32-g++-posix; then
   failures=$((failures + 1))
 fi

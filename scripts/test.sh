@@ -9,3 +9,6 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+# The Windows side: cross-built for x86_64 and i686, checked under wine64.
+scripts/cross-windows.sh build/cli/vtd
