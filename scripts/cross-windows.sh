@@ -4,7 +4,8 @@
 #   - the core tests and the Windows-only tests (ctest, wine as emulator);
 #   - `vtd report` of every sample gives the same bytes as the Linux vtd;
 #   - the launcher's exit codes and its ".exe" rule.
-# i686 is compiled and linked only: this kernel cannot run 32-bit programs.
+# i686 is compiled and linked only (this kernel cannot run 32-bit programs);
+# its programs are checked to be 32-bit x86 and to import no MinGW DLL.
 # Needs: scripts/install-deps.sh --windows. Build folders: build-win64,
 # build-win32 (and build-host for the Linux vtd when build/ has none).
 # Usage: scripts/cross-windows.sh [LINUX-VTD]
@@ -60,7 +61,7 @@ for exe in cli/vtd launcher/launcher tests/core_tests tests/windows_tests; do
 done
 
 step "Windows x86_64 under wine: core and Windows tests"
-ctest --test-dir build-win64 --output-on-failure --timeout 300
+ctest --test-dir build-win64 --output-on-failure --timeout 300 || failures=$((failures + 1))
 
 step "Windows x86_64 under wine: vtd report gives the Linux bytes"
 linux_vtd=${1:-build/cli/vtd}
@@ -86,7 +87,7 @@ for sample in "${samples[@]}"; do
 done
 
 step "Windows x86_64 under wine: launcher"
-wineserver -w  # the check starts a server of its own
+wineserver -k 2> /dev/null || true  # the check starts a server of its own
 if ! tests/launcher/wine_check.sh build-win64/launcher/launcher.exe x86_64-w64-mingw32-g++-posix; then
   failures=$((failures + 1))
 fi
