@@ -1,0 +1,5 @@
+#include "app/AboutDlg.h"
+
+#include <wx/xrc/xmlres.h>
+
+CAboutDlg::CAboutDlg(wxWindow* parent) { wxXmlResource::Get()->LoadDialog(this, parent, "IDD_ABOUTBOX"); }

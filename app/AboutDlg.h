@@ -1,0 +1,9 @@
+// Dialog 100, "About VT4410".
+#pragma once
+
+#include <wx/dialog.h>
+
+class CAboutDlg : public wxDialog {
+public:
+    explicit CAboutDlg(wxWindow* parent);
+};

@@ -1,0 +1,191 @@
+#include "app/MainFrame.h"
+
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/Resources.h"
+#include "app/VT4410App.h"
+#include "app/VT4410Doc.h"
+#include "device/HidLink.h"
+#include "resources/ResourceIds.h"
+#include "resources/Strings.h"
+#include "view/CVT4410View.h"
+
+namespace {
+
+constexpr int kIndicatorPollMs = 250;
+
+struct Indicator {
+    wxKeyCode key;
+    const char* text;
+};
+const Indicator kIndicators[] = {
+    {WXK_CAPITAL, res::ID_INDICATOR_CAPS_TEXT},
+    {WXK_NUMLOCK, res::ID_INDICATOR_NUM_TEXT},
+    {WXK_SCROLL, res::ID_INDICATOR_SCRL_TEXT},
+};
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
+    EVT_CLOSE(CMainFrame::OnClose)
+    EVT_MENU(res::ID_HIDE_WINDOW, CMainFrame::OnHideWindow)
+    EVT_UPDATE_UI(res::ID_HIDE_WINDOW, CMainFrame::OnUpdateHideWindow)
+    EVT_UPDATE_UI(res::ID_CONTINUE_SAVE, CMainFrame::OnUpdateContinueSave)
+    EVT_MENU_OPEN(CMainFrame::OnMenuOpen)
+    EVT_TIMER(wxID_ANY, CMainFrame::OnIndicatorTimer)
+    EVT_DROP_FILES(CMainFrame::OnDropFiles)
+wxEND_EVENT_TABLE()
+
+CMainFrame::CMainFrame()
+    : wxFrame(nullptr, wxID_ANY, res::kWindowTitle, wxDefaultPosition, wxDefaultSize,
+              wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)),
+      m_indicatorTimer(this)
+{
+    SetIcons(res::ProgramIcons());
+    SetMenuBar(wxXmlResource::Get()->LoadMenuBar("IDR_MAINFRAME"));
+    SetAcceleratorTable(res::MainAccelerators());
+
+    m_statusBar = new wxStatusBar(this, res::AFX_IDW_STATUS_BAR, wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE);
+    // The message pane stretches; each indicator pane fits its text.
+    int widths[1 + std::size(kIndicators)] = {-1};
+    for (std::size_t i = 0; i < std::size(kIndicators); ++i)
+        widths[i + 1] = m_statusBar->GetTextExtent(kIndicators[i].text).x + 2 * m_statusBar->GetTextExtent("W").x;
+    m_statusBar->SetFieldsCount(int(std::size(widths)), widths);
+    SetStatusBar(m_statusBar);
+    ShowIdleMessage();
+    UpdateKeyIndicators();
+    m_indicatorTimer.Start(kIndicatorPollMs);
+}
+
+bool CMainFrame::TryBefore(wxEvent& event)
+{
+    if (m_view != nullptr && event.IsCommandEvent() && m_view->ProcessEventLocally(event))
+        return true;
+    return wxFrame::TryBefore(event);
+}
+
+void CMainFrame::DoGiveHelp(const wxString& text, bool show)
+{
+    if (show)
+        wxFrame::DoGiveHelp(text, show);
+    else
+        ShowIdleMessage();
+}
+
+void CMainFrame::ShowIdleMessage()
+{
+    if (m_statusBar != nullptr)
+        SetStatusText(vt::HidLink::Instance().IsOpen() ? res::IDS_CONNECTED : res::AFX_IDS_IDLEMESSAGE, 0);
+}
+
+void CMainFrame::UpdateKeyIndicators()
+{
+    for (std::size_t i = 0; i < std::size(kIndicators); ++i) {
+        const wxString text = wxGetKeyState(kIndicators[i].key) ? kIndicators[i].text : "";
+        if (GetStatusBar()->GetStatusText(int(i) + 1) != text)
+            SetStatusText(text, int(i) + 1);
+    }
+}
+
+void CMainFrame::OnIndicatorTimer(wxTimerEvent&) { UpdateKeyIndicators(); }
+
+void CMainFrame::HideToTray()
+{
+    // New asks to save a modified document; whatever the answer, the window
+    // goes.
+    wxCommandEvent newCommand(wxEVT_MENU, wxID_NEW);
+    newCommand.SetEventObject(this);
+    ProcessWindowEvent(newCommand);
+
+    if (vt::HidLink::Instance().IsOpen() && m_view != nullptr)
+        m_view->DisconnectDevice();
+    Iconize(true);
+    wxMilliSleep(500);
+    Hide();
+}
+
+bool CMainFrame::RealClose()
+{
+    m_bRealClose = true;
+    const bool closed = Close();
+    m_bRealClose = false;
+    return closed;
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event)
+{
+    if (!m_bRealClose && event.CanVeto()) {
+        // The title bar's close button, like "E&xit", only hides.
+        event.Veto();
+        HideToTray();
+        return;
+    }
+
+    if (m_view != nullptr && vt::HidLink::Instance().IsOpen()) {
+        if (event.CanVeto()) {
+            wxString caption;
+            if (wxDocument* doc = m_view->GetDocument())
+                caption = doc->GetFilename();
+            wxMessageDialog ask(m_view->GetForm(), res::kOkToDisconnect, caption, wxYES_NO | wxICON_WARNING);
+            if (ask.ShowModal() != wxID_YES) {
+                event.Veto();
+                return;
+            }
+        }
+        m_view->DisconnectDevice();
+    }
+
+    if (event.CanVeto() && m_view != nullptr) {
+        if (wxDocument* doc = m_view->GetDocument(); doc != nullptr && !doc->OnSaveModified()) {
+            event.Veto();
+            return;
+        }
+    }
+    m_indicatorTimer.Stop();
+    Destroy();
+}
+
+void CMainFrame::OnHideWindow(wxCommandEvent&) { HideToTray(); }
+
+void CMainFrame::OnUpdateHideWindow(wxUpdateUIEvent& event) { event.Enable(true); }
+
+void CMainFrame::OnUpdateContinueSave(wxUpdateUIEvent& event)
+{
+    event.Enable(true);
+    event.Check(wxGetApp().m_bContinueSave);
+}
+
+void CMainFrame::OnMenuOpen(wxMenuEvent& event)
+{
+    // "&Help" is a command on the menu bar itself: its empty menu opening
+    // is the click.
+    wxMenuBar* bar = GetMenuBar();
+    if (bar != nullptr && event.GetMenu() != nullptr && event.GetMenu() == bar->GetMenu(bar->GetMenuCount() - 1)) {
+        CallAfter([this] {
+            wxCommandEvent help(wxEVT_MENU, res::ID_HELP_BOX);
+            help.SetEventObject(this);
+            ProcessWindowEvent(help);
+        });
+    }
+    event.Skip();
+}
+
+void CMainFrame::ActivateFromOtherInstance()
+{
+    Show();
+    if (IsIconized())
+        Iconize(false);
+    Raise();
+    SetFocus();
+}
+
+void CMainFrame::OnDropFiles(wxDropFilesEvent& event)
+{
+    // Each file in turn, as File > Open would; the last one read stays.
+    for (int i = 0; i < event.GetNumberOfFiles(); ++i)
+        wxGetApp().OpenDocumentFile(event.GetFiles()[i]);
+}

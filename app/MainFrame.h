@@ -1,0 +1,57 @@
+// The main window: menu 128, accelerator table 128, a status bar that tells
+// whether the timer is connected, and a close button that hides rather
+// than quits.
+#pragma once
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+class CVT4410View;
+
+class CMainFrame : public wxFrame {
+public:
+    CMainFrame();
+
+    void SetView(CVT4410View* view) { m_view = view; }
+    CVT4410View* GetActiveView() const { return m_view; }
+
+    // The idle text: "Connected!" while the link is open, else "Disconnected!".
+    void ShowIdleMessage();
+
+    // "E&xit" and the close button: a new document, no link, hidden window.
+    void HideToTray();
+
+    // The close request that really ends the program (the notification-area
+    // icon's Exit): asks "OK to Disconnect?" while connected, then offers to
+    // save. False when the user kept the window.
+    bool RealClose();
+
+    // A later start of the program: come to the front, also from hidden.
+    void ActivateFromOtherInstance();
+
+    // The lock-key panes, as they are now.
+    void UpdateKeyIndicators();
+
+protected:
+    // Commands reach the view and its document before the frame, as in the
+    // framework the program was designed for.
+    bool TryBefore(wxEvent& event) override;
+    // The menu's help texts give way to the idle text when the menu closes.
+    void DoGiveHelp(const wxString& text, bool show) override;
+
+private:
+    void OnClose(wxCloseEvent& event);
+    void OnHideWindow(wxCommandEvent& event);
+    void OnUpdateHideWindow(wxUpdateUIEvent& event);
+    void OnUpdateContinueSave(wxUpdateUIEvent& event);
+    void OnMenuOpen(wxMenuEvent& event);
+    void OnIndicatorTimer(wxTimerEvent& event);
+    void OnDropFiles(wxDropFilesEvent& event);
+
+    wxStatusBar* m_statusBar = nullptr;
+    CVT4410View* m_view = nullptr;
+    wxTimer m_indicatorTimer;
+    bool m_bRealClose = false;
+
+    wxDECLARE_EVENT_TABLE();
+};

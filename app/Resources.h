@@ -1,0 +1,21 @@
+// The program's resources: the XRC file and the icons built into the
+// executable, and the accelerator table of the main window.
+#pragma once
+
+#include <wx/accel.h>
+#include <wx/iconbndl.h>
+
+namespace res {
+
+// Registers every resource name with its number, puts the built-in files
+// where wx can find them ("memory:VT4410.xrc") and loads the XRC file.
+// Safe to call more than once.
+bool LoadResources();
+
+// Icon 128 in all its sizes.
+wxIconBundle ProgramIcons();
+
+// Accelerator table 128.
+wxAcceleratorTable MainAccelerators();
+
+}  // namespace res

@@ -1,0 +1,31 @@
+#include "app/SaveDialog.h"
+
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+
+#include "resources/Strings.h"
+
+bool AskSaveFileName(wxWindow* parent, const wxString& proposed, const wxString& folder, const wxString& filter,
+                     const wxString& extension, wxString& path)
+{
+    const wxFileName start(proposed);
+    const wxString startFolder = start.GetPath().empty() ? folder : start.GetPath();
+    // The overwrite question is ours, after the extension is added, so it
+    // is asked about the file that will really be written.
+    wxFileDialog dialog(parent, "Save As", startFolder, start.GetFullName(), filter, wxFD_SAVE);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+
+    wxFileName chosen(dialog.GetPath());
+    if (!chosen.HasExt())
+        chosen.SetFullName(chosen.GetFullName() + extension);
+    if (chosen.FileExists()) {
+        wxMessageDialog ask(parent, wxString::Format(res::kReplaceQuestion, chosen.GetFullName()), "Confirm Save As",
+                            wxYES_NO | wxICON_WARNING);
+        if (ask.ShowModal() != wxID_YES)
+            return false;
+    }
+    path = chosen.GetFullPath();
+    return true;
+}

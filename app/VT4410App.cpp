@@ -1,0 +1,330 @@
+#include "app/VT4410App.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <wx/config.h>
+#include <wx/docview.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/AboutDlg.h"
+#include "app/AppSignals.h"
+#include "app/MainFrame.h"
+#include "app/Resources.h"
+#include "app/Utf8.h"
+#include "app/VT4410Doc.h"
+#include "device/HidLink.h"
+#include "resources/ResourceIds.h"
+#include "resources/Strings.h"
+#include "view/CVT4410View.h"
+
+namespace {
+
+// The document manager keeps the recent-file list of four.
+class CVT4410DocManager : public wxDocManager {
+public:
+    // Initialised only once constructed, so that our file history is made.
+    CVT4410DocManager() : wxDocManager(0, false) { Initialize(); }
+    wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(res::kRecentFileCount); }
+};
+
+wxString SettingsEntry(const char* name) { return wxString("/") + res::kSettingsSection + "/" + name; }
+
+const wxString kRecentFilesGroup = "/Recent File List";
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(CVT4410App, wxApp)
+    EVT_MENU(wxID_NEW, CVT4410App::OnFileNew)
+    EVT_MENU(wxID_OPEN, CVT4410App::OnFileOpen)
+    EVT_MENU(res::ID_CONTINUE_SAVE, CVT4410App::OnContinueSave)
+    EVT_MENU(res::ID_HELP_BOX, CVT4410App::OnHelpBox)
+    EVT_UPDATE_UI(res::ID_HELP_BOX, CVT4410App::OnUpdateHelpBox)
+    EVT_MENU(wxID_ABOUT, CVT4410App::OnAppAbout)
+    EVT_MENU(wxID_EXIT, CVT4410App::OnAppExit)
+    EVT_MENU(wxID_PRINT_SETUP, CVT4410App::OnPrintSetup)
+    EVT_MENU(wxID_PREVIEW, CVT4410App::OnPrintPreview)
+wxEND_EVENT_TABLE()
+
+CVT4410App::CVT4410App()
+{
+    SetAppName(res::AFX_IDS_APP_TITLE);
+    SetVendorName(res::kRegistryKey);
+}
+
+CVT4410App::~CVT4410App() = default;
+
+bool CVT4410App::OnInit()
+{
+    // A later start only hands over: it ends with no window and no settings
+    // touched.
+    if (OtherInstanceExists()) {
+        ActivateOtherInstance();
+        m_bHandedOver = true;
+        return true;  // OnRun ends at once, with success
+    }
+
+    wxInitAllImageHandlers();
+    if (!res::LoadResources()) {
+        std::fputs("VT4410: the built-in resources cannot be loaded\n", stderr);
+        return false;
+    }
+
+    LoadSettings();
+
+    m_docManager = new CVT4410DocManager;
+    wxDocTemplate* docTemplate =
+        new wxDocTemplate(m_docManager, res::kFilterName, "*.VTD", "", "VTD", "Velotrak.Document",
+                          res::kFileTypeName, wxCLASSINFO(CVT4410Doc), wxCLASSINFO(CVT4410View));
+    {
+        wxConfigBase* config = wxConfigBase::Get();
+        config->SetPath(kRecentFilesGroup);
+        m_docManager->FileHistoryLoad(*config);
+        config->SetPath("/");
+    }
+
+    // The device: the real timer, or the simulated one when VT4410_DEVICE
+    // names a stream ("sim:FILE").
+    {
+        vt::DeviceSetup setup;
+        std::string error;
+        if (!vt::MakeDeviceSetup(std::getenv("VT4410_DEVICE"), setup, error))
+            std::fprintf(stderr, "VT4410: %s\n", error.c_str());
+        UseDevice(std::move(setup));
+    }
+
+    // One frame, one document and one view for the whole run; New and Open
+    // give the document new contents.
+    m_frame = new CMainFrame;
+    SetTopWindow(m_frame);
+    m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == m_frame)
+            m_frame = nullptr;
+        event.Skip();
+    });
+    m_doc = new CVT4410Doc;
+    m_doc->SetDocumentTemplate(docTemplate);
+    m_doc->SetDocumentName(res::kFilterName);
+    m_docManager->AddDocument(m_doc);
+    m_view = new CVT4410View;
+    m_view->SetDocument(m_doc);
+    if (!m_view->CreateForm(m_frame)) {
+        m_frame->Destroy();
+        return false;
+    }
+    m_frame->SetView(m_view);
+    m_docManager->ActivateView(m_view);
+
+    // Exactly "-tray" after the program name starts hidden.
+    wxString commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            commandLine += ' ';
+        commandLine += argv[i];
+    }
+    m_bStartHidden = commandLine == "-tray";
+
+    ProcessCommandLine();
+
+    if (m_bStartHidden)
+        m_frame->Hide();
+    else
+        m_frame->Show();
+
+    m_frame->DragAcceptFiles(true);
+    ListenForActivation([this] { ActivateFromOtherStart(); });
+    CloseOnTerminationRequest([this] {
+        // Nothing else may be going on: wake the idle step that deletes the
+        // closed window and so ends the loop.
+        if (m_frame != nullptr && m_frame->RealClose())
+            wxWakeUpIdle();
+    });
+    return true;
+}
+
+int CVT4410App::OnRun()
+{
+    if (m_bHandedOver)
+        return 0;
+    return wxApp::OnRun();
+}
+
+int CVT4410App::OnExit()
+{
+    if (m_bSettingsLoaded)
+        SaveSettings();
+    if (m_view != nullptr)
+        m_view->StopWatchingDevices();
+    vt::HidLink::Instance().Close();
+    vt::HidLink::Instance().SetBackend(nullptr);
+    // Every question was asked when the window closed. The document outlives
+    // its view by design, so both go here before the manager.
+    delete m_view;
+    delete m_doc;
+    delete m_docManager;
+    m_docManager = nullptr;
+    m_doc = nullptr;
+    m_view = nullptr;
+    m_frame = nullptr;
+    m_device = vt::DeviceSetup();
+    delete wxConfigBase::Set(nullptr);
+    return wxApp::OnExit();
+}
+
+void CVT4410App::LoadSettings()
+{
+    // Settings live in ~/.config/Velotrak.conf on Linux, in the maker's
+    // registry key on Windows.
+#ifdef __UNIX__
+    wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+    wxFileName::Mkdir(wxStandardPaths::Get().GetUserConfigDir(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+#endif
+    wxConfigBase::Set(new wxConfig(res::AFX_IDS_APP_TITLE, res::kRegistryKey));
+    m_bSettingsLoaded = true;
+
+    m_bContinueSave = true;
+    wxString stored;
+    wxConfigBase::Get()->Read(SettingsEntry(res::kDefaultPathEntry), &stored, wxString());
+    m_strDefaultPath = ToUtf8(stored);
+    if (m_strDefaultPath.empty())
+        m_strDefaultPath = WorkOutDefaultPath();
+}
+
+void CVT4410App::SaveSettings()
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    if (config == nullptr)
+        return;
+    wxLogNull quiet;  // a settings file that cannot be written is not worth a box at exit
+    config->Write(SettingsEntry(res::kContinueSaveEntry), long(m_bContinueSave ? 1 : 0));
+    config->Write(SettingsEntry(res::kDefaultPathEntry), FromUtf8(m_strDefaultPath));
+    if (m_docManager != nullptr) {
+        config->SetPath(kRecentFilesGroup);
+        m_docManager->FileHistorySave(*config);
+        config->SetPath("/");
+    }
+    config->Flush();
+}
+
+std::string CVT4410App::WorkOutDefaultPath() const
+{
+    wxString folder;
+    const wxString documents = wxStandardPaths::Get().GetDocumentsDir();
+    if (!documents.empty()) {
+        folder = documents;
+    } else {
+        folder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+        if (folder.empty())
+            folder = wxFileName::GetPathSeparator();
+    }
+    if (!wxFileName::IsPathSeparator(folder.Last()))
+        folder += wxFileName::GetPathSeparator();
+    folder += documents.empty() ? wxString("Record") : wxString(res::AFX_IDS_APP_TITLE);
+    // One level only; if it fails, saving there fails later and says so.
+    if (!wxFileName::DirExists(folder))
+        wxFileName::Mkdir(folder, wxS_DIR_DEFAULT);
+    return ToUtf8(folder);
+}
+
+bool CVT4410App::ProcessCommandLine()
+{
+    // A lone file name opens that file; a switch, "-tray" among them, or
+    // anything else gives an ordinary new document.
+    if (argc == 2 && !argv[1].empty() && argv[1][0] != '-') {
+        if (OpenDocumentFile(argv[1]))
+            return true;
+    }
+    return NewDocument();
+}
+
+bool CVT4410App::NewDocument()
+{
+    if (m_doc == nullptr || !m_doc->OnSaveModified())
+        return false;
+    m_doc->OnNewDocument();
+    m_view->OnInitialUpdate();
+    return true;
+}
+
+bool CVT4410App::OpenDocumentFile(const wxString& path)
+{
+    if (m_doc == nullptr || !m_doc->OnSaveModified())
+        return false;
+    wxFileName name(path);
+    name.MakeAbsolute();
+    if (!m_doc->OnOpenDocument(name.GetFullPath()))
+        return false;
+    m_view->OnInitialUpdate();
+    return true;
+}
+
+void CVT4410App::UseDevice(vt::DeviceSetup setup)
+{
+    if (m_view != nullptr) {
+        if (vt::HidLink::Instance().IsOpen())
+            m_view->DisconnectDevice();
+        m_view->StopWatchingDevices();
+    }
+    m_device = std::move(setup);
+    vt::HidLink::Instance().SetBackend(m_device.backend.get());
+    if (m_view != nullptr)
+        m_view->WatchDevices();
+}
+
+void CVT4410App::ActivateFromOtherStart()
+{
+    if (m_frame != nullptr)
+        m_frame->ActivateFromOtherInstance();
+}
+
+void CVT4410App::OnFileNew(wxCommandEvent&) { NewDocument(); }
+
+void CVT4410App::OnFileOpen(wxCommandEvent&)
+{
+    wxFileDialog dialog(m_frame, "Open", FromUtf8(m_strDefaultPath), wxString(),
+                        wxString(res::kFilterName) + "|*.VTD", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    OpenDocumentFile(dialog.GetPath());
+}
+
+void CVT4410App::OnContinueSave(wxCommandEvent&) { m_bContinueSave = !m_bContinueSave; }
+
+void CVT4410App::OnHelpBox(wxCommandEvent&)
+{
+    wxDialog box;
+    if (wxXmlResource::Get()->LoadDialog(&box, nullptr, "IDD_HELPBOX"))
+        box.ShowModal();
+}
+
+void CVT4410App::OnUpdateHelpBox(wxUpdateUIEvent& event) { event.Enable(true); }
+
+void CVT4410App::OnAppAbout(wxCommandEvent&)
+{
+    CAboutDlg about(m_frame);
+    about.ShowModal();
+}
+
+void CVT4410App::OnAppExit(wxCommandEvent&)
+{
+    if (m_frame != nullptr)
+        m_frame->RealClose();
+}
+
+void CVT4410App::OnPrintSetup(wxCommandEvent& event)
+{
+    if (m_docManager != nullptr)
+        m_docManager->OnPageSetup(event);
+}
+
+void CVT4410App::OnPrintPreview(wxCommandEvent& event)
+{
+    if (m_docManager != nullptr)
+        m_docManager->OnPreview(event);
+}

@@ -1,0 +1,77 @@
+// The application object: single instance, settings, the default record
+// folder, the one document with its frame and view, and the commands that
+// belong to the application.
+#pragma once
+
+#include <string>
+
+#include <wx/app.h>
+
+#include "app/LimitSingleInstance.h"
+#include "device/DeviceFactory.h"
+
+class wxDocManager;
+class CMainFrame;
+class CVT4410Doc;
+class CVT4410View;
+
+class CVT4410App : public wxApp, public CLimitSingleInstance {
+public:
+    CVT4410App();
+    ~CVT4410App() override;
+
+    bool OnInit() override;
+    int OnRun() override;
+    int OnExit() override;
+
+    // The framework's New: offers to save a modified document, empties it
+    // and runs the view's initial update again. False when the user cancels.
+    bool NewDocument();
+    // The framework's Open of one file: the file is read first into the side,
+    // so a file that cannot be read is reported and changes nothing.
+    bool OpenDocumentFile(const wxString& path);
+
+    // Swaps the device the link talks to (the real timer or the simulated one)
+    // and the source of its plug-in and pull-out notices.
+    void UseDevice(vt::DeviceSetup setup);
+    vt::DeviceWatcher* DeviceWatcher() const { return m_device.watcher.get(); }
+    vt::SimulatedTimer* Simulator() const { return m_device.simulator; }
+
+    CMainFrame* MainFrame() const { return m_frame; }
+    CVT4410Doc* Document() const { return m_doc; }
+    CVT4410View* View() const { return m_view; }
+    wxDocManager* DocManager() const { return m_docManager; }
+
+    bool m_bContinueSave = true;
+    std::string m_strDefaultPath;  // UTF-8, no trailing separator except at a root
+    bool m_bStartHidden = false;
+
+private:
+    void LoadSettings();
+    void SaveSettings();
+    std::string WorkOutDefaultPath() const;
+    bool ProcessCommandLine();
+    void ActivateFromOtherStart();
+
+    void OnFileNew(wxCommandEvent& event);
+    void OnFileOpen(wxCommandEvent& event);
+    void OnContinueSave(wxCommandEvent& event);
+    void OnHelpBox(wxCommandEvent& event);
+    void OnUpdateHelpBox(wxUpdateUIEvent& event);
+    void OnAppAbout(wxCommandEvent& event);
+    void OnAppExit(wxCommandEvent& event);
+    void OnPrintSetup(wxCommandEvent& event);
+    void OnPrintPreview(wxCommandEvent& event);
+
+    wxDocManager* m_docManager = nullptr;
+    CMainFrame* m_frame = nullptr;
+    CVT4410Doc* m_doc = nullptr;
+    CVT4410View* m_view = nullptr;
+    vt::DeviceSetup m_device;
+    bool m_bSettingsLoaded = false;
+    bool m_bHandedOver = false;  // a later start that only woke the first
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+wxDECLARE_APP(CVT4410App);

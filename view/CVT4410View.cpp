@@ -1,0 +1,412 @@
+#include "view/CVT4410View.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
+#include <wx/filename.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/MainFrame.h"
+#include "app/SaveDialog.h"
+#include "app/Utf8.h"
+#include "app/VT4410App.h"
+#include "app/VT4410Doc.h"
+#include "data/FileSystem.h"
+#include "data/TextReport.h"
+#include "device/HidLink.h"
+#include "resources/ResourceIds.h"
+#include "resources/Strings.h"
+#include "view/LapListRules.h"
+
+namespace {
+
+constexpr int kPollTimerId = 0;
+constexpr int kPollPeriodMs = 1;
+
+// The form's size in dialog units, and the margin the frame keeps right of
+// the lap list and below the last field, in pixels.
+const wxSize kFormSize(306, 216);
+constexpr int kFitMargin = 20;
+
+struct Column {
+    const char* heading;
+    int width;
+};
+const Column kColumns[] = {{"Lap #", 50}, {"Lap Time", 114}, {"Split Time", 114}, {"Speed", 114}};
+
+// Hands the device watcher's news to the view when its descriptor is readable.
+class DeviceChangeHandler : public wxEventLoopSourceHandler {
+public:
+    DeviceChangeHandler(CVT4410View& view, vt::DeviceWatcher& watcher) : m_view(view), m_watcher(watcher) {}
+
+    void OnReadWaiting() override
+    {
+        std::vector<vt::DeviceChange> changes;
+        m_watcher.Drain(changes);
+        for (const vt::DeviceChange& change : changes)
+            m_view.OnDeviceChange(change);
+    }
+    void OnWriteWaiting() override {}
+    void OnExceptionWaiting() override {}
+
+private:
+    CVT4410View& m_view;
+    vt::DeviceWatcher& m_watcher;
+};
+
+}  // namespace
+
+wxIMPLEMENT_DYNAMIC_CLASS(CVT4410View, wxView);
+
+wxBEGIN_EVENT_TABLE(CVT4410View, wxView)
+    EVT_MENU(wxID_PRINT, CVT4410View::OnFilePrint)
+    EVT_MENU(res::ID_FILE_PRINT_DIRECT, CVT4410View::OnFilePrint)
+    EVT_CHOICE(res::IDC_RECORD, CVT4410View::OnSelchangeRecord)
+    EVT_TIMER(wxID_ANY, CVT4410View::OnTimer)
+    EVT_UPDATE_UI(res::ID_EXPORT_TEXT, CVT4410View::OnUpdateExportText)
+    EVT_MENU(res::ID_EXPORT_TEXT, CVT4410View::OnExportText)
+    EVT_MENU(res::IDC_DELETE_RECORD, CVT4410View::OnDeleteRecord)
+    EVT_BUTTON(res::IDC_DELETE_RECORD, CVT4410View::OnDeleteRecord)
+wxEND_EVENT_TABLE()
+
+CVT4410View::CVT4410View() : m_pollTimer(this, kPollTimerId) {}
+
+CVT4410View::~CVT4410View()
+{
+    m_pollTimer.Stop();
+    StopWatchingDevices();
+}
+
+CVT4410Doc* CVT4410View::Doc() const { return static_cast<CVT4410Doc*>(GetDocument()); }
+
+bool CVT4410View::CreateForm(CMainFrame* frame)
+{
+    m_frame = frame;
+    SetFrame(frame);
+    m_form = wxXmlResource::Get()->LoadPanel(frame, "IDD_VT4410_FORM");
+    if (m_form == nullptr)
+        return false;
+    m_form->Bind(wxEVT_DESTROY, &CVT4410View::OnDestroy, this);
+    return true;
+}
+
+void CVT4410View::DoDataExchange()
+{
+    if (lapList != nullptr)
+        return;
+    deleteButton = XRCCTRL(*m_form, "IDC_DELETE_RECORD", wxButton);
+    stopTimeBox = XRCCTRL(*m_form, "IDC_STOP_TIME", wxTextCtrl);
+    slowestSpeedBox = XRCCTRL(*m_form, "IDC_SLOWEST_SPEED", wxTextCtrl);
+    fastestTimeBox = XRCCTRL(*m_form, "IDC_FASTEST_TIME", wxTextCtrl);
+    fastestSpeedBox = XRCCTRL(*m_form, "IDC_FASTEST_SPEED", wxTextCtrl);
+    dateBox = XRCCTRL(*m_form, "IDC_DATE", wxTextCtrl);
+    averageTimeBox = XRCCTRL(*m_form, "IDC_AVERAGE_TIME", wxTextCtrl);
+    averageSpeedBox = XRCCTRL(*m_form, "IDC_AVERAGE_SPEED", wxTextCtrl);
+    recordBox = XRCCTRL(*m_form, "IDC_RECORD", wxChoice);
+    lapList = XRCCTRL(*m_form, "IDC_LAP_LIST", wxListCtrl);
+}
+
+void CVT4410View::OnInitialUpdate()
+{
+    if (m_form == nullptr)
+        return;
+    DoDataExchange();
+    // The columns are made once, before the first refresh: rows added to a
+    // list without columns would lose every cell but the first.
+    if (lapList->GetColumnCount() == 0) {
+        for (const Column& c : kColumns)
+            lapList->AppendColumn(c.heading, wxLIST_FORMAT_CENTRE, c.width);
+    }
+    OnUpdate(nullptr, nullptr);
+    FitFrameToForm();
+    recordBox->SetFocus();
+    // The list scrolls right only once it has been laid out in its new size.
+    lapList->CallAfter([list = lapList] {
+        const long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+        if (row >= 0)
+            list->EnsureVisible(row);
+    });
+
+    WatchDevices();
+    ConnectDevice();
+}
+
+void CVT4410View::FitFrameToForm()
+{
+    // The frame's inside is the form: its size in dialog units, and at least
+    // enough to show the lap list and the last field with a margin, however
+    // tall the toolkit draws its controls.
+    wxSize client = m_form->ConvertDialogToPixels(kFormSize);
+    const wxRect list = lapList->GetRect();
+    const wxRect field = fastestSpeedBox->GetRect();
+    client.x = std::max(client.x, list.GetRight() + 1 + kFitMargin);
+    client.y = std::max(client.y, field.GetBottom() + 1 + kFitMargin);
+    m_form->SetSize(client);
+    if (m_frame->GetClientSize() != client)
+        m_frame->SetClientSize(client);
+}
+
+void CVT4410View::OnUpdate(wxView*, wxObject*) { RefreshRecords(); }
+
+void CVT4410View::OnChangeFilename()
+{
+    if (m_frame != nullptr && GetDocument() != nullptr)
+        m_frame->SetTitle(GetDocument()->GetTitle() + " - " + res::kWindowTitle);
+}
+
+void CVT4410View::ClearForm()
+{
+    recordBox->Clear();
+    lapList->DeleteAllItems();
+    for (wxTextCtrl* box :
+         {dateBox, averageTimeBox, fastestTimeBox, stopTimeBox, averageSpeedBox, fastestSpeedBox, slowestSpeedBox})
+        box->ChangeValue(wxString());
+    deleteButton->Disable();
+}
+
+void CVT4410View::RefreshRecords()
+{
+    if (lapList == nullptr)
+        return;
+    const vt::RecordList& records = Doc()->records;
+    if (records.Empty()) {
+        ClearForm();
+        return;
+    }
+    recordBox->Clear();
+    for (std::size_t i = 0; i < records.Count(); ++i)
+        recordBox->Append(FromUtf8(vt::RecordName(records.At(i).header, i + 1, 3)));
+    recordBox->SetSelection(int(records.Count() - 1));
+    ShowSelectedRecord();
+}
+
+void CVT4410View::ShowSelectedRecord()
+{
+    const int selected = recordBox->GetSelection();
+    if (selected == wxNOT_FOUND)
+        return;
+    lapList->DeleteAllItems();
+    for (wxTextCtrl* box : {averageTimeBox, fastestTimeBox, averageSpeedBox, fastestSpeedBox})
+        box->ChangeValue(wxString());
+
+    const vt::RecordList& records = Doc()->records;
+    if (std::size_t(selected) < records.Count()) {
+        const vt::TimingRecord& record = records.At(std::size_t(selected));
+        dateBox->ChangeValue(FromUtf8(vt::DateText(record.header)));
+        for (const vt::LapEntry& entry : record.entries)
+            AddLapEntry(entry);
+        deleteButton->Enable();
+    } else {
+        // Also when the box and the document disagree: show nothing rather
+        // than a record that is not there.
+        dateBox->ChangeValue(wxString());
+        deleteButton->Disable();
+    }
+    deleteButton->Refresh();
+    deleteButton->Update();
+}
+
+void CVT4410View::SelectRow(long row)
+{
+    constexpr long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+    lapList->SetItemState(row, state, state);
+    lapList->EnsureVisible(row);
+}
+
+void CVT4410View::AddLapEntry(const vt::LapEntry& entry)
+{
+    if (lapList == nullptr)
+        return;
+    const long rows = lapList->GetItemCount();
+    const bool lastOpen =
+        rows > 0 && vt::IsOpenRow(ToUtf8(lapList->GetItemText(rows - 1, int(vt::LapColumn::SplitTime))),
+                                  ToUtf8(lapList->GetItemText(rows - 1, int(vt::LapColumn::Speed))));
+    const vt::LapListChange change = vt::LapListChangeFor(std::size_t(rows), lastOpen, entry);
+    const long row = long(change.row);
+    switch (change.action) {
+    case vt::LapListChange::Action::None:
+        break;
+    case vt::LapListChange::Action::AppendRow:
+        lapList->InsertItem(row, FromUtf8(change.cells[0]));
+        for (std::size_t column = 1; column < vt::kLapColumnCount; ++column)
+            if (!change.cells[column].empty())
+                lapList->SetItem(row, int(column), FromUtf8(change.cells[column]));
+        SelectRow(row);
+        break;
+    case vt::LapListChange::Action::FillLastRow:
+        lapList->SetItem(row, int(change.column), FromUtf8(change.cells[std::size_t(change.column)]));
+        SelectRow(row);
+        break;
+    case vt::LapListChange::Action::SetField: {
+        wxTextCtrl* field = nullptr;
+        switch (change.field) {
+        case vt::StatisticsField::AverageTime: field = averageTimeBox; break;
+        case vt::StatisticsField::FastestTime: field = fastestTimeBox; break;
+        case vt::StatisticsField::AverageSpeed: field = averageSpeedBox; break;
+        case vt::StatisticsField::FastestSpeed: field = fastestSpeedBox; break;
+        }
+        field->ChangeValue(FromUtf8(change.text));
+        break;
+    }
+    }
+}
+
+void CVT4410View::OnFilePrint(wxCommandEvent&) {}
+
+void CVT4410View::OnSelchangeRecord(wxCommandEvent&) { ShowSelectedRecord(); }
+
+void CVT4410View::OnUpdateExportText(wxUpdateUIEvent& event) { event.Enable(!Doc()->records.Empty()); }
+
+void CVT4410View::OnExportText(wxCommandEvent&)
+{
+    const wxString proposed = FromUtf8(vt::ProposedReportName(Doc()->PathName()));
+    wxString path;
+    if (!AskSaveFileName(m_form, proposed, FromUtf8(wxGetApp().m_strDefaultPath), res::kTextFilter,
+                         res::kTextExtension, path))
+        return;
+    std::string reason;
+    if (!vt::ExportText(ToUtf8(path), Doc()->records, reason)) {
+        wxMessageDialog box(m_form, wxString(res::kCannotOpenForWriting) + "\n" + FromUtf8(reason),
+                            wxFileName(path).GetFullName(), wxOK | wxICON_WARNING);
+        box.ShowModal();
+    }
+}
+
+void CVT4410View::OnDeleteRecord(wxCommandEvent&)
+{
+    const int selected = recordBox->GetSelection();
+    vt::RecordList& records = Doc()->records;
+    if (selected == wxNOT_FOUND || std::size_t(selected) >= records.Count())
+        return;
+    wxMessageDialog ask(m_form, wxString::Format(res::kDeleteRecordQuestion, recordBox->GetString(selected)),
+                        res::kWindowTitle, wxYES_NO | wxICON_WARNING);
+    if (ask.ShowModal() != wxID_YES)
+        return;
+
+    records.RemoveAt(std::size_t(selected));
+    recordBox->Delete(unsigned(selected));
+    if (recordBox->GetCount() > 0) {
+        recordBox->SetSelection(std::min(selected, int(recordBox->GetCount()) - 1));
+        ShowSelectedRecord();
+    }
+    Doc()->Modify(true);
+    if (records.Empty())
+        ClearForm();
+}
+
+bool CVT4410View::ConnectDevice()
+{
+    vt::HidLink& link = vt::HidLink::Instance();
+    if (!link.Open()) {
+        // Opening closes first, so a link that was open is closed now: the
+        // timer and the status must say so.
+        if (m_pollTimer.IsRunning()) {
+            m_pollTimer.Stop();
+            m_frame->ShowIdleMessage();
+        }
+        return false;
+    }
+    m_frame->ShowIdleMessage();
+    if (!m_frame->IsShown() || m_frame->IsIconized()) {
+        m_frame->Show();
+        m_frame->Iconize(false);
+    }
+    m_frame->Raise();
+    vt::DownloadDecoder::Instance().ResetStream();
+    m_pollTimer.Start(kPollPeriodMs);
+    return true;
+}
+
+void CVT4410View::DisconnectDevice()
+{
+    m_pollTimer.Stop();
+    vt::HidLink::Instance().Close();
+    if (m_frame != nullptr)
+        m_frame->ShowIdleMessage();
+}
+
+bool CVT4410View::OnDeviceChange(const vt::DeviceChange& change)
+{
+    switch (vt::ActionFor(change)) {
+    case vt::DeviceAction::Connect:
+        ConnectDevice();
+        break;
+    case vt::DeviceAction::Disconnect:
+        DisconnectDevice();
+        break;
+    case vt::DeviceAction::None:
+        break;
+    }
+    return true;
+}
+
+void CVT4410View::WatchDevices()
+{
+    if (deviceNotify != nullptr)
+        return;
+    vt::DeviceWatcher* watcher = wxGetApp().DeviceWatcher();
+    if (watcher == nullptr || watcher->FileDescriptor() < 0)
+        return;
+    m_deviceHandler = std::make_unique<DeviceChangeHandler>(*this, *watcher);
+    deviceNotify = wxEventLoopBase::AddSourceForFD(watcher->FileDescriptor(), m_deviceHandler.get(),
+                                                   wxEVENT_SOURCE_INPUT);
+}
+
+void CVT4410View::StopWatchingDevices()
+{
+    delete deviceNotify;
+    deviceNotify = nullptr;
+    m_deviceHandler.reset();
+}
+
+void CVT4410View::OnDestroy(wxWindowDestroyEvent& event)
+{
+    if (event.GetEventObject() == m_form) {
+        StopWatchingDevices();
+        m_pollTimer.Stop();
+        m_form = nullptr;
+        deleteButton = nullptr;
+        stopTimeBox = slowestSpeedBox = fastestTimeBox = fastestSpeedBox = nullptr;
+        dateBox = averageTimeBox = averageSpeedBox = nullptr;
+        recordBox = nullptr;
+        lapList = nullptr;
+        m_frame = nullptr;
+    }
+    event.Skip();
+}
+
+void CVT4410View::OnTimer(wxTimerEvent& event)
+{
+    if (event.GetId() == kPollTimerId)
+        vt::DownloadDecoder::Instance().Pass(vt::HidLink::Instance(), *Doc(), *this, wxGetApp().m_strDefaultPath);
+    event.Skip();
+}
+
+void CVT4410View::AddRecordName(const std::string& name, std::size_t index)
+{
+    recordBox->Append(FromUtf8(name));
+    recordBox->SetSelection(int(index));
+}
+
+void CVT4410View::SetDate(const std::string& date) { dateBox->ChangeValue(FromUtf8(date)); }
+
+void CVT4410View::ClearRecordFields()
+{
+    for (wxTextCtrl* box : {averageTimeBox, fastestTimeBox, averageSpeedBox, fastestSpeedBox})
+        box->ChangeValue(wxString());
+    lapList->DeleteAllItems();
+}
+
+void CVT4410View::ShowMessage(const std::string& text)
+{
+    wxMessageDialog box(m_form, FromUtf8(text), res::kDownloadCaption, wxOK | wxICON_WARNING);
+    box.ShowModal();
+}
