@@ -1,0 +1,241 @@
+// The program's main task through the simulated timer: plug in, watch the
+// runs arrive, save them; and what pulling the timer out, hiding the window
+// and closing it do to the link.
+#include "GuiTest.h"
+
+#include <wx/uiaction.h>
+
+#include "data/RecordFile.h"
+#include "device/DownloadStream.h"
+#include "device/HidLink.h"
+#include "device/SimulatedTimer.h"
+#include "resources/ResourceIds.h"
+
+namespace guitest {
+namespace {
+
+using vt::EntryKind;
+using vt::test::Header;
+using vt::test::Record;
+using vt::test::Speed;
+using vt::test::Time;
+
+// Two runs as a timer sends them (byte 4 of time entries is converted from
+// its digit pair on the way, so the lap numbers come back as numbers).
+const vt::RecordList kRuns = vt::test::List({
+    Record(Header(0x00, 0x51, 0x03, 0x42),  // MCH, 15/3/24
+           {Time(EntryKind::LapTime, 1, 0, 1, 18, 90), Time(EntryKind::SplitTime, 1, 0, 1, 18, 90),
+            Speed(EntryKind::LapSpeed, 1825), Time(EntryKind::LapTime, 2, 0, 1, 17, 2),
+            Time(EntryKind::SplitTime, 2, 0, 2, 35, 92), Time(EntryKind::StopTime, 0, 0, 2, 35, 92),
+            Time(EntryKind::AverageTime, 0, 0, 1, 17, 96), Speed(EntryKind::FastestSpeed, 1870)}),
+    Record(Header(0x09, 0x61, 0x03, 0x42),  // MSP, 16/3/24
+           {Time(EntryKind::LapTime, 1, 0, 0, 59, 1), Speed(EntryKind::LapSpeed, 2010),
+            Time(EntryKind::StopTime, 0, 0, 0, 59, 1), Speed(EntryKind::AverageSpeed, 2010)}),
+});
+
+std::vector<std::uint8_t> StreamOf(const vt::RecordList& records)
+{
+    std::vector<std::string> warnings;
+    auto stream = vt::EncodeStream(records, warnings);
+    EXPECT_TRUE(warnings.empty());
+    return stream;
+}
+
+class DownloadTest : public WindowTest {
+protected:
+    // Plugs in a timer holding `records` and waits until all of them arrived.
+    vt::SimulatedTimer& Download(const vt::RecordList& records)
+    {
+        vt::SimulatedTimer& timer = UseSimulator();
+        timer.SetStream(StreamOf(records));
+        timer.PlugIn();
+        EXPECT_TRUE(PumpUntil([&] { return timer.Remaining() == 0 && Doc().records == records; }));
+        return timer;
+    }
+
+    std::string DownloadPath() { return m_defaultFolder + "/MCH-0001-15324"; }
+};
+
+TEST_F(DownloadTest, FromPlugInToSavedFile)
+{
+    // Manual procedure: start with the window hidden in the notification
+    // area, plug in the timer, watch both runs arrive, press Ctrl+S, keep the
+    // proposed folder but type another one and a name without extension.
+    vt::SimulatedTimer& timer = UseSimulator();
+    timer.SetStream(StreamOf(kRuns));
+    EXPECT_EQ(StatusText(), "Disconnected!");
+    Frame().Hide();
+
+    timer.PlugIn();
+    ASSERT_TRUE(PumpUntil([&] { return vt::HidLink::Instance().IsOpen(); }));
+    EXPECT_EQ(StatusText(), "Connected!");
+    EXPECT_TRUE(Frame().IsShown()) << "plugging in brings the window back";
+    EXPECT_TRUE(View().IsPolling());
+
+    ASSERT_TRUE(PumpUntil([&] { return timer.Remaining() == 0 && Doc().records.Count() == 2 &&
+                                       Doc().records.At(1).entries.size() == 4; }));
+    EXPECT_EQ(Doc().records, kRuns);
+    EXPECT_EQ(RecordNames(), (std::vector<std::string>{"MCH-0001", "MSP-0002"}));
+    EXPECT_EQ(View().recordBox->GetSelection(), 1);
+    EXPECT_EQ(Text(View().dateBox), "16/3/24");
+    EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "0:00'59.01", "", "20.10"}, {"Stop", "0:00'59.01", "", ""}}));
+    EXPECT_EQ(SelectedRow(), 1);
+    EXPECT_EQ(Text(View().averageSpeedBox), "20.10");
+    EXPECT_EQ(Text(View().fastestSpeedBox), "") << "the second run's own fields only";
+    EXPECT_TRUE(Doc().IsModified());
+    EXPECT_EQ(Doc().GetFilename(), DownloadPath());
+    EXPECT_EQ(Frame().GetTitle(), "MCH-0001-15324 - Velotrak");
+    EXPECT_TRUE(vt::HidLink::Instance().IsOpen()) << "the link stays open, polling an idle timer";
+
+    // Ctrl+S: the download's path has no file yet, so the save dialog opens
+    // on the proposed name in the default folder.
+    const std::string kept = m_dir / "Kept";
+    std::filesystem::create_directory(kept);
+    Frame().Raise();
+    View().recordBox->SetFocus();
+    wxUIActionSimulator keys;
+    const wxPoint inside = Frame().GetScreenPosition() + wxPoint(40, 60);
+    keys.MouseMove(inside);
+    Pump(std::chrono::milliseconds(50));
+    wxTEST_DIALOG(
+        {
+            keys.Char('s', wxMOD_CONTROL);
+            EXPECT_TRUE(PumpUntil([&] { return !Doc().IsModified(); }));
+        },
+        ExpectFileDialog(m_defaultFolder, "MCH-0001-15324", kept + "/monday"));
+
+    const std::string saved = kept + "/monday.VTD";
+    EXPECT_EQ(vt::test::ReadBytes(saved), vt::RecordFileBytes(kRuns));
+    EXPECT_EQ(App().m_strDefaultPath, kept);
+    EXPECT_EQ(Doc().GetFilename(), saved);
+    EXPECT_EQ(Frame().GetTitle(), "monday.VTD - Velotrak");
+
+    // The document now has a file: the next save writes it without asking.
+    wxTEST_DIALOG(Command(res::IDC_DELETE_RECORD),
+                  ExpectMessage("Delete MSP-0002 record?", "Velotrak", wxYES));
+    Command(wxID_SAVE);
+    vt::RecordList reread;
+    std::string message;
+    ASSERT_TRUE(vt::LoadRecordFile(saved, reread, message)) << message;
+    EXPECT_EQ(reread.Count(), 1u);
+    EXPECT_FALSE(Doc().IsModified());
+}
+
+TEST_F(DownloadTest, PullingTheTimerOutDisconnectsAndKeepsTheRecords)
+{
+    vt::SimulatedTimer& timer = Download(kRuns);
+    ASSERT_TRUE(View().IsPolling());
+    timer.Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return !vt::HidLink::Instance().IsOpen(); }));
+    EXPECT_EQ(StatusText(), "Disconnected!");
+    EXPECT_FALSE(View().IsPolling());
+    EXPECT_EQ(Doc().records, kRuns);
+
+    // Another device coming and going changes nothing.
+    const std::size_t other = timer.AddDevice(0x258A, 0x0004);
+    timer.RemoveDevice(other);
+    Pump(std::chrono::milliseconds(50));
+    EXPECT_FALSE(vt::HidLink::Instance().IsOpen());
+    EXPECT_EQ(StatusText(), "Disconnected!");
+}
+
+TEST_F(DownloadTest, DamagedStreamIsReportedAfterTheLinkCloses)
+{
+    std::vector<std::uint8_t> stream = StreamOf(kRuns);
+    stream.insert(stream.begin() + 5, {0x0A, 0, 0, 0, 0});  // a damaged unit after the first header
+    vt::SimulatedTimer& timer = UseSimulator();
+    timer.SetStream(stream);
+    wxTEST_DIALOG(
+        {
+            timer.PlugIn();
+            EXPECT_TRUE(PumpUntil([&] { return !vt::HidLink::Instance().IsOpen() && Doc().records.Count() == 1; }));
+        },
+        ExpectMessage("Data corrupted", "Download", wxOK));
+    EXPECT_EQ(StatusText(), "Disconnected!");
+    EXPECT_EQ(RecordNames(), std::vector<std::string>{"MCH-0001"});
+    EXPECT_TRUE(Rows().empty());
+}
+
+TEST_F(DownloadTest, NewOffersToSaveTheDownload)
+{
+    struct Case {
+        int answer;
+        bool cleared;
+    } cases[] = {{wxNO, true}, {wxCANCEL, false}};
+    for (const Case& c : cases) {
+        Download(kRuns);
+        wxTEST_DIALOG(Command(wxID_NEW),
+                      ExpectMessage("Save changes to " + DownloadPath() + "?", "Velotrak", c.answer));
+        EXPECT_EQ(Doc().records.Empty(), c.cleared) << c.answer;
+        EXPECT_EQ(RecordNames().empty(), c.cleared) << c.answer;
+        EXPECT_EQ(Frame().GetTitle(), c.cleared ? "Untitled - Velotrak" : "MCH-0001-15324 - Velotrak");
+        EXPECT_EQ(Doc().IsModified(), !c.cleared) << c.answer;
+        Doc().Modify(false);
+        App().NewDocument();
+    }
+
+    // Yes saves first, through the save dialog, then empties.
+    Download(kRuns);
+    const std::string path = m_dir / "saved.VTD";
+    wxTEST_DIALOG(Command(wxID_NEW), ExpectMessage("Save changes to " + DownloadPath() + "?", "Velotrak", wxYES),
+                  ExpectFileDialog(m_defaultFolder, "MCH-0001-15324", path));
+    EXPECT_EQ(vt::test::ReadBytes(path), vt::RecordFileBytes(kRuns));
+    EXPECT_TRUE(Doc().records.Empty());
+    EXPECT_EQ(App().m_strDefaultPath, m_dir.Path().string());
+}
+
+TEST_F(DownloadTest, ExitHidesWithAnEmptyDocumentAndNoLink)
+{
+    // Manual procedure: download, choose File > Exit, answer No to saving.
+    Download(kRuns);
+    ASSERT_TRUE(vt::HidLink::Instance().IsOpen());
+    wxTEST_DIALOG(Command(res::ID_HIDE_WINDOW),
+                  ExpectMessage("Save changes to " + DownloadPath() + "?", "Velotrak", wxNO));
+    EXPECT_FALSE(Frame().IsShown());
+    EXPECT_FALSE(vt::HidLink::Instance().IsOpen());
+    EXPECT_FALSE(View().IsPolling());
+    EXPECT_EQ(StatusText(), "Disconnected!");
+    EXPECT_TRUE(Doc().records.Empty());
+    EXPECT_TRUE(RecordNames().empty());
+    EXPECT_EQ(Frame().GetTitle(), "Untitled - Velotrak");
+
+    // The title bar's close button does the same: hides, no question when
+    // nothing is modified or connected.
+    Frame().Show();
+    EXPECT_FALSE(Frame().Close());
+    EXPECT_FALSE(Frame().IsShown());
+}
+
+TEST_F(DownloadTest, RealCloseAsksToDisconnectFirst)
+{
+    Download(kRuns);
+    // No keeps everything.
+    wxTEST_DIALOG(EXPECT_FALSE(Frame().RealClose()), ExpectMessage("OK to Disconnect?", DownloadPath(), wxNO));
+    EXPECT_TRUE(vt::HidLink::Instance().IsOpen());
+    EXPECT_TRUE(Frame().IsShown());
+
+    // Yes drops the link, then the save question comes; cancelling it keeps
+    // the window and the records.
+    wxTEST_DIALOG(EXPECT_FALSE(Frame().RealClose()), ExpectMessage("OK to Disconnect?", DownloadPath(), wxYES),
+                  ExpectMessage("Save changes to " + DownloadPath() + "?", "Velotrak", wxCANCEL));
+    EXPECT_FALSE(vt::HidLink::Instance().IsOpen());
+    EXPECT_EQ(StatusText(), "Disconnected!");
+    EXPECT_EQ(Doc().records, kRuns);
+    EXPECT_TRUE(Frame().IsShown());
+}
+
+TEST_F(DownloadTest, StatusTextComesBackWhenTheMenuCloses)
+{
+    Download(kRuns);
+    wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, wxID_NEW);
+    highlight.SetEventObject(&Frame());
+    Frame().ProcessWindowEvent(highlight);
+    EXPECT_EQ(StatusText(), "Create a new document");
+    wxMenuEvent close(wxEVT_MENU_CLOSE, 0, Frame().GetMenuBar()->GetMenu(0));
+    close.SetEventObject(&Frame());
+    Frame().ProcessWindowEvent(close);
+    EXPECT_EQ(StatusText(), "Connected!");
+}
+
+}  // namespace
+}  // namespace guitest

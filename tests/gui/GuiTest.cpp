@@ -1,0 +1,117 @@
+#include "GuiTest.h"
+
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include "app/Utf8.h"
+#include "device/HidLink.h"
+#include "device/SimulatedTimer.h"
+
+namespace guitest {
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        loop.DispatchTimeout(5);
+        wxTheApp->ProcessPendingEvents();
+        loop.ProcessIdle();
+    }
+}
+
+void Pump(std::chrono::milliseconds duration)
+{
+    PumpUntil([] { return false; }, duration);
+}
+
+void WindowTest::SetUp()
+{
+    // No device, an unmodified empty document, the window on screen, and a
+    // default record folder of the test's own.
+    App().UseDevice(vt::DeviceSetup());
+    Doc().Modify(false);
+    ASSERT_TRUE(App().NewDocument());
+    Frame().Show();
+    Frame().Iconize(false);
+    m_defaultFolder = m_dir / "Records";
+    std::filesystem::create_directory(m_defaultFolder);
+    App().m_strDefaultPath = m_defaultFolder;
+    Pump(std::chrono::milliseconds(20));
+}
+
+void WindowTest::TearDown()
+{
+    App().UseDevice(vt::DeviceSetup());
+    Doc().Modify(false);
+}
+
+vt::SimulatedTimer& WindowTest::UseSimulator()
+{
+    auto simulator = std::make_unique<vt::SimulatedTimer>();
+    simulator->Unplug();
+    vt::DeviceSetup setup;
+    setup.simulator = simulator.get();
+    setup.watcher = simulator->MakeWatcher();
+    setup.backend = std::move(simulator);
+    App().UseDevice(std::move(setup));
+    return *App().Simulator();
+}
+
+void WindowTest::Command(int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(&Frame());
+    Frame().ProcessWindowEvent(event);
+}
+
+bool WindowTest::IsEnabled(int id)
+{
+    wxUpdateUIEvent event(id);
+    event.SetEventObject(&Frame());
+    Frame().ProcessWindowEvent(event);
+    // A command nothing answers for keeps the state its menu item was given.
+    if (!event.GetSetEnabled()) {
+        wxMenuItem* item = Frame().GetMenuBar()->FindItem(id);
+        return item != nullptr && item->IsEnabled();
+    }
+    return event.GetEnabled();
+}
+
+wxString WindowTest::StatusText(int pane) { return Frame().GetStatusBar()->GetStatusText(pane); }
+
+std::vector<std::string> WindowTest::RecordNames()
+{
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < View().recordBox->GetCount(); ++i)
+        names.push_back(ToUtf8(View().recordBox->GetString(i)));
+    return names;
+}
+
+std::vector<Row> WindowTest::Rows()
+{
+    std::vector<Row> rows;
+    wxListCtrl* list = View().lapList;
+    for (long r = 0; r < list->GetItemCount(); ++r) {
+        Row row;
+        for (int c = 0; c < 4; ++c)
+            row[std::size_t(c)] = ToUtf8(list->GetItemText(r, c));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+long WindowTest::SelectedRow()
+{
+    return View().lapList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+}
+
+std::string WindowTest::Text(wxTextCtrl* box) { return ToUtf8(box->GetValue()); }
+
+}  // namespace guitest

@@ -1,0 +1,154 @@
+// Support for the window tests: dialogs answered by wx's modal-dialog hook
+// with failures reported to GoogleTest, a pumped event loop, and a fixture
+// that brings the one window of the program back to a plain state.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/evtloop.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+#include "TestSupport.h"
+#include "app/MainFrame.h"
+#include "app/VT4410App.h"
+#include "app/VT4410Doc.h"
+#include "view/CVT4410View.h"
+
+// GoogleTest shows wxString values as text.
+inline void PrintTo(const wxString& s, std::ostream* os) { *os << '"' << s.utf8_string() << '"'; }
+
+namespace guitest {
+
+// Runs the event loop until `done` holds or the time is up.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// Runs the event loop for a while.
+void Pump(std::chrono::milliseconds duration);
+
+// Failures of the dialog expectations go to GoogleTest, not to an assert box.
+class GuiTestHook : public wxTestingModalHook {
+public:
+    GuiTestHook(const char* file, int line, const char* func)
+        : wxTestingModalHook(file, line, func), m_file(file), m_line(line)
+    {
+    }
+
+protected:
+    void ReportFailure(const wxString& msg) override { ADD_FAILURE_AT(m_file, m_line) << msg.utf8_string(); }
+
+private:
+    const char* m_file;
+    int m_line;
+};
+
+// The id ShowModal returns for an answer given as wxYES, wxNO, wxCANCEL or wxOK.
+inline int AnswerId(int answer)
+{
+    switch (answer) {
+    case wxYES: return wxID_YES;
+    case wxNO: return wxID_NO;
+    case wxCANCEL: return wxID_CANCEL;
+    case wxOK: return wxID_OK;
+    default: return answer;
+    }
+}
+
+// A message box with this text, caption and icon, answered with `answer`.
+class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
+public:
+    ExpectMessage(const wxString& message, const wxString& caption, int answer, long icon = wxICON_WARNING)
+        : m_message(message), m_caption(caption), m_icon(icon), m_answer(AnswerId(answer))
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetMessage(), m_message);
+        EXPECT_EQ(dialog->GetCaption(), m_caption);
+        EXPECT_TRUE(dialog->GetMessageDialogStyle() & m_icon) << "icon of \"" << m_message << "\"";
+        return m_answer;
+    }
+
+private:
+    wxString m_message;
+    wxString m_caption;
+    long m_icon;
+    int m_answer;
+};
+
+// A save or open dialog that proposes `name` in `folder` and is answered
+// with `path` (an empty path cancels it).
+class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
+public:
+    ExpectFileDialog(const wxString& folder, const wxString& name, const wxString& path)
+        : m_folder(folder), m_name(name), m_path(path)
+    {
+    }
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        if (!m_folder.empty()) {
+            EXPECT_EQ(dialog->GetDirectory(), m_folder);
+        }
+        EXPECT_EQ(dialog->GetFilename(), m_name);
+        if (m_path.empty())
+            return wxID_CANCEL;
+        dialog->SetPath(m_path);
+        // GTK's chooser takes a new folder in the background: let it settle,
+        // as it has long done when a person clicks OK.
+        EXPECT_TRUE(PumpUntil([&] { return dialog->GetPath() == m_path; }, std::chrono::seconds(5))) << m_path;
+        return wxID_OK;
+    }
+
+private:
+    wxString m_folder, m_name, m_path;
+};
+
+
+using Row = std::array<std::string, 4>;
+
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    CVT4410App& App() { return wxGetApp(); }
+    CMainFrame& Frame() { return *App().MainFrame(); }
+    CVT4410Doc& Doc() { return *App().Document(); }
+    CVT4410View& View() { return *App().View(); }
+
+    // A simulated timer, unplugged, that the program now talks to.
+    vt::SimulatedTimer& UseSimulator();
+
+    // Sends a command as a menu or a key would.
+    void Command(int id);
+    bool IsEnabled(int id);
+    wxString StatusText(int pane = 0);
+
+    std::vector<std::string> RecordNames();
+    std::vector<Row> Rows();
+    long SelectedRow();
+    std::string Text(wxTextCtrl* box);
+
+    vt::test::TempDir m_dir;
+    std::string m_defaultFolder;  // the default record folder of this test
+};
+
+}  // namespace guitest
+
+// Every wxTEST_DIALOG reports through GoogleTest.
+#undef wxTEST_DIALOG_HOOK_CLASS
+#define wxTEST_DIALOG_HOOK_CLASS guitest::GuiTestHook

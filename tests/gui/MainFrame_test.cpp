@@ -1,0 +1,223 @@
+// The main window: its menu, form, status bar and the application's own
+// commands.
+#include "GuiTest.h"
+
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include "app/LimitSingleInstance.h"
+#include "data/RecordFile.h"
+#include "resources/ResourceIds.h"
+
+namespace guitest {
+namespace {
+
+// Any dialog with this title; `check` looks inside it.
+class ExpectDialog : public wxExpectModalBase<wxDialog, ExpectDialog> {
+public:
+    ExpectDialog(const wxString& title, std::function<void(wxDialog&)> check = nullptr)
+        : m_title(title), m_check(std::move(check))
+    {
+    }
+
+protected:
+    int OnInvoked(wxDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetTitle(), m_title);
+        if (m_check)
+            m_check(*dialog);
+        return wxID_OK;
+    }
+
+private:
+    wxString m_title;
+    std::function<void(wxDialog&)> m_check;
+};
+
+using MainFrameTest = WindowTest;
+
+TEST_F(MainFrameTest, MenuHoldsTheCommandsWithTheirTextsAndKeys)
+{
+    wxMenuBar* bar = Frame().GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), 2u);
+    EXPECT_EQ(bar->GetMenuLabel(0), "&File");
+    EXPECT_EQ(bar->GetMenuLabel(1), "&Help");
+    EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 0u) << "Help is a command of the bar itself";
+
+    struct Item {
+        int id;
+        const char* label;
+    } items[] = {
+        {wxID_NEW, "&New\tCtrl+N"},
+        {wxID_OPEN, "&Open...\tCtrl+O"},
+        {wxID_SAVE, "&Save\tCtrl+S"},
+        {wxID_SAVEAS, "Save &As..."},
+        {res::ID_EXPORT_TEXT, "Text"},
+        {res::ID_DOWNLOAD, "&Download"},
+        {wxID_PRINT, "&Print...\tCtrl+P"},
+        {wxID_PREVIEW, "Print Pre&view"},
+        {wxID_PRINT_SETUP, "P&rint Setup..."},
+        {res::ID_HIDE_WINDOW, "E&xit"},
+    };
+    for (const Item& item : items) {
+        wxMenuItem* found = bar->FindItem(item.id);
+        ASSERT_NE(found, nullptr) << item.label;
+        EXPECT_EQ(found->GetItemLabel(), item.label);
+    }
+    wxMenu* file = bar->GetMenu(0);
+    const int exportIndex = file->FindItem("Export");
+    ASSERT_NE(exportIndex, wxNOT_FOUND);
+    EXPECT_EQ(file->FindItem(exportIndex)->GetItemLabel(), "&Export");
+
+    // Download has no handler and stays disabled; Exit is always there.
+    bar->UpdateMenus();
+    EXPECT_FALSE(IsEnabled(res::ID_DOWNLOAD));
+    EXPECT_TRUE(IsEnabled(res::ID_HIDE_WINDOW));
+    EXPECT_TRUE(IsEnabled(res::ID_HELP_BOX));
+}
+
+TEST_F(MainFrameTest, FormControlsSitWhereTheTemplatePutsThem)
+{
+    struct Control {
+        int id;
+        int x, y, width, height;  // dialog units; height -1: the toolkit's own
+        bool shown;
+    } controls[] = {
+        {res::IDC_RECORD, 15, 20, 70, -1, true},
+        {res::IDC_DATE, 95, 20, 75, 12, true},
+        {res::IDC_DELETE_RECORD, 225, 20, 65, 12, true},
+        {res::IDC_LAP_LIST, 15, 45, 275, 105, true},
+        {res::IDC_AVERAGE_TIME_LABEL, 15, 160, 60, 8, true},
+        {res::IDC_AVERAGE_TIME, 15, 170, 75, 12, true},
+        {res::IDC_FASTEST_TIME_LABEL, 115, 160, 60, 8, true},
+        {res::IDC_FASTEST_TIME, 115, 170, 75, 12, true},
+        {res::IDC_STOP_TIME_LABEL, 215, 160, 60, 8, false},
+        {res::IDC_STOP_TIME, 215, 170, 75, 12, false},
+        {res::IDC_AVERAGE_SPEED_LABEL, 15, 185, 60, 8, true},
+        {res::IDC_AVERAGE_SPEED, 15, 196, 75, 12, true},
+        {res::IDC_FASTEST_SPEED_LABEL, 115, 185, 60, 8, true},
+        {res::IDC_FASTEST_SPEED, 115, 196, 75, 12, true},
+        {res::IDC_SLOWEST_SPEED_LABEL, 215, 185, 60, 8, false},
+        {res::IDC_SLOWEST_SPEED, 215, 196, 75, 12, false},
+    };
+    wxWindow* form = View().GetForm();
+    for (const Control& c : controls) {
+        wxWindow* control = form->FindWindow(c.id);
+        ASSERT_NE(control, nullptr) << c.id;
+        EXPECT_EQ(control->GetPosition(), form->ConvertDialogToPixels(wxPoint(c.x, c.y))) << c.id;
+        const wxSize size = form->ConvertDialogToPixels(wxSize(c.width, c.height));
+        EXPECT_EQ(control->GetSize().x, size.x) << c.id;
+        if (c.height > 0) {
+            EXPECT_GE(control->GetSize().y, size.y) << c.id;
+        }
+        EXPECT_EQ(control->IsShown(), c.shown) << c.id;
+    }
+    EXPECT_FALSE(View().deleteButton->IsEnabled()) << "nothing to delete in a new document";
+    EXPECT_TRUE(View().lapList->HasFlag(wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES));
+}
+
+TEST_F(MainFrameTest, FixedSizeWindowFittedToTheForm)
+{
+    EXPECT_FALSE(Frame().HasFlag(wxRESIZE_BORDER));
+    EXPECT_FALSE(Frame().HasFlag(wxMAXIMIZE_BOX));
+    EXPECT_TRUE(Frame().HasFlag(wxMINIMIZE_BOX));
+    const wxRect inside(Frame().GetClientSize());
+    for (wxWindow* control : {static_cast<wxWindow*>(View().lapList), static_cast<wxWindow*>(View().fastestSpeedBox),
+                              static_cast<wxWindow*>(View().deleteButton)})
+        EXPECT_TRUE(inside.Contains(control->GetRect())) << control->GetRect().GetBottom() << " " << inside.GetBottom();
+    EXPECT_EQ(Frame().GetStatusBar()->GetFieldsCount(), 4);
+    EXPECT_EQ(Frame().GetTitle(), "Untitled - Velotrak");
+    EXPECT_EQ(StatusText(), "Disconnected!");
+}
+
+TEST_F(MainFrameTest, LockKeysShowInTheStatusBar)
+{
+    // Manual procedure: press Caps Lock, read "CAP" in the status bar, press
+    // it again.
+    wxUIActionSimulator keys;
+    const bool capsOn = wxGetKeyState(WXK_CAPITAL);
+    keys.Char(WXK_CAPITAL);
+    ASSERT_TRUE(PumpUntil([&] { return wxGetKeyState(WXK_CAPITAL) != capsOn; }, std::chrono::seconds(2)));
+    Frame().UpdateKeyIndicators();
+    EXPECT_EQ(StatusText(1), capsOn ? "" : "CAP");
+    keys.Char(WXK_CAPITAL);
+    ASSERT_TRUE(PumpUntil([&] { return wxGetKeyState(WXK_CAPITAL) == capsOn; }, std::chrono::seconds(2)));
+    Frame().UpdateKeyIndicators();
+    EXPECT_EQ(StatusText(1), capsOn ? "CAP" : "");
+    EXPECT_EQ(StatusText(2), wxGetKeyState(WXK_NUMLOCK) ? "NUM" : "");
+}
+
+TEST_F(MainFrameTest, ContinueSaveFlipsAndShowsItsCheckMark)
+{
+    ASSERT_TRUE(App().m_bContinueSave);
+    Command(res::ID_CONTINUE_SAVE);
+    EXPECT_FALSE(App().m_bContinueSave);
+    wxUpdateUIEvent update(res::ID_CONTINUE_SAVE);
+    Frame().ProcessWindowEvent(update);
+    EXPECT_TRUE(update.GetSetChecked());
+    EXPECT_FALSE(update.GetChecked());
+    Command(res::ID_CONTINUE_SAVE);
+    EXPECT_TRUE(App().m_bContinueSave);
+}
+
+TEST_F(MainFrameTest, AboutAndHelpBoxes)
+{
+    wxTEST_DIALOG(Command(wxID_ABOUT), ExpectDialog("About VT4410", [](wxDialog& about) {
+                      auto* version = dynamic_cast<wxStaticText*>(about.FindWindow("IDC_ABOUT_VERSION"));
+                      ASSERT_NE(version, nullptr);
+                      EXPECT_EQ(version->GetLabel(), "VT4410, Version 1.0");
+                      auto* icon = dynamic_cast<wxStaticBitmap*>(about.FindWindow("IDC_ABOUT_ICON"));
+                      ASSERT_NE(icon, nullptr);
+                      EXPECT_TRUE(icon->GetBitmap().IsOk());
+                      EXPECT_NE(about.FindWindow(wxID_OK), nullptr);
+                  }));
+
+    // "&Help" on the menu bar: opening it is the command.
+    wxMenuEvent open(wxEVT_MENU_OPEN, 0, Frame().GetMenuBar()->GetMenu(1));
+    open.SetEventObject(&Frame());
+    bool shown = false;
+    wxTEST_DIALOG(
+        {
+            Frame().ProcessWindowEvent(open);
+            EXPECT_TRUE(PumpUntil([&] { return shown; }, std::chrono::seconds(2)));
+        },
+        ExpectDialog("Velotrak Help", [&](wxDialog& help) {
+            shown = true;
+            EXPECT_NE(help.FindWindow(res::IDC_HELP_TEXT), nullptr);
+        }));
+}
+
+TEST_F(MainFrameTest, DroppedFileOpensLikeFileOpen)
+{
+    const std::string path = m_dir / "dropped.VTD";
+    std::string message;
+    ASSERT_TRUE(vt::SaveRecordFile(path, vt::test::List({vt::test::Record(vt::test::Header(0x09, 0x10, 1, 0x52), {})}),
+                                   message));
+    auto* files = new wxString[1]{wxString::FromUTF8(path)};  // the event owns the array
+    wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
+    drop.SetEventObject(&Frame());
+    Frame().ProcessWindowEvent(drop);
+    EXPECT_EQ(RecordNames(), std::vector<std::string>{"MSP-001"});
+    EXPECT_EQ(Frame().GetTitle(), "dropped.VTD - Velotrak");
+}
+
+TEST_F(MainFrameTest, AnotherStartBringsTheWindowBack)
+{
+    // What a second start does, from inside: it asks the running program to
+    // come to the front. (That it finds the program running is a matter of
+    // processes; the process tests see to it.)
+    Frame().Iconize(true);
+    Frame().Hide();
+    CLimitSingleInstance second;
+    ASSERT_TRUE(second.ActivateOtherInstance());
+    ASSERT_TRUE(PumpUntil([&] { return Frame().IsShown(); }));
+    EXPECT_FALSE(Frame().IsIconized());
+}
+
+}  // namespace
+}  // namespace guitest

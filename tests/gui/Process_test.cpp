@@ -1,0 +1,238 @@
+// The built program as a process under Xvfb: start-up, the single instance,
+// "-tray", a file on the command line, and the settings written at exit.
+// The window is found with xdotool, the program ended as the session would
+// end it (SIGTERM, which closes its window for real).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const char* const kSocketName = "VT4410 {303B157D-35FF-4E7F-88A9-5C3AE779CB10}.socket";
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// Ids of the windows whose whole name is `name`, shown ones only if asked.
+std::vector<std::string> Windows(const std::string& name, bool shownOnly)
+{
+    std::string command = "xdotool search ";
+    if (shownOnly)
+        command += "--onlyvisible ";
+    command += "--name '^" + name + "$' 2>/dev/null";
+    std::vector<std::string> ids;
+    if (FILE* out = popen(command.c_str(), "r")) {
+        char line[64];
+        while (std::fgets(line, sizeof line, out) != nullptr)
+            ids.emplace_back(line);
+        pclose(out);
+    }
+    return ids;
+}
+
+class ProcessTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_runtime = m_home / "run";
+        fs::create_directory(m_runtime);
+        fs::permissions(m_runtime, fs::perms::owner_all);
+        m_env["HOME"] = m_home.Path().string();
+        m_env["XDG_CONFIG_HOME"] = m_home / ".config";
+        m_env["XDG_RUNTIME_DIR"] = m_runtime;
+        m_env["VT4410_DEVICE"] = "";
+    }
+
+    void TearDown() override
+    {
+        for (pid_t pid : m_started)
+            if (::kill(pid, 0) == 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+    }
+
+    pid_t Start(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> envStrings;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            if (!m_env.count(entry.substr(0, entry.find('='))))
+                envStrings.push_back(entry);
+        }
+        for (const auto& [key, value] : m_env)
+            if (!value.empty())
+                envStrings.push_back(key + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& s : envStrings)
+            envp.push_back(s.data());
+        envp.push_back(nullptr);
+
+        std::vector<std::string> argStrings{VT4410_PATH};
+        argStrings.insert(argStrings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& s : argStrings)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, VT4410_PATH, nullptr, nullptr, argv.data(), envp.data()), 0);
+        m_started.push_back(pid);
+        return pid;
+    }
+
+    // The exit status, or nothing when it did not end in time.
+    std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout = 15s)
+    {
+        int status = 0;
+        const bool ended = WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, timeout);
+        if (!ended)
+            return std::nullopt;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // The first instance is ready to answer once its handover socket exists.
+    bool WaitReady() { return WaitFor([&] { return fs::exists(m_runtime / kSocketName); }); }
+
+    std::optional<int> Terminate(pid_t pid)
+    {
+        ::kill(pid, SIGTERM);
+        return WaitExit(pid);
+    }
+
+    std::string Settings() { return vt::test::ReadText(m_home.Path() / ".config/Velotrak.conf"); }
+
+    vt::test::TempDir m_home;
+    fs::path m_runtime;
+    std::map<std::string, std::string> m_env;
+    std::vector<pid_t> m_started;
+};
+
+TEST_F(ProcessTest, SecondStartBringsTheFirstToTheFront)
+{
+    const pid_t first = Start({"-tray"});
+    ASSERT_TRUE(WaitReady());
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(Windows("Untitled - Velotrak", true).empty()) << "started hidden";
+
+    const pid_t second = Start({});
+    EXPECT_EQ(WaitExit(second), 0) << "the second start hands over and ends";
+    EXPECT_FALSE(fs::exists(m_home.Path() / ".config/Velotrak.conf")) << "a start that hands over writes no settings";
+
+    EXPECT_TRUE(WaitFor([] { return Windows("Untitled - Velotrak", true).size() == 1; }));
+    EXPECT_EQ(Terminate(first), 0);
+}
+
+TEST_F(ProcessTest, OnlyExactlyTrayStartsHidden)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool hidden;
+    } cases[] = {
+        {{"-tray"}, true},
+        {{"-TRAY"}, false},
+        {{"-tray "}, false},
+        {{"-tray", "extra"}, false},
+    };
+    for (const Case& c : cases) {
+        const pid_t pid = Start(c.args);
+        ASSERT_TRUE(WaitReady());
+        if (c.hidden) {
+            std::this_thread::sleep_for(1s);
+            EXPECT_TRUE(Windows("Untitled - Velotrak", true).empty()) << c.args.size();
+        } else {
+            EXPECT_TRUE(WaitFor([] { return !Windows("Untitled - Velotrak", true).empty(); })) << c.args[0];
+        }
+        EXPECT_EQ(Terminate(pid), 0);
+        EXPECT_FALSE(fs::exists(m_runtime / kSocketName)) << "the socket goes with the program";
+    }
+}
+
+TEST_F(ProcessTest, FileOnTheCommandLineOpens)
+{
+    const pid_t pid = Start({std::string(VT_SOURCE_DIR) + "/samples/Track-2024-03-15.VTD"});
+    EXPECT_TRUE(WaitFor([] { return !Windows("Track-2024-03-15.VTD - Velotrak", true).empty(); }));
+    EXPECT_EQ(Terminate(pid), 0);
+}
+
+TEST_F(ProcessTest, SettingsAreWrittenAtExitAndReadAtTheNextStart)
+{
+    // The documents folder as the desktop names it; the default record
+    // folder is made inside it.
+    const fs::path documents = m_home.Path() / "Documents";
+    fs::create_directories(m_home.Path() / ".config");
+    fs::create_directory(documents);
+    std::ofstream(m_home.Path() / ".config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n";
+
+    pid_t pid = Start({});
+    ASSERT_TRUE(WaitReady());
+    EXPECT_TRUE(fs::is_directory(documents / "Velotrak"));
+    EXPECT_EQ(Terminate(pid), 0);
+    std::string settings = Settings();
+    EXPECT_NE(settings.find("[Settings]"), std::string::npos) << settings;
+    // The settings file escapes the blanks of its keys.
+    EXPECT_NE(settings.find("Default\\ Path=" + (documents / "Velotrak").string() + "\n"), std::string::npos)
+        << settings;
+    EXPECT_NE(settings.find("Continue\\ Save=1\n"), std::string::npos) << settings;
+
+    // A stored folder is used as it stands: not looked up, not created, and
+    // written back at exit.
+    const fs::path stored = m_home.Path() / "gone/Records";
+    std::ofstream(m_home.Path() / ".config/Velotrak.conf")
+        << "[Settings]\nDefault\\ Path=" << stored.string() << "\nContinue\\ Save=0\n";
+    pid = Start({});
+    ASSERT_TRUE(WaitReady());
+    EXPECT_EQ(Terminate(pid), 0);
+    EXPECT_FALSE(fs::exists(stored.parent_path()));
+    settings = Settings();
+    EXPECT_NE(settings.find("Default\\ Path=" + stored.string() + "\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("Continue\\ Save=1\n"), std::string::npos) << "1 at every start";
+}
+
+TEST_F(ProcessTest, SimulatedTimerFromTheEnvironmentDownloads)
+{
+    m_env["VT4410_DEVICE"] = std::string("sim:") + VT_SOURCE_DIR + "/samples/timer.bin";
+    const pid_t pid = Start({});
+    // The first run that arrives names the untitled document.
+    EXPECT_TRUE(WaitFor([] {
+        FILE* out = popen("xdotool search --onlyvisible --name '^M(CH|SP)-0001-[0-9]* - Velotrak$' 2>/dev/null", "r");
+        char line[64];
+        const bool found = out != nullptr && std::fgets(line, sizeof line, out) != nullptr;
+        if (out != nullptr)
+            pclose(out);
+        return found;
+    }));
+    ::kill(pid, SIGKILL);
+    WaitExit(pid);
+}
+
+}  // namespace

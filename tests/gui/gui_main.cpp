@@ -1,0 +1,79 @@
+// The window tests run inside the real program: its application object is
+// started once, under Xvfb, and every test drives its one window.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include "TestSupport.h"
+#include "app/VT4410App.h"
+
+wxIMPLEMENT_APP_NO_MAIN(CVT4410App);
+
+namespace {
+
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
+{
+    ADD_FAILURE_AT(file.utf8_string().c_str(), line)
+        << "wx assertion in " << func << ": " << cond << " " << msg;
+}
+
+// A dialog that no test expected fails the test and is cancelled, so that
+// the run never waits for a person.
+class UnexpectedDialogGuard : public wxModalDialogHook {
+public:
+    UnexpectedDialogGuard() { Register(); }
+    ~UnexpectedDialogGuard() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        wxString what = dialog->GetTitle();
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+            what += ": " + box->GetMessage();
+        ADD_FAILURE() << "unexpected dialog " << what;
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+
+    // A home of its own: settings, the default record folder and the
+    // single-instance lock all land there.
+    static vt::test::TempDir home;
+    const std::string runtime = home / "run";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    setenv("HOME", home.Path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    unsetenv("VT4410_DEVICE");
+
+    wxSetAssertHandler(FailOnAssert);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "cannot start wx (no display?)\n");
+        return 1;
+    }
+    if (!wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "the program did not start\n");
+        return 1;
+    }
+    int result;
+    {
+        UnexpectedDialogGuard guard;
+        result = RUN_ALL_TESTS();
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}

@@ -1,0 +1,29 @@
+# The window tests: the real program's window under Xvfb, driven in-process
+# (gui_tests) and as a process started twice, hidden or with a file
+# (gui_process_tests).
+if(TARGET vtwindow)
+  add_executable(gui_tests
+    ${CMAKE_CURRENT_LIST_DIR}/gui_main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GuiTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Download_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RecordView_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MainFrame_test.cpp
+  )
+  vt_warnings(gui_tests)
+  target_include_directories(gui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(gui_tests PRIVATE vtwindow GTest::gtest)
+  target_compile_definitions(gui_tests PRIVATE VT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # One program, one Xvfb: the tests share the window as the program would.
+  add_test(NAME gui COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:gui_tests>)
+  set_tests_properties(gui PROPERTIES RESOURCE_LOCK xvfb TIMEOUT 600)
+
+  add_executable(gui_process_tests ${CMAKE_CURRENT_LIST_DIR}/Process_test.cpp)
+  vt_warnings(gui_process_tests)
+  target_include_directories(gui_process_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
+  target_link_libraries(gui_process_tests PRIVATE vtcore GTest::gtest GTest::gtest_main)
+  target_compile_definitions(gui_process_tests PRIVATE
+    VT4410_PATH="$<TARGET_FILE:VT4410>" VT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_dependencies(gui_process_tests VT4410)
+  add_test(NAME gui_process COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:gui_process_tests>)
+  set_tests_properties(gui_process PROPERTIES RESOURCE_LOCK xvfb TIMEOUT 600)
+endif()
