@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Arguments.h"
 #include "data/FileSystem.h"
 #include "data/RecordFile.h"
 #include "data/TextReport.h"
@@ -175,7 +176,7 @@ int DownloadCommand(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = Utf8Arguments(argc, argv);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(kHelp, stdout);
         return 0;

@@ -105,7 +105,13 @@ public:
         std::filesystem::remove_all(m_path, ec);
     }
     const std::filesystem::path& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+    // UTF-8, as the core takes paths (string() is the system's code page on Windows).
+    std::string operator/(const std::string& name) const { return Utf8(m_path / std::filesystem::path(std::u8string(name.begin(), name.end()))); }
+    static std::string Utf8(const std::filesystem::path& p)
+    {
+        const auto s = p.u8string();
+        return std::string(s.begin(), s.end());
+    }
 
 private:
     std::filesystem::path m_path;
