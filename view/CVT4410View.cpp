@@ -127,7 +127,9 @@ void CVT4410View::OnInitialUpdate()
     }
     OnUpdate(nullptr, nullptr);
     FitFrameToForm();
-    recordBox->SetFocus();
+    // The Record box is the form's first stop; the read-only fields would
+    // otherwise take the focus and show a caret.
+    m_form->CallAfter([box = recordBox] { box->SetFocus(); });
     // The list scrolls right only once it has been laid out in its new size.
     lapList->CallAfter([list = lapList] {
         const long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);

@@ -27,3 +27,8 @@ if(TARGET vtwindow)
   add_test(NAME gui_process COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:gui_process_tests>)
   set_tests_properties(gui_process PROPERTIES RESOURCE_LOCK xvfb TIMEOUT 600)
 endif()
+
+if(TARGET VT4410 AND UNIX AND NOT APPLE)
+  add_test(NAME install_layout COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR}
+           -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-check -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
+endif()
