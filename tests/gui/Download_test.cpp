@@ -139,6 +139,19 @@ TEST_F(DownloadTest, PullingTheTimerOutDisconnectsAndKeepsTheRecords)
     EXPECT_EQ(StatusText(), "Disconnected!");
 }
 
+TEST_F(DownloadTest, AFailedReconnectLeavesTheTimerOff)
+{
+    // Opening closes first: when the timer is gone by then, the link is
+    // closed and the poll timer and the status must say so.
+    vt::SimulatedTimer& timer = Download(kRuns);
+    ASSERT_TRUE(View().IsPolling());
+    timer.Unplug();
+    EXPECT_FALSE(View().ConnectDevice());
+    EXPECT_FALSE(vt::HidLink::Instance().IsOpen());
+    EXPECT_FALSE(View().IsPolling());
+    EXPECT_EQ(StatusText(), "Disconnected!");
+}
+
 TEST_F(DownloadTest, DamagedStreamIsReportedAfterTheLinkCloses)
 {
     std::vector<std::uint8_t> stream = StreamOf(kRuns);

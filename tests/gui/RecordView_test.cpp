@@ -82,6 +82,7 @@ TEST_F(RecordViewTest, OpenShowsEveryRecordAndTheLastOne)
     EXPECT_FALSE(Doc().IsModified());
     EXPECT_EQ(Frame().GetTitle(), "three.VTD - Velotrak");
     EXPECT_EQ(App().DocManager()->GetFileHistory()->GetHistoryFile(0), path);
+    EXPECT_EQ(App().DocManager()->GetFileHistory()->GetMaxFiles(), 4u);
 
     // The view's initial update runs again on each open: the columns stay four.
     Open(path);
@@ -249,6 +250,20 @@ TEST_F(RecordViewTest, ExportTextWritesTheReport)
     ASSERT_FALSE(vt::ExportText(taken, kThree, reason));
     wxTEST_DIALOG(Command(res::ID_EXPORT_TEXT), ExpectFileDialog(m_dir.Path().string(), "three.TXT", taken),
                   ExpectMessage("Cannot Open for writing\n" + wxString::FromUTF8(reason), "taken.txt", wxOK));
+}
+
+TEST_F(RecordViewTest, AnEntryWithoutItsRecordIsNeitherShownNorDeleted)
+{
+    // Should the Record box ever hold more entries than the document has
+    // records, its extra entry must not be taken as a record.
+    Open(WriteFile("one.VTD", vt::test::List({kThree.At(0)})));
+    View().recordBox->Append("MCH-002");
+    ChooseRecord(1);
+    EXPECT_EQ(Text(View().dateBox), "");
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_FALSE(View().deleteButton->IsEnabled());
+    Command(res::IDC_DELETE_RECORD);  // no question, nothing removed
+    EXPECT_EQ(Doc().records.Count(), 1u);
 }
 
 TEST_F(RecordViewTest, PrintCommandsDoNothing)
