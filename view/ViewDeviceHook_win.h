@@ -1,0 +1,49 @@
+// The record view's device notices on Windows, free of the toolkit.
+// Following the real timer, the view's window is registered for HID
+// device-interface notifications and each WM_DEVICECHANGE it receives goes
+// to the handler (and is answered TRUE). Following a watcher instead (the
+// simulated timer), whose changes cannot be waited on here, a timer of the
+// window drains it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "app/WindowHook_win.h"
+#include "device/DeviceWatcher.h"
+
+namespace vt {
+
+class ViewDeviceHook {
+public:
+    using Handler = std::function<void(const DeviceChange&)>;
+
+    // The window timer that drains a watcher. The download's poll timer is
+    // the toolkit's and does not live on this window, so the id is free.
+    static constexpr std::uintptr_t kWatchTimerId = 0x5654;
+    static constexpr unsigned kWatchPeriodMs = 50;
+
+    // `window` is the view's HWND; `watcher` null means the system's
+    // notifications. Nothing is followed when the window cannot be hooked.
+    ViewDeviceHook(void* window, DeviceWatcher* watcher, Handler handler);
+    // Ends the registration and the timer.
+    ~ViewDeviceHook();
+    ViewDeviceHook(const ViewDeviceHook&) = delete;
+    ViewDeviceHook& operator=(const ViewDeviceHook&) = delete;
+
+    // The registration handle (an HDEVNOTIFY), null while not registered.
+    void* Registration() const { return deviceNotify; }
+    bool Polling() const { return m_polling; }
+
+private:
+    bool OnMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result);
+
+    DeviceWatcher* m_watcher;
+    Handler m_handler;
+    void* deviceNotify = nullptr;
+    bool m_polling = false;
+    std::unique_ptr<WindowHook> m_hook;
+};
+
+}  // namespace vt
