@@ -42,7 +42,9 @@ struct Column {
 };
 const Column kColumns[] = {{"Lap #", 50}, {"Lap Time", 114}, {"Split Time", 114}, {"Speed", 114}};
 
+#ifndef __WXMSW__
 // Hands the device watcher's news to the view when its descriptor is readable.
+// (Windows has no descriptors to watch: CVT4410View_win.cpp.)
 class DeviceChangeHandler : public wxEventLoopSourceHandler {
 public:
     DeviceChangeHandler(CVT4410View& view, vt::DeviceWatcher& watcher) : m_view(view), m_watcher(watcher) {}
@@ -61,6 +63,7 @@ private:
     CVT4410View& m_view;
     vt::DeviceWatcher& m_watcher;
 };
+#endif
 
 }  // namespace
 
@@ -350,6 +353,7 @@ bool CVT4410View::OnDeviceChange(const vt::DeviceChange& change)
     return true;
 }
 
+#ifndef __WXMSW__
 void CVT4410View::WatchDevices()
 {
     if (deviceNotify != nullptr)
@@ -368,6 +372,7 @@ void CVT4410View::StopWatchingDevices()
     deviceNotify = nullptr;
     m_deviceHandler.reset();
 }
+#endif
 
 void CVT4410View::OnDestroy(wxWindowDestroyEvent& event)
 {

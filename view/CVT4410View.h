@@ -20,6 +20,9 @@ class wxPanel;
 class wxTextCtrl;
 class CMainFrame;
 class CVT4410Doc;
+#ifdef __WXMSW__
+namespace vt { class ViewDeviceHook; }
+#endif
 
 class CVT4410View : public wxView, public vt::DecoderView {
 public:
@@ -87,9 +90,18 @@ private:
     CMainFrame* m_frame = nullptr;
     wxPanel* m_form = nullptr;
     wxTimer m_pollTimer;
+#ifdef __WXMSW__
+    // The form's window registered for device notices, or polling the
+    // simulated timer's watcher (CVT4410View_win.cpp); null while none.
+    struct DeviceHookDeleter {
+        void operator()(vt::ViewDeviceHook* hook) const;
+    };
+    std::unique_ptr<vt::ViewDeviceHook, DeviceHookDeleter> m_deviceHook;
+#else
     // The watch on the device watcher's descriptor (null while none).
     wxEventLoopSource* deviceNotify = nullptr;
     std::unique_ptr<wxEventLoopSourceHandler> m_deviceHandler;
+#endif
 
     wxDECLARE_DYNAMIC_CLASS(CVT4410View);
     wxDECLARE_EVENT_TABLE();
