@@ -19,6 +19,9 @@
 #include "app/Resources.h"
 #include "app/Utf8.h"
 #include "app/VT4410Doc.h"
+#ifdef __WXMSW__
+#include "app/CommandLine_win.h"
+#endif
 #include "device/HidLink.h"
 #include "resources/ResourceIds.h"
 #include "resources/Strings.h"
@@ -122,12 +125,17 @@ bool CVT4410App::OnInit()
     m_docManager->ActivateView(m_view);
 
     // Exactly "-tray" after the program name starts hidden.
+#ifdef __WXMSW__
+    // Windows keeps the line as typed: "-tray " is not the switch.
+    const wxString commandLine = FromUtf8(vt::ProcessCommandLineTail());
+#else
     wxString commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1)
             commandLine += ' ';
         commandLine += argv[i];
     }
+#endif
     m_bStartHidden = commandLine == "-tray";
 
     ProcessCommandLine();

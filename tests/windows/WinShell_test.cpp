@@ -11,10 +11,12 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
 #include <string>
 #include <vector>
 
+#include "app/CommandLine_win.h"
 #include "app/SingleInstance_win.h"
 #include "app/WindowHook_win.h"
 #include "device/DeviceWatcher.h"
@@ -202,6 +204,29 @@ TEST(SingleInstance, ANameThatIsNotUtf8RegistersNothing)
     EXPECT_FALSE(guard.HoldsMutex());
     EXPECT_FALSE(guard.OtherInstanceExists());
     EXPECT_FALSE(guard.BroadcastActivation());
+}
+
+TEST(CommandLine, TheTailIsWhatFollowsTheProgramsName)
+{
+    const struct {
+        const wchar_t* line;
+        const wchar_t* tail;
+    } cases[] = {
+        {L"VT4410.exe -tray", L"-tray"},
+        {L"\"C:\\Program Files\\Velotrak\\VT4410.exe\" -tray", L"-tray"},
+        {L"VT4410.exe \t  -tray", L"-tray"},
+        {L"VT4410.exe -tray ", L"-tray "},  // not the switch then
+        {L"VT4410.exe -TRAY", L"-TRAY"},
+        {L"VT4410.exe -tray C:\\Runs\\a.VTD", L"-tray C:\\Runs\\a.VTD"},
+        {L"\"VT4410.exe\"-tray", L"-tray"},
+        {L"VT4410.exe", L""},
+        {L"VT4410.exe   ", L""},
+        {L"\"C:\\no closing quote -tray", L""},
+        {L"", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CommandLineTail(c.line), c.tail) << std::string(c.line, c.line + std::wcslen(c.line));
+    EXPECT_EQ(CommandLineTail(nullptr), L"");
 }
 
 TEST(WindowHook, AnswersWhatItTakesAndPassesTheRestOn)

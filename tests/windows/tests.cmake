@@ -26,6 +26,7 @@ if(WIN32)
   add_executable(windows_shell_tests
     ${CMAKE_CURRENT_LIST_DIR}/WinShell_test.cpp
     ${vt_shell_win_sources}
+    ${PROJECT_SOURCE_DIR}/app/CommandLine_win.cpp
     ${PROJECT_SOURCE_DIR}/view/ViewDeviceHook_win.cpp
     ${PROJECT_SOURCE_DIR}/resources/VT4410.rc)
   vt_warnings(windows_shell_tests)
