@@ -118,7 +118,7 @@ bool CMainFrame::RealClose()
 
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
-    if (!m_bRealClose && event.CanVeto()) {
+    if (!m_bRealClose && m_bHideToTray && event.CanVeto()) {
         // The title bar's close button, like "E&xit", only hides.
         event.Veto();
         HideToTray();
@@ -149,7 +149,16 @@ void CMainFrame::OnClose(wxCloseEvent& event)
     Destroy();
 }
 
-void CMainFrame::OnHideWindow(wxCommandEvent&) { HideToTray(); }
+void CMainFrame::OnHideWindow(wxCommandEvent&)
+{
+    if (m_bHideToTray) {
+        HideToTray();
+        return;
+    }
+    wxCommandEvent exitCommand(wxEVT_MENU, wxID_EXIT);
+    exitCommand.SetEventObject(this);
+    ProcessWindowEvent(exitCommand);
+}
 
 void CMainFrame::OnUpdateHideWindow(wxUpdateUIEvent& event) { event.Enable(true); }
 

@@ -21,6 +21,12 @@ public:
     // "E&xit" and the close button: a new document, no link, hidden window.
     void HideToTray();
 
+    // Whether "E&xit" and the close button hide the window (there is an
+    // icon in the notification area to bring it back) or end the program
+    // the way the icon's Exit does.
+    void SetHideToTray(bool hide) { m_bHideToTray = hide; }
+    bool HidesToTray() const { return m_bHideToTray; }
+
     // The close request that really ends the program (the notification-area
     // icon's Exit): asks "OK to Disconnect?" while connected, then offers to
     // save. False when the user kept the window.
@@ -52,6 +58,7 @@ private:
     CVT4410View* m_view = nullptr;
     wxTimer m_indicatorTimer;
     bool m_bRealClose = false;
+    bool m_bHideToTray = true;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -15,8 +15,10 @@
 
 #include "app/AboutDlg.h"
 #include "app/AppSignals.h"
+#include "app/HelpBox.h"
 #include "app/MainFrame.h"
 #include "app/Resources.h"
+#include "app/SystemTray.h"
 #include "app/Utf8.h"
 #include "app/VT4410Doc.h"
 #ifdef __WXMSW__
@@ -26,6 +28,7 @@
 #include "resources/ResourceIds.h"
 #include "resources/Strings.h"
 #include "view/CVT4410View.h"
+#include "view/RecordPrintout.h"
 
 namespace {
 
@@ -107,8 +110,11 @@ bool CVT4410App::OnInit()
     m_frame = new CMainFrame;
     SetTopWindow(m_frame);
     m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
-        if (event.GetEventObject() == m_frame)
+        if (event.GetEventObject() == m_frame) {
             m_frame = nullptr;
+            // The icon's hidden helper window would keep the loop going.
+            ExitMainLoop();
+        }
         event.Skip();
     });
     m_doc = new CVT4410Doc;
@@ -145,7 +151,7 @@ bool CVT4410App::OnInit()
     else
         m_frame->Show();
 
-    m_frame->DragAcceptFiles(true);
+    CreateTrayIcon();
     ListenForActivation([this] { ActivateFromOtherStart(); });
     CloseOnTerminationRequest([this] {
         // Nothing else may be going on: wake the idle step that deletes the
@@ -167,6 +173,8 @@ int CVT4410App::OnExit()
 {
     if (m_bSettingsLoaded)
         SaveSettings();
+    // The icon goes while the toolkit is still there to take it away.
+    m_trayIcon.reset();
     if (m_view != nullptr)
         m_view->StopWatchingDevices();
     vt::HidLink::Instance().Close();
@@ -184,6 +192,22 @@ int CVT4410App::OnExit()
     delete wxConfigBase::Set(nullptr);
     return wxApp::OnExit();
 }
+
+void CVT4410App::CreateTrayIcon()
+{
+    m_trayIcon = std::make_unique<CSystemTray>();
+    const bool added = m_trayIcon->Create(m_frame->GetTitle(), wxBitmapBundle::FromIconBundle(res::ProgramIcons()));
+    if (!added)
+        m_trayIcon.reset();
+    // Without the icon nothing would bring a hidden window back or end the
+    // program: the window stays on screen and closing it ends the program.
+    m_frame->SetHideToTray(added);
+    if (!added && m_bStartHidden)
+        m_frame->Show();
+    m_frame->DragAcceptFiles(added);
+}
+
+CSystemTray* CVT4410App::TrayIcon() const { return m_trayIcon.get(); }
 
 void CVT4410App::LoadSettings()
 {
@@ -306,8 +330,8 @@ void CVT4410App::OnContinueSave(wxCommandEvent&) { m_bContinueSave = !m_bContinu
 
 void CVT4410App::OnHelpBox(wxCommandEvent&)
 {
-    wxDialog box;
-    if (wxXmlResource::Get()->LoadDialog(&box, nullptr, "IDD_HELPBOX"))
+    CHelpBox box;
+    if (box.IsLoaded())
         box.ShowModal();
 }
 
@@ -331,8 +355,10 @@ void CVT4410App::OnPrintSetup(wxCommandEvent& event)
         m_docManager->OnPageSetup(event);
 }
 
-void CVT4410App::OnPrintPreview(wxCommandEvent& event)
+void CVT4410App::OnPrintPreview(wxCommandEvent&)
 {
-    if (m_docManager != nullptr)
-        m_docManager->OnPreview(event);
+    // The toolkit's own preview command would give its Print button a real
+    // printer to talk to; ours closes the preview instead.
+    if (m_docManager != nullptr && m_view != nullptr)
+        ShowRecordPreview(*m_view, m_frame, m_docManager->GetPageSetupDialogData().GetPrintData());
 }

@@ -3,6 +3,7 @@
 // belong to the application.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <wx/app.h>
@@ -14,6 +15,7 @@ class wxDocManager;
 class CMainFrame;
 class CVT4410Doc;
 class CVT4410View;
+class CSystemTray;
 
 class CVT4410App : public wxApp, public CLimitSingleInstance {
 public:
@@ -41,10 +43,19 @@ public:
     CVT4410Doc* Document() const { return m_doc; }
     CVT4410View* View() const { return m_view; }
     wxDocManager* DocManager() const { return m_docManager; }
+    // Null when the program runs without a notification-area icon.
+    CSystemTray* TrayIcon() const;
 
     bool m_bContinueSave = true;
     std::string m_strDefaultPath;  // UTF-8, no trailing separator except at a root
     bool m_bStartHidden = false;
+    std::unique_ptr<CSystemTray> m_trayIcon;
+
+    // The last step of start-up: the icon in the notification area, with
+    // the main window's title as its tip. Without a notification area the
+    // window stays on screen, closing it ends the program and no files are
+    // taken by dropping. Run again, it starts afresh.
+    void CreateTrayIcon();
 
 private:
     void LoadSettings();

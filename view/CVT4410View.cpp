@@ -25,6 +25,7 @@
 #include "resources/ResourceIds.h"
 #include "resources/Strings.h"
 #include "view/LapListRules.h"
+#include "view/RecordPrintout.h"
 
 namespace {
 
@@ -264,7 +265,13 @@ void CVT4410View::AddLapEntry(const vt::LapEntry& entry)
     }
 }
 
+// Print, Quick Print and Ctrl+P do nothing: the records are only previewed.
 void CVT4410View::OnFilePrint(wxCommandEvent&) {}
+
+wxPrintout* CVT4410View::OnCreatePrintout()
+{
+    return new CRecordPrintout(Doc()->records, GetDocument()->GetUserReadableName());
+}
 
 void CVT4410View::OnSelchangeRecord(wxCommandEvent&) { ShowSelectedRecord(); }
 

@@ -34,6 +34,8 @@ public:
     wxPanel* GetForm() const { return m_form; }
 
     void OnDraw(wxDC*) override {}
+    // The printed records, for the print preview.
+    wxPrintout* OnCreatePrintout() override;
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool) override { return true; }
     // The caption: the document's title and "Velotrak".

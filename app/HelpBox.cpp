@@ -1,0 +1,40 @@
+#include "app/HelpBox.h"
+
+#include <wx/button.h>
+#include <wx/stdpaths.h>
+#include <wx/textctrl.h>
+#include <wx/valgen.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/Utf8.h"
+#include "data/ShellText.h"
+#include "resources/ResourceIds.h"
+
+wxBEGIN_EVENT_TABLE(CHelpBox, wxDialog)
+    EVT_INIT_DIALOG(CHelpBox::OnInitDialog)
+wxEND_EVENT_TABLE()
+
+CHelpBox::CHelpBox(wxWindow* parent)
+{
+    m_bLoaded = wxXmlResource::Get()->LoadDialog(this, parent, "IDD_HELPBOX");
+    if (!m_bLoaded)
+        return;
+    if (wxWindow* text = FindWindow(res::IDC_HELP_TEXT))
+        text->SetValidator(wxGenericValidator(&m_strText));
+    // The box is made for one showing, so this reads the file anew each time.
+    m_strText = FromUtf8(vt::LoadHelpText(ToUtf8(HelpFileName())));
+    TransferDataToWindow();
+}
+
+wxString CHelpBox::HelpFileName()
+{
+    return FromUtf8(vt::HelpFilePath(ToUtf8(wxStandardPaths::Get().GetExecutablePath())));
+}
+
+void CHelpBox::OnInitDialog(wxInitDialogEvent& event)
+{
+    event.Skip();
+    // OK takes the focus, not the text, which would show a caret.
+    if (wxWindow* ok = FindWindow(wxID_OK))
+        ok->SetFocus();
+}

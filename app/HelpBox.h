@@ -1,0 +1,25 @@
+// The help box (dialog 133): the text of the help file that lies beside the
+// executable, read anew every time the box opens.
+#pragma once
+
+#include <wx/dialog.h>
+
+class CHelpBox : public wxDialog {
+public:
+    explicit CHelpBox(wxWindow* parent = nullptr);
+
+    // False when the dialog template could not be loaded.
+    bool IsLoaded() const { return m_bLoaded; }
+    const wxString& Text() const { return m_strText; }
+
+    // The running executable's path with ".hlp" for its extension.
+    static wxString HelpFileName();
+
+private:
+    void OnInitDialog(wxInitDialogEvent& event);
+
+    wxString m_strText;  // bound to the edit box
+    bool m_bLoaded = false;
+
+    wxDECLARE_EVENT_TABLE();
+};
