@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -102,6 +101,15 @@ bool PumpUntil(Done done, DWORD ms, HANDLE handle = nullptr)
 void Pump(DWORD ms)
 {
     PumpUntil([] { return false; }, ms);
+}
+
+// For failure messages: ASCII as it is, anything else as '?'.
+std::string Ascii(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t c : text)
+        out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
 }
 
 // A name no other test run uses.
@@ -225,7 +233,7 @@ TEST(CommandLine, TheTailIsWhatFollowsTheProgramsName)
         {L"", L""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CommandLineTail(c.line), c.tail) << std::string(c.line, c.line + std::wcslen(c.line));
+        EXPECT_EQ(CommandLineTail(c.line), c.tail) << Ascii(c.line);
     EXPECT_EQ(CommandLineTail(nullptr), L"");
 }
 
@@ -415,7 +423,7 @@ TEST(ProgramResources, IconVersionAndManifest)
     for (wchar_t& c : loaded)
         c = wchar_t(::towlower(c));
     EXPECT_NE(loaded.find(L"microsoft.windows.common-controls_6595b64144ccf1df_6.0."), std::wstring::npos)
-        << std::string(loaded.begin(), loaded.end());
+        << Ascii(loaded);
     EXPECT_TRUE(::IsProcessDPIAware());
 }
 
