@@ -21,8 +21,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-
-extern char** environ;
+#include "TrayHost.h"
 
 namespace {
 
@@ -57,6 +56,48 @@ std::vector<std::string> Windows(const std::string& name, bool shownOnly)
         pclose(out);
     }
     return ids;
+}
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Geometry WindowGeometry(const std::string& id)
+{
+    Geometry g;
+    const std::string command = "xdotool getwindowgeometry --shell " + id + " 2>/dev/null";
+    if (FILE* out = popen(command.c_str(), "r")) {
+        char line[64];
+        while (std::fgets(line, sizeof line, out) != nullptr) {
+            std::sscanf(line, "X=%d", &g.x);
+            std::sscanf(line, "Y=%d", &g.y);
+            std::sscanf(line, "WIDTH=%d", &g.width);
+            std::sscanf(line, "HEIGHT=%d", &g.height);
+        }
+        pclose(out);
+    }
+    return g;
+}
+
+// A shown window of the program named `name` whose height is in the range,
+// such as the icon in the notification area or an open menu.
+std::optional<Geometry> FindWindow(const std::string& name, int minHeight, int maxHeight)
+{
+    for (const std::string& id : Windows(name, true)) {
+        const Geometry g = WindowGeometry(id.substr(0, id.find('\n')));
+        if (g.height >= minHeight && g.height <= maxHeight)
+            return g;
+    }
+    return std::nullopt;
+}
+
+// Moves the pointer there, lets the toolkit see it, and clicks.
+void Click(int x, int y, int button, int times = 1)
+{
+    const std::string command = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                                " sleep 0.3 click --repeat " + std::to_string(times) + " --delay 80 " +
+                                std::to_string(button);
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 class ProcessTest : public testing::Test {
@@ -132,6 +173,7 @@ protected:
     std::string Settings() { return vt::test::ReadText(m_home.Path() / ".config/Velotrak.conf"); }
 
     vt::test::TempDir m_home;
+    guitest::TrayHost m_tray;  // a notification area, for the tests that start it
     fs::path m_runtime;
     std::map<std::string, std::string> m_env;
     std::vector<pid_t> m_started;
@@ -139,6 +181,7 @@ protected:
 
 TEST_F(ProcessTest, SecondStartBringsTheFirstToTheFront)
 {
+    ASSERT_TRUE(m_tray.Start());
     const pid_t first = Start({"-tray"});
     ASSERT_TRUE(WaitReady());
     std::this_thread::sleep_for(500ms);
@@ -154,6 +197,7 @@ TEST_F(ProcessTest, SecondStartBringsTheFirstToTheFront)
 
 TEST_F(ProcessTest, OnlyExactlyTrayStartsHidden)
 {
+    ASSERT_TRUE(m_tray.Start());
     struct Case {
         std::vector<std::string> args;
         bool hidden;
@@ -175,6 +219,44 @@ TEST_F(ProcessTest, OnlyExactlyTrayStartsHidden)
         EXPECT_EQ(Terminate(pid), 0);
         EXPECT_FALSE(fs::exists(m_runtime / kSocketName)) << "the socket goes with the program";
     }
+}
+
+TEST_F(ProcessTest, TheIconBringsTheWindowBackAndEndsTheProgram)
+{
+    // Manual procedure: start with -tray on a desktop with a notification
+    // area, double-click the icon, then right-click it and choose Exit.
+    ASSERT_TRUE(m_tray.Start());
+    const pid_t pid = Start({"-tray"});
+    std::optional<Geometry> icon;
+    ASSERT_TRUE(WaitFor([&] { return (icon = FindWindow("VT4410", 12, 32)).has_value(); })) << "the icon is embedded";
+    EXPECT_TRUE(Windows("Untitled - Velotrak", true).empty());
+
+    Click(icon->x + icon->width / 2, icon->y + icon->height / 2, 1, 2);
+    EXPECT_TRUE(WaitFor([] { return Windows("Untitled - Velotrak", true).size() == 1; })) << "double click";
+
+    Click(icon->x + icon->width / 2, icon->y + icon->height / 2, 3);
+    std::optional<Geometry> menu;
+    ASSERT_TRUE(WaitFor([&] { return (menu = FindWindow("VT4410", 40, 200)).has_value(); })) << "the icon's menu";
+    // Its second and last item is Exit.
+    Click(menu->x + menu->width / 2, menu->y + menu->height * 3 / 4, 1);
+    EXPECT_EQ(WaitExit(pid), 0);
+    EXPECT_NE(Settings().find("Continue\\ Save=1\n"), std::string::npos) << "settings are written at the end";
+}
+
+TEST_F(ProcessTest, WithoutANotificationAreaTrayStartsVisibleAndExitEnds)
+{
+    // Manual procedure: on a desktop without a notification area, start
+    // with -tray: the window shows; choose File > Exit: the program ends.
+    const pid_t pid = Start({"-tray"});
+    ASSERT_TRUE(WaitFor([] { return Windows("Untitled - Velotrak", true).size() == 1; }));
+    const Geometry window = WindowGeometry(Windows("Untitled - Velotrak", true).front());
+
+    Click(window.x + 20, window.y + 10, 1);  // "File" on the menu bar
+    std::optional<Geometry> menu;
+    ASSERT_TRUE(WaitFor([&] { return (menu = FindWindow("VT4410", 200, 600)).has_value(); })) << "the File menu";
+    Click(menu->x + menu->width / 2, menu->y + menu->height - 14, 1);  // its last item, "E&xit"
+    EXPECT_EQ(WaitExit(pid), 0);
+    EXPECT_NE(Settings().find("[Settings]"), std::string::npos) << "settings are written at the end";
 }
 
 TEST_F(ProcessTest, FileOnTheCommandLineOpens)

@@ -10,7 +10,11 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include <wx/taskbar.h>
+
+#include "GuiTest.h"
 #include "TestSupport.h"
+#include "TrayHost.h"
 #include "app/VT4410App.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CVT4410App);
@@ -44,6 +48,12 @@ protected:
 
 }  // namespace
 
+guitest::TrayHost& guitest::TestTrayHost()
+{
+    static TrayHost host;
+    return host;
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
@@ -59,9 +69,19 @@ int main(int argc, char** argv)
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     unsetenv("VT4410_DEVICE");
 
+    // The program starts with its icon in a notification area, as on a
+    // desktop that has one; the tests without one stop it for a while.
+    if (!guitest::TestTrayHost().Start()) {
+        std::fprintf(stderr, "cannot start trayer for a notification area\n");
+        return 1;
+    }
     wxSetAssertHandler(FailOnAssert);
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "cannot start wx (no display?)\n");
+        return 1;
+    }
+    if (!guitest::PumpUntil([] { return wxTaskBarIcon::IsAvailable(); })) {
+        std::fprintf(stderr, "the notification area did not come up\n");
         return 1;
     }
     if (!wxTheApp->CallOnInit()) {
@@ -75,5 +95,6 @@ int main(int argc, char** argv)
     }
     wxTheApp->OnExit();
     wxEntryCleanup();
+    guitest::TestTrayHost().Stop();
     return result;
 }

@@ -1,6 +1,7 @@
 # The window tests: the real program's window under Xvfb, driven in-process
 # (gui_tests) and as a process started twice, hidden or with a file
-# (gui_process_tests).
+# (gui_process_tests). Both start trayer for a notification area where they
+# need one.
 if(TARGET vtwindow)
   add_executable(gui_tests
     ${CMAKE_CURRENT_LIST_DIR}/gui_main.cpp
@@ -8,6 +9,9 @@ if(TARGET vtwindow)
     ${CMAKE_CURRENT_LIST_DIR}/Download_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RecordView_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MainFrame_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Tray_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Printing_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HelpBox_test.cpp
   )
   vt_warnings(gui_tests)
   target_include_directories(gui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests)
@@ -24,7 +28,9 @@ if(TARGET vtwindow)
   target_compile_definitions(gui_process_tests PRIVATE
     VT4410_PATH="$<TARGET_FILE:VT4410>" VT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_dependencies(gui_process_tests VT4410)
-  add_test(NAME gui_process COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:gui_process_tests>)
+  # -noreset: between two programs of a test the display may have no client
+  # at all, and a server that resets then turns the next program away.
+  add_test(NAME gui_process COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" $<TARGET_FILE:gui_process_tests>)
   set_tests_properties(gui_process PROPERTIES RESOURCE_LOCK xvfb TIMEOUT 600)
 endif()
 

@@ -1,0 +1,100 @@
+// The help box: the text of the help file beside the program, read every
+// time the box opens.
+#include "GuiTest.h"
+
+#include <filesystem>
+
+#include <wx/textctrl.h>
+
+#include "app/HelpBox.h"
+#include "app/Utf8.h"
+#include "resources/ResourceIds.h"
+
+namespace guitest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// The help box, answered with OK once `check` has looked at it.
+class ExpectHelpBox : public wxExpectModalBase<CHelpBox, ExpectHelpBox> {
+public:
+    explicit ExpectHelpBox(std::function<void(CHelpBox&, wxTextCtrl&)> check) : m_check(std::move(check)) {}
+
+protected:
+    int OnInvoked(CHelpBox* box) const override
+    {
+        EXPECT_EQ(box->GetTitle(), "Velotrak Help");
+        auto* text = dynamic_cast<wxTextCtrl*>(box->FindWindow(res::IDC_HELP_TEXT));
+        EXPECT_NE(text, nullptr);
+        if (text != nullptr)
+            m_check(*box, *text);
+        return wxID_OK;
+    }
+
+private:
+    std::function<void(CHelpBox&, wxTextCtrl&)> m_check;
+};
+
+class HelpBoxTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        m_helpFile = fs::path(ToUtf8(CHelpBox::HelpFileName()));
+        // Whatever lies there already comes back afterwards.
+        if (fs::exists(m_helpFile)) {
+            m_saved = m_dir / "saved.hlp";
+            fs::copy_file(m_helpFile, m_saved);
+        }
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove(m_helpFile, ec);
+        if (!m_saved.empty())
+            fs::copy_file(m_saved, m_helpFile, ec);
+        WindowTest::TearDown();
+    }
+
+    void WriteHelp(const std::string& bytes) { vt::test::WriteBytes(m_helpFile, {bytes.begin(), bytes.end()}); }
+
+    // Opens the box with "&Help" and gives the text it shows.
+    std::string Shown()
+    {
+        std::string shown;
+        wxTEST_DIALOG(Command(res::ID_HELP_BOX), ExpectHelpBox([&](CHelpBox& box, wxTextCtrl& text) {
+                          shown = ToUtf8(text.GetValue());
+                          EXPECT_EQ(ToUtf8(box.Text()), shown);
+                          EXPECT_FALSE(text.IsEditable());
+                          EXPECT_TRUE(text.IsMultiLine());
+                          EXPECT_TRUE(text.HasFlag(wxTE_WORDWRAP)) << "lines wrap at the box's width";
+                      }));
+        return shown;
+    }
+
+    fs::path m_helpFile;
+    std::string m_saved;
+};
+
+TEST_F(HelpBoxTest, HelpFileCarriesTheProgramsName)
+{
+    const fs::path program = fs::canonical("/proc/self/exe");
+    EXPECT_EQ(m_helpFile, program.parent_path() / (program.filename().string() + ".hlp"));
+}
+
+TEST_F(HelpBoxTest, ShowsTheFileAsItIsEachTimeTheBoxOpens)
+{
+    // Manual procedure: open Help, edit the help file, open Help again.
+    WriteHelp("Plug in the timer.\nSave with Ctrl+S.\n");
+    EXPECT_EQ(Shown(), "Plug in the timer.\nSave with Ctrl+S.\n");
+
+    WriteHelp("Caf\xC3\xA9 \xE2\x80\x93 shown\0hidden after a zero byte"s);
+    EXPECT_EQ(Shown(), "Caf\xC3\xA9 \xE2\x80\x93 shown");
+
+    fs::remove(m_helpFile);
+    EXPECT_EQ(Shown(), "") << "a missing file gives an empty box";
+}
+
+}  // namespace
+}  // namespace guitest

@@ -1,0 +1,222 @@
+// Print preview of the records: the pages it offers, what a page looks like,
+// and the print commands that print nothing.
+#include "GuiTest.h"
+
+#include <cstdlib>
+
+#include <wx/gtk/print.h>
+#include <wx/image.h>
+#include <wx/printdlg.h>
+
+#include "data/RecordFile.h"
+#include "resources/ResourceIds.h"
+#include "view/RecordPrintout.h"
+
+namespace guitest {
+namespace {
+
+vt::RecordList Sample(const char* name)
+{
+    vt::RecordList records;
+    std::string message;
+    EXPECT_TRUE(vt::LoadRecordFile(std::string(VT_SOURCE_DIR) + "/samples/" + name, records, message)) << message;
+    return records;
+}
+
+// Both sample sessions three times over: several pages.
+vt::RecordList ManyRecords()
+{
+    std::vector<vt::TimingRecord> all;
+    for (int i = 0; i < 3; ++i)
+        for (const char* name : {"Track-2024-03-15.VTD", "Road-2024-03-22.VTD"}) {
+            const vt::RecordList sample = Sample(name);
+            all.insert(all.end(), sample.Records().begin(), sample.Records().end());
+        }
+    vt::RecordList records;
+    records.Assign(std::move(all));
+    return records;
+}
+
+// A preview that renders single pages at screen size into bitmaps, as the
+// preview window does at 100 %.
+class PagePreview : public wxGtkPrintPreview {
+public:
+    explicit PagePreview(CVT4410View& view) : wxGtkPrintPreview(view.OnCreatePrintout(), nullptr) {}
+
+    wxImage Render(int page)
+    {
+        wxBitmap bitmap(int(m_pageWidth * m_previewScaleX), int(m_pageHeight * m_previewScaleY), 24);
+        EXPECT_TRUE(RenderPageIntoBitmap(bitmap, page)) << page;
+        return bitmap.ConvertToImage();
+    }
+    CRecordPrintout& Printout() { return *static_cast<CRecordPrintout*>(GetPrintout()); }
+};
+
+bool IsInk(const wxImage& image, int x, int y)
+{
+    return image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 160;
+}
+
+// The smallest rectangle holding every dark pixel; empty for a blank page.
+wxRect InkBounds(const wxImage& image)
+{
+    wxRect bounds;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (IsInk(image, x, y))
+                bounds = bounds.IsEmpty() ? wxRect(x, y, 1, 1) : bounds.Union(wxRect(x, y, 1, 1));
+    return bounds;
+}
+
+bool SamePixels(const wxImage& a, const wxImage& b)
+{
+    return a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+}
+
+wxPreviewFrame* OpenPreviewFrame()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* frame = dynamic_cast<wxPreviewFrame*>(window); frame != nullptr && !frame->IsBeingDeleted())
+            return frame;
+    return nullptr;
+}
+
+class PrintingTest : public WindowTest {
+protected:
+    void TearDown() override
+    {
+        if (wxPreviewFrame* frame = OpenPreviewFrame()) {
+            frame->Close();
+            PumpUntil([] { return OpenPreviewFrame() == nullptr; });
+        }
+        WindowTest::TearDown();
+    }
+
+    void Show(const vt::RecordList& records)
+    {
+        Doc().records = records;
+        View().RefreshRecords();
+    }
+
+    // Opens File > Print Preview and waits for its first page.
+    wxPrintPreviewBase* Preview()
+    {
+        Command(wxID_PREVIEW);
+        wxPreviewFrame* frame = OpenPreviewFrame();
+        EXPECT_NE(frame, nullptr);
+        if (frame == nullptr)
+            return nullptr;
+        wxPrintPreviewBase* preview = frame->GetControlBar()->GetPrintPreview();
+        auto* printout = dynamic_cast<CRecordPrintout*>(preview->GetPrintout());
+        EXPECT_NE(printout, nullptr);
+        EXPECT_TRUE(PumpUntil([&] { return printout != nullptr && printout->PageCount() > 0 && frame->IsShown(); }));
+        return preview;
+    }
+};
+
+TEST_F(PrintingTest, PreviewOffersExactlyThePagesOfTheMaterial)
+{
+    // Manual procedure: open a record file, choose File > Print Preview,
+    // step to the last page; it holds the end of the last record, and there
+    // is no page after it.
+    struct Case {
+        const char* what;
+        vt::RecordList records;
+        bool severalPages;
+    } cases[] = {
+        {"an empty document", vt::RecordList(), false},
+        {"both sessions three times", ManyRecords(), true},
+    };
+    for (const Case& c : cases) {
+        Show(c.records);
+        wxPrintPreviewBase* preview = Preview();
+        ASSERT_NE(preview, nullptr) << c.what;
+        const int pages = preview->GetMaxPage();
+        EXPECT_EQ(preview->GetMinPage(), 1) << c.what;
+        EXPECT_EQ(pages > 1, c.severalPages) << c.what << ": " << pages << " pages";
+        ASSERT_LE(pages, 20) << c.what << ": the count must be the material's, not open-ended";
+        OpenPreviewFrame()->Close();
+        ASSERT_TRUE(PumpUntil([] { return OpenPreviewFrame() == nullptr; }));
+
+        // Every page offered carries material, the empty document's one
+        // page excepted.
+        PagePreview pagePreview(View());
+        for (int page = 1; page <= pages; ++page)
+            EXPECT_EQ(InkBounds(pagePreview.Render(page)).IsEmpty(), c.records.Empty()) << c.what << " page " << page;
+        EXPECT_EQ(pagePreview.GetMaxPage(), pages) << c.what;
+    }
+}
+
+TEST_F(PrintingTest, PageIsTheSameWhenVisitedAgain)
+{
+    Show(ManyRecords());
+    PagePreview preview(View());
+    const wxImage first = preview.Render(1);
+    const wxImage second = preview.Render(2);
+    const wxImage firstAgain = preview.Render(1);
+    ASSERT_GE(preview.GetMaxPage(), 2);
+    EXPECT_TRUE(SamePixels(first, firstAgain));
+    EXPECT_FALSE(SamePixels(first, second));
+    EXPECT_TRUE(SamePixels(second, preview.Render(2)));
+}
+
+TEST_F(PrintingTest, PageStartsAtTheTopLeftAndIsFourColumnsWide)
+{
+    Show(Sample("Track-2024-03-15.VTD"));
+    PagePreview preview(View());
+    const wxImage page = preview.Render(1);
+    // Set VT_PREVIEW_PNG to keep the page for a look.
+    if (const char* png = std::getenv("VT_PREVIEW_PNG")) {
+        EXPECT_TRUE(page.SaveFile(png, wxBITMAP_TYPE_PNG)) << png;
+    }
+
+    // Layout units are screen pixels at 100 %, which these bitmaps are.
+    const CRecordPrintout& printout = preview.Printout();
+    const int lineHeight = printout.Layout().LineHeight();
+    const int columnWidth = printout.Layout().ColumnWidth();
+    ASSERT_GT(lineHeight, 0);
+    ASSERT_GT(columnWidth, 0);
+    const wxRect ink = InkBounds(page);
+    EXPECT_LT(ink.GetLeft(), columnWidth / 10) << "the date line starts at the left edge";
+    EXPECT_LT(ink.GetTop(), lineHeight) << "the first line is the page's first";
+    EXPECT_LE(ink.GetRight(), 4 * columnWidth) << "the table is four columns wide";
+    EXPECT_GT(ink.GetRight(), 3 * columnWidth) << "the speeds sit in the fourth column";
+}
+
+TEST_F(PrintingTest, PrintCommandsPrintNothing)
+{
+    // Manual procedure: press Ctrl+P, choose File > Print; nothing happens.
+    // Open the preview and press its Print button: the preview closes.
+    Show(Sample("Track-2024-03-15.VTD"));
+    const std::size_t windows = wxTopLevelWindows.size();
+    for (int id : {int(wxID_PRINT), int(res::ID_FILE_PRINT_DIRECT)}) {
+        Command(id);
+        Pump(std::chrono::milliseconds(50));
+        EXPECT_EQ(wxTopLevelWindows.size(), windows) << id;
+    }
+
+    ASSERT_NE(Preview(), nullptr);
+    wxPreviewFrame* frame = OpenPreviewFrame();
+    wxWindow* print = frame->GetControlBar()->FindWindow(wxID_PREVIEW_PRINT);
+    ASSERT_NE(print, nullptr) << "the preview has its Print button";
+    wxCommandEvent click(wxEVT_BUTTON, wxID_PREVIEW_PRINT);
+    click.SetEventObject(print);
+    print->ProcessWindowEvent(click);
+    EXPECT_TRUE(PumpUntil([] { return OpenPreviewFrame() == nullptr; }));
+    EXPECT_TRUE(Frame().IsEnabled()) << "the main window takes input again";
+}
+
+// The toolkit's page set-up, cancelled.
+class ExpectPageSetup : public wxExpectModalBase<wxPageSetupDialogBase, ExpectPageSetup> {
+protected:
+    int OnInvoked(wxPageSetupDialogBase*) const override { return wxID_CANCEL; }
+};
+
+TEST_F(PrintingTest, PrintSetupOpensThePageSetup)
+{
+    wxTEST_DIALOG(Command(wxID_PRINT_SETUP), ExpectPageSetup());
+}
+
+}  // namespace
+}  // namespace guitest
