@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,8 +93,31 @@ int Stream(const std::string& in, const std::string& out)
     return 0;
 }
 
+// Keeps what arrived when the output cannot take it: a copy in the
+// system's temporary folder, named so that downloads do not overwrite one
+// another. Returns the copy's path, or an empty string.
+std::string SaveRescueCopy(const vt::RecordList& records)
+{
+    std::error_code ec;
+    const auto folder = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        return {};
+    const auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
+    const auto u8 = (folder / ("vtd-rescue-" + std::to_string(stamp) + ".VTD")).u8string();
+    const std::string path(u8.begin(), u8.end());
+    std::string message;
+    return vt::SaveRecordFile(path, records, message) ? path : std::string();
+}
+
 int Download(const std::string& out, const char* deviceSpec)
 {
+    // The output is claimed before the timer is read: a download may not be
+    // repeatable, so nothing is received that could not be kept.
+    vt::AtomicFileWriter writer;
+    std::string reason;
+    if (!writer.Open(out, reason))
+        return Fail("Cannot save \"" + out + "\": " + reason + ".");
+
     vt::DeviceSetup setup;
     std::string message;
     if (!vt::MakeDeviceSetup(deviceSpec, setup, message))
@@ -127,8 +151,15 @@ int Download(const std::string& out, const char* deviceSpec)
     std::size_t entries = 0;
     for (const vt::TimingRecord& r : document.records.Records())
         entries += r.entries.size();
-    if (!vt::SaveRecordFile(out, document.records, message))
-        return Fail(message);
+    if (!vt::WriteRecordFile(writer.Stream(), document.records) || !writer.Commit(reason)) {
+        if (reason.empty())
+            reason = vt::ErrnoText(errno);
+        writer.Discard();
+        const std::string rescue = SaveRescueCopy(document.records);
+        return Fail("Cannot save \"" + out + "\": " + reason + "." +
+                    (rescue.empty() ? " The records received are lost."
+                                    : " The records received are kept in \"" + rescue + "\"."));
+    }
     const std::string saved = std::to_string(document.RecordCount()) + " records (" + std::to_string(entries) +
                               " entries) received before it are saved in \"" + out + "\".";
     switch (outcome) {

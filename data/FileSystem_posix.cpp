@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "data/FileSystem.h"
@@ -29,7 +30,16 @@ bool DirectoryExists(const std::string& path)
 bool AtomicFileWriter::Open(const std::string& target, std::string& error)
 {
     Discard();
-    std::string temp = target + ".XXXXXX";
+    // Through a symbolic link the file it names is replaced, not the link.
+    std::string resolved = target;
+    struct stat link {};
+    if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = ::realpath(target.c_str(), nullptr)) {
+            resolved = real;
+            std::free(real);
+        }
+    }
+    std::string temp = resolved + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         error = ErrnoText(errno);
@@ -39,7 +49,7 @@ bool AtomicFileWriter::Open(const std::string& target, std::string& error)
     // target has, or that a new file would get.
     struct stat st {};
     mode_t mode;
-    if (::stat(target.c_str(), &st) == 0) {
+    if (::stat(resolved.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -57,7 +67,7 @@ bool AtomicFileWriter::Open(const std::string& target, std::string& error)
     // Large files are written in many small pieces; a big buffer keeps the
     // number of system writes low.
     std::setvbuf(m_file, nullptr, _IOFBF, 1 << 18);
-    m_target = target;
+    m_target = std::move(resolved);
     m_temp = std::move(temp);
     return true;
 }

@@ -61,6 +61,9 @@ bool EntryUnit(const std::uint8_t* unit, DecoderDocument& document, DecoderView&
     } catch (...) {
         return false;  // the list is as it was
     }
+    // Entries can arrive after the user saved the record they belong to;
+    // unmarked, they would be dropped without a save prompt.
+    document.SetModified();
     view.AddLapEntry(entry);
     return true;
 }

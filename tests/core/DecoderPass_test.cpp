@@ -193,6 +193,18 @@ TEST(DecoderPass, TheFirstHeaderNamesAnUntitledDocument)
     }
 }
 
+// Saved in the middle of a download: the entries that follow must mark the
+// document again, or closing it would drop them without asking.
+TEST(DecoderPass, EntriesAfterASaveMarkTheDocument)
+{
+    Rig rig(Units({kHeader0512}));
+    ASSERT_EQ(rig.Pass(), Result::Decoded);
+    rig.document.modified = false;  // the user saved
+    rig.sim.AppendStream(Units({kLap1}));
+    EXPECT_EQ(rig.Pass(), Result::Decoded);
+    EXPECT_TRUE(rig.document.modified);
+}
+
 TEST(DecoderPass, TimeEntriesConvertByteFourAndSpeedsKeepIt)
 {
     Rig rig;

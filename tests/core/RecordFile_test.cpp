@@ -216,6 +216,22 @@ TEST(RecordFile, FailedSaveLeavesTheOldFileAndReports)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
+#ifndef _WIN32
+TEST(RecordFile, SavingThroughALinkUpdatesTheFileItNames)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "real");
+    const std::string real = dir / "real/run.VTD", link = dir / "link.VTD";
+    std::string message;
+    ASSERT_TRUE(SaveRecordFile(real, RecordList{}, message)) << message;
+    std::filesystem::create_symlink(real, link);
+
+    ASSERT_TRUE(SaveRecordFile(link, ThreeRecords(), message)) << message;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadBytes(real), RecordFileBytes(ThreeRecords()));
+}
+#endif
+
 #ifdef __linux__
 // The disk fills up in the middle of the write: the old file survives.
 TEST(RecordFile, WriteErrorMidwayKeepsTheOldFile)

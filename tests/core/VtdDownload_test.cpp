@@ -152,6 +152,56 @@ TEST(VtdDownload, ErrorsBeforeAnythingArrivesLeaveNoFile)
     }
 }
 
+// A download may not be repeatable: what arrives must be kept even when the
+// output cannot take it.
+TEST(VtdDownload, AnOutputThatCannotBeWrittenLosesNothing)
+{
+    TempDir dir;
+    const std::string bin = (kSamples / "timer.bin").string();
+
+    // A folder that does not exist is found out before the timer is read.
+    const VtdRun early = Vtd(dir, "download " + Q(dir / "no-folder/out.VTD") + " --device " + Q("sim:" + bin));
+    EXPECT_EQ(early.status, 1);
+    EXPECT_NE(early.err.find("no-folder"), std::string::npos) << early.err;
+    EXPECT_EQ(early.err.find("so far"), std::string::npos) << "nothing may be read first: " << early.err;
+
+#ifndef _WIN32
+    // A target that only fails at the end (a folder in its place): the runs
+    // received go to a copy in the temporary folder, which is named.
+    const std::string blocked = dir / "blocked.VTD";
+    std::filesystem::create_directory(blocked);
+    std::filesystem::create_directory(dir / "tmp");
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    const VtdRun late = Vtd(dir, "download " + Q(blocked) + " --device " + Q("sim:" + bin));
+    if (oldTmp)
+        setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(late.status, 1) << late.err;
+    EXPECT_TRUE(std::filesystem::is_directory(blocked));
+    std::vector<std::filesystem::path> copies;
+    for (const auto& f : std::filesystem::directory_iterator(dir.Path() / "tmp"))
+        copies.push_back(f.path());
+    ASSERT_EQ(copies.size(), 1u) << late.err;
+    EXPECT_NE(late.err.find(copies[0].filename().string()), std::string::npos) << late.err;
+
+    RecordList received, expected, part;
+    std::string message;
+    ASSERT_TRUE(LoadRecordFile(copies[0].string(), received, message)) << message;
+    for (const char* name : {"Track-2024-03-15.VTD", "Road-2024-03-22.VTD"}) {
+        ASSERT_TRUE(LoadRecordFile((kSamples / name).string(), part, message)) << message;
+        for (const TimingRecord& r : part.Records()) {
+            expected.AppendRecord().header = r.header;
+            for (const LapEntry& e : r.entries)
+                expected.AppendEntry(e);
+        }
+    }
+    EXPECT_EQ(received, expected);
+#endif
+}
+
 #ifdef __linux__
 TEST(VtdDownload, NoTimerIsAClearFailure)
 {
