@@ -286,8 +286,9 @@ void CVT4410View::OnExportText(wxCommandEvent&)
         return;
     std::string reason;
     if (!vt::ExportText(ToUtf8(path), Doc()->records, reason)) {
-        wxMessageDialog box(m_form, wxString(res::kCannotOpenForWriting) + "\n" + FromUtf8(reason),
-                            wxFileName(path).GetFullName(), wxOK | wxICON_WARNING);
+        wxMessageDialog box(m_form, res::kCannotOpenForWriting, wxFileName(path).GetFullName(),
+                            wxOK | wxICON_WARNING);
+        box.SetExtendedMessage(FromUtf8(reason));  // the system's reason, below the fixed text
         box.ShowModal();
     }
 }

@@ -6,6 +6,8 @@
 #include <wx/uiaction.h>
 
 #include "data/RecordFile.h"
+#include "device/DeviceWatcher.h"
+#include "device/DownloadDecoder.h"
 #include "device/DownloadStream.h"
 #include "device/HidLink.h"
 #include "device/SimulatedTimer.h"
@@ -137,6 +139,44 @@ TEST_F(DownloadTest, PullingTheTimerOutDisconnectsAndKeepsTheRecords)
     Pump(std::chrono::milliseconds(50));
     EXPECT_FALSE(vt::HidLink::Instance().IsOpen());
     EXPECT_EQ(StatusText(), "Disconnected!");
+}
+
+TEST_F(DownloadTest, AnArrivalWhileConnectedStartsAfresh)
+{
+    // Manual procedure: with the timer connected, plug it in again (or a
+    // second timer): the link reopens, a partial unit held from before is
+    // dropped and polling goes on. Another device changes nothing.
+    vt::SimulatedTimer& timer = Download(kRuns);
+    ASSERT_TRUE(vt::HidLink::Instance().IsOpen());
+    const std::string path = timer.Enumerate().back();
+    auto& decoder = vt::DownloadDecoder::Instance();
+
+    decoder.streamCount = 3;  // a unit cut short
+    View().OnDeviceChange({vt::kDeviceArrival, vt::kDeviceTypeInterface, "0003:0000046D:0000C52B"});
+    EXPECT_EQ(decoder.streamCount, 3u) << "another device's arrival";
+    View().OnDeviceChange({vt::kDeviceRemoveComplete, vt::kDeviceTypeInterface, "0003:0000046D:0000C52B"});
+    EXPECT_TRUE(vt::HidLink::Instance().IsOpen()) << "another device's removal";
+
+    View().OnDeviceChange({vt::kDeviceArrival, vt::kDeviceTypeInterface, "0003:0000258A:00000003"});
+    EXPECT_EQ(decoder.streamCount, 0u);
+    EXPECT_TRUE(vt::HidLink::Instance().IsOpen());
+    EXPECT_EQ(timer.OpenHandles(path), 1) << "closed and opened again, not opened twice";
+    EXPECT_TRUE(View().IsPolling());
+    EXPECT_EQ(StatusText(), "Connected!");
+}
+
+TEST_F(DownloadTest, OnlyThePollTimerRunsADecoderPass)
+{
+    vt::SimulatedTimer& timer = Download(kRuns);
+    timer.AppendStream(StreamOf(vt::test::List({Record(Header(0x09, 0x71, 0x03, 0x42), {})})));
+
+    // Another timer's tick, handled before the poll timer can run.
+    wxTimer other(&View(), 7);
+    wxTimerEvent tick(other);
+    View().ProcessEvent(tick);
+    EXPECT_EQ(Doc().records.Count(), 2u);
+
+    EXPECT_TRUE(PumpUntil([&] { return Doc().records.Count() == 3; })) << "the poll timer still decodes";
 }
 
 TEST_F(DownloadTest, AFailedReconnectLeavesTheTimerOff)

@@ -64,11 +64,24 @@ inline int AnswerId(int answer)
     }
 }
 
-// A message box with this text, caption and icon, answered with `answer`.
+// The buttons each of the program's questions and messages offers.
+inline long ButtonsFor(const wxString& message)
+{
+    if ((message.StartsWith("Delete ") && message.EndsWith(" record?")) || message == "OK to Disconnect?" ||
+        message.Contains("Do you want to replace it?"))
+        return wxYES_NO;
+    if (message.StartsWith("Save changes to "))
+        return wxYES_NO | wxCANCEL;
+    return wxOK;  // "Data corrupted", "Buffer full", "Cannot Open for writing", file errors
+}
+
+// A message box with this text, caption and icon (and the buttons its text
+// calls for), answered with `answer`.
 class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
 public:
-    ExpectMessage(const wxString& message, const wxString& caption, int answer, long icon = wxICON_WARNING)
-        : m_message(message), m_caption(caption), m_icon(icon), m_answer(AnswerId(answer))
+    ExpectMessage(const wxString& message, const wxString& caption, int answer, long icon = wxICON_WARNING,
+                  const wxString& extended = wxString())
+        : m_message(message), m_caption(caption), m_icon(icon), m_answer(AnswerId(answer)), m_extended(extended)
     {
     }
 
@@ -78,6 +91,11 @@ protected:
         EXPECT_EQ(dialog->GetMessage(), m_message);
         EXPECT_EQ(dialog->GetCaption(), m_caption);
         EXPECT_TRUE(dialog->GetMessageDialogStyle() & m_icon) << "icon of \"" << m_message << "\"";
+        EXPECT_EQ(dialog->GetMessageDialogStyle() & (wxOK | wxYES_NO | wxCANCEL), ButtonsFor(m_message))
+            << "buttons of \"" << m_message << "\"";
+        if (!m_extended.empty()) {
+            EXPECT_EQ(dialog->GetExtendedMessage(), m_extended);
+        }
         return m_answer;
     }
 
@@ -86,6 +104,7 @@ private:
     wxString m_caption;
     long m_icon;
     int m_answer;
+    wxString m_extended;
 };
 
 // A save or open dialog that proposes `name` in `folder` and is answered

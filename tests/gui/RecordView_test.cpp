@@ -249,7 +249,7 @@ TEST_F(RecordViewTest, ExportTextWritesTheReport)
     std::string reason;
     ASSERT_FALSE(vt::ExportText(taken, kThree, reason));
     wxTEST_DIALOG(Command(res::ID_EXPORT_TEXT), ExpectFileDialog(m_dir.Path().string(), "three.TXT", taken),
-                  ExpectMessage("Cannot Open for writing\n" + wxString::FromUTF8(reason), "taken.txt", wxOK));
+                  ExpectMessage("Cannot Open for writing", "taken.txt", wxOK, wxICON_WARNING, wxString::FromUTF8(reason)));
 }
 
 TEST_F(RecordViewTest, AnEntryWithoutItsRecordIsNeitherShownNorDeleted)
