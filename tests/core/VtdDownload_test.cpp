@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "VtdRun.h"
 #include "data/RecordFile.h"
 #include "device/Download.h"
 #include "device/DownloadStream.h"
@@ -16,38 +17,6 @@ namespace {
 
 using namespace vt::test;
 using namespace std::chrono_literals;
-
-const std::filesystem::path kSamples = std::filesystem::path(VT_SOURCE_DIR) / "samples";
-
-std::string Q(const std::string& s) { return "\"" + s + "\""; }
-
-int Shell(const std::string& command)
-{
-#ifdef _WIN32
-    // cmd.exe strips the first and the last quote of the line it is given.
-    return std::system(Q(command).c_str());
-#else
-    return std::system(command.c_str());
-#endif
-}
-
-struct VtdRun {
-    int status;
-    std::string err;
-};
-
-VtdRun Vtd(const TempDir& dir, const std::string& args)
-{
-    const std::string err = dir / "stderr.txt";
-    const std::string command = std::string("\"") + VTD_PATH + "\" " + args + " 2> \"" + err + "\"";
-    const int raw = Shell(command);
-#ifdef _WIN32
-    const int status = raw;
-#else
-    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
-    return {status, ReadText(err)};
-}
 
 RecordList AllKinds()
 {
@@ -187,18 +156,10 @@ TEST(VtdDownload, AnOutputThatCannotBeWrittenLosesNothing)
     ASSERT_EQ(copies.size(), 1u) << late.err;
     EXPECT_NE(late.err.find(copies[0].filename().string()), std::string::npos) << late.err;
 
-    RecordList received, expected, part;
+    RecordList received;
     std::string message;
     ASSERT_TRUE(LoadRecordFile(copies[0].string(), received, message)) << message;
-    for (const char* name : {"Track-2024-03-15.VTD", "Road-2024-03-22.VTD"}) {
-        ASSERT_TRUE(LoadRecordFile((kSamples / name).string(), part, message)) << message;
-        for (const TimingRecord& r : part.Records()) {
-            expected.AppendRecord().header = r.header;
-            for (const LapEntry& e : r.entries)
-                expected.AppendEntry(e);
-        }
-    }
-    EXPECT_EQ(received, expected);
+    EXPECT_EQ(received, AllSampleRuns());
 #endif
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "VtdRun.h"
 #include "data/RecordFile.h"
 #include "data/TextReport.h"
 #include "device/DownloadStream.h"
@@ -15,38 +16,6 @@ namespace {
 
 using namespace vt::test;
 
-const std::filesystem::path kSamples = std::filesystem::path(VT_SOURCE_DIR) / "samples";
-
-std::string Q(const std::string& s) { return "\"" + s + "\""; }
-
-int Shell(const std::string& command)
-{
-#ifdef _WIN32
-    // cmd.exe strips the first and the last quote of the line it is given.
-    return std::system(Q(command).c_str());
-#else
-    return std::system(command.c_str());
-#endif
-}
-
-struct VtdRun {
-    int status;
-    std::string err;
-};
-
-// Runs vtd with the given arguments (already quoted), capturing stderr.
-VtdRun Vtd(const TempDir& dir, const std::string& args)
-{
-    const std::string err = dir / "stderr.txt";
-    const std::string command = std::string("\"") + VTD_PATH + "\" " + args + " 2> \"" + err + "\"";
-    const int raw = Shell(command);
-#ifdef _WIN32
-    const int status = raw;
-#else
-    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
-    return {status, ReadText(err)};
-}
 
 TEST(Vtd, ReportGivesTheExportBytes)
 {
@@ -153,18 +122,8 @@ TEST(Samples, AreMadeByTheProjectsOwnGenerator)
     for (const char* name : {"Track-2024-03-15.VTD", "Road-2024-03-22.VTD", "timer.bin"})
         EXPECT_EQ(ReadBytes(dir / name), ReadBytes(kSamples / name)) << name;
 
-    RecordList all, part;
-    std::string message;
-    for (const char* name : {"Track-2024-03-15.VTD", "Road-2024-03-22.VTD"}) {
-        ASSERT_TRUE(LoadRecordFile((kSamples / name).string(), part, message)) << message;
-        for (const TimingRecord& r : part.Records()) {
-            all.AppendRecord().header = r.header;
-            for (const LapEntry& e : r.entries)
-                all.AppendEntry(e);
-        }
-    }
     std::vector<std::string> warnings;
-    EXPECT_EQ(EncodeStream(all, warnings), ReadBytes(kSamples / "timer.bin"));
+    EXPECT_EQ(EncodeStream(AllSampleRuns(), warnings), ReadBytes(kSamples / "timer.bin"));
     EXPECT_TRUE(warnings.empty());
 }
 
