@@ -16,7 +16,6 @@ namespace {
 
 using namespace vt::test;
 
-
 TEST(Vtd, ReportGivesTheExportBytes)
 {
     TempDir dir;
