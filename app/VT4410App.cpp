@@ -11,6 +11,7 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
+#include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/AboutDlg.h"
@@ -100,7 +101,11 @@ bool CVT4410App::OnInit()
     {
         vt::DeviceSetup setup;
         std::string error;
-        if (!vt::MakeDeviceSetup(std::getenv("VT4410_DEVICE"), setup, error))
+        // Read through the toolkit: on Windows it is the wide environment,
+        // so a stream file may have any name.
+        wxString spec;
+        const std::string device = wxGetEnv("VT4410_DEVICE", &spec) ? ToUtf8(spec) : std::string();
+        if (!vt::MakeDeviceSetup(device.empty() ? nullptr : device.c_str(), setup, error))
             std::fprintf(stderr, "VT4410: %s\n", error.c_str());
         UseDevice(std::move(setup));
     }

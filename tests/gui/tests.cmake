@@ -2,7 +2,8 @@
 # (gui_tests) and as a process started twice, hidden or with a file
 # (gui_process_tests). Both start trayer for a notification area where they
 # need one.
-if(TARGET vtwindow)
+# They need Xvfb and POSIX processes: Linux only.
+if(TARGET vtwindow AND NOT WIN32)
   add_executable(gui_tests
     ${CMAKE_CURRENT_LIST_DIR}/gui_main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GuiTest.cpp
