@@ -103,8 +103,8 @@ bool CVT4410App::OnInit()
         std::string error;
         // Read through the toolkit: on Windows it is the wide environment,
         // so a stream file may have any name.
-        wxString spec;
-        const std::string device = wxGetEnv("VT4410_DEVICE", &spec) ? ToUtf8(spec) : std::string();
+        wxString name;
+        const std::string device = wxGetEnv("VT4410_DEVICE", &name) ? ToUtf8(name) : std::string();
         if (!vt::MakeDeviceSetup(device.empty() ? nullptr : device.c_str(), setup, error))
             std::fprintf(stderr, "VT4410: %s\n", error.c_str());
         UseDevice(std::move(setup));

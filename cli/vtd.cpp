@@ -109,7 +109,7 @@ std::string SaveRescueCopy(const vt::RecordList& records)
     return vt::SaveRecordFile(path, records, message) ? path : std::string();
 }
 
-int Download(const std::string& out, const char* deviceSpec)
+int Download(const std::string& out, const char* deviceName)
 {
     // The output is claimed before the timer is read: a download may not be
     // repeatable, so nothing is received that could not be kept.
@@ -120,7 +120,7 @@ int Download(const std::string& out, const char* deviceSpec)
 
     vt::DeviceSetup setup;
     std::string message;
-    if (!vt::MakeDeviceSetup(deviceSpec, setup, message))
+    if (!vt::MakeDeviceSetup(deviceName, setup, message))
         return Fail(message);
     vt::HidLink link(setup.backend.get());
     if (!link.Open())
@@ -177,7 +177,7 @@ int Download(const std::string& out, const char* deviceSpec)
     return 1;
 }
 
-// download OUT.VTD [--device SPEC], in any order; 2 for anything else.
+// download OUT.VTD [--device DEVICE], in any order; 2 for anything else.
 int DownloadCommand(const std::vector<std::string>& args)
 {
     std::string out;

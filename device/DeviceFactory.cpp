@@ -37,10 +37,10 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
 
 }  // namespace
 
-bool MakeDeviceSetup(const char* spec, DeviceSetup& setup, std::string& error)
+bool MakeDeviceSetup(const char* device, DeviceSetup& setup, std::string& error)
 {
     setup = DeviceSetup{};
-    if (spec == nullptr || *spec == '\0') {
+    if (device == nullptr || *device == '\0') {
         // Subscribe before the link enumerates, so that no arrival falls
         // between the search and the subscription.
         setup.watcher = MakeSystemDeviceWatcher();
@@ -52,8 +52,8 @@ bool MakeDeviceSetup(const char* spec, DeviceSetup& setup, std::string& error)
         }
         return true;
     }
-    if (std::strncmp(spec, kSimPrefix, std::strlen(kSimPrefix)) == 0) {
-        const std::string path = spec + std::strlen(kSimPrefix);
+    if (std::strncmp(device, kSimPrefix, std::strlen(kSimPrefix)) == 0) {
+        const std::string path = device + std::strlen(kSimPrefix);
         if (path.empty()) {
             error = "The simulated timer needs a stream file: sim:FILE.";
             return false;
@@ -69,7 +69,7 @@ bool MakeDeviceSetup(const char* spec, DeviceSetup& setup, std::string& error)
         setup.backend = std::move(simulator);
         return true;
     }
-    error = std::string("Unknown device \"") + spec + "\": give sim:FILE for the simulated timer, or nothing for the real one.";
+    error = std::string("Unknown device \"") + device + "\": give sim:FILE for the simulated timer, or nothing for the real one.";
     return false;
 }
 

@@ -17,10 +17,10 @@ struct DeviceSetup {
     SimulatedTimer* simulator = nullptr;     // set when the simulated timer is used
 };
 
-// null or empty spec: the real backend and the system's watcher; "sim:FILE": the simulated
+// null or empty device: the real backend and the system's watcher; "sim:FILE": the simulated
 // timer, plugged in, replaying FILE (the raw stream, as `vtd stream` writes it), paced as
-// VT4410_SIM_PACE_MS asks. False with `error` set for an unknown spec or an unreadable FILE.
-bool MakeDeviceSetup(const char* spec, DeviceSetup& setup, std::string& error);
+// VT4410_SIM_PACE_MS asks. False with `error` set for an unknown device or an unreadable FILE.
+bool MakeDeviceSetup(const char* device, DeviceSetup& setup, std::string& error);
 
 // The system's own backend and watcher, one definition per platform. The
 // watcher is null where the window registers for notifications itself

@@ -107,11 +107,11 @@ TEST(DeviceFactory, SimGivesThePluggedInTimerReplayingTheFile)
     EXPECT_EQ(ActionFor(changes[0]), DeviceAction::Disconnect);
 }
 
-TEST(DeviceFactory, BadSpecsAreRefusedWithAReason)
+TEST(DeviceFactory, UnknownDevicesAreRefusedWithAReason)
 {
     TempDir dir;
     const struct {
-        std::string spec;
+        std::string device;
         std::string inError;
     } cases[] = {
         {"sim:", "sim:FILE"},
@@ -121,7 +121,7 @@ TEST(DeviceFactory, BadSpecsAreRefusedWithAReason)
     for (const auto& c : cases) {
         DeviceSetup setup;
         std::string error;
-        EXPECT_FALSE(MakeDeviceSetup(c.spec.c_str(), setup, error)) << c.spec;
+        EXPECT_FALSE(MakeDeviceSetup(c.device.c_str(), setup, error)) << c.device;
         EXPECT_NE(error.find(c.inError), std::string::npos) << error;
         EXPECT_EQ(setup.backend, nullptr);
     }
