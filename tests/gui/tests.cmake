@@ -19,7 +19,7 @@ if(TARGET vtwindow AND NOT WIN32)
   target_link_libraries(gui_tests PRIVATE vtwindow GTest::gtest)
   target_compile_definitions(gui_tests PRIVATE VT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # One program, one Xvfb: the tests share the window as the program would.
-  add_test(NAME gui COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:gui_tests>)
+  add_test(NAME gui COMMAND ${CMAKE_CURRENT_LIST_DIR}/with-xvfb.sh "-screen 0 1280x1024x24" $<TARGET_FILE:gui_tests>)
   set_tests_properties(gui PROPERTIES RESOURCE_LOCK xvfb TIMEOUT 600)
 
   add_executable(gui_process_tests ${CMAKE_CURRENT_LIST_DIR}/Process_test.cpp)
@@ -31,7 +31,8 @@ if(TARGET vtwindow AND NOT WIN32)
   add_dependencies(gui_process_tests VT4410)
   # -noreset: between two programs of a test the display may have no client
   # at all, and a server that resets then turns the next program away.
-  add_test(NAME gui_process COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" $<TARGET_FILE:gui_process_tests>)
+  add_test(NAME gui_process COMMAND ${CMAKE_CURRENT_LIST_DIR}/with-xvfb.sh "-screen 0 1280x1024x24 -noreset"
+           $<TARGET_FILE:gui_process_tests>)
   set_tests_properties(gui_process PROPERTIES RESOURCE_LOCK xvfb TIMEOUT 600)
 endif()
 
