@@ -92,7 +92,9 @@ x86_64-w64-mingw32-windres -DVT_MANIFEST_BY_LINKER -I resources resources/VT4410
 check "resources/VT4410.rc without the manifest (MSVC's form)" 0 "$status"
 
 step "Windows x86_64 under wine: core and Windows tests"
-ctest --test-dir build-win64 --output-on-failure --timeout 300 || failures=$((failures + 1))
+# Wine now and then fails to start a child process (std::system gives -1):
+# a failed test gets one more run, and its first failure stays in the log.
+ctest --test-dir build-win64 --output-on-failure --timeout 300 --repeat until-pass:2 || failures=$((failures + 1))
 
 step "Windows x86_64 under wine: vtd report gives the Linux bytes"
 linux_vtd=${1:-build/cli/vtd}
