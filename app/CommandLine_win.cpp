@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "data/Utf16_win.h"
+
 namespace vt {
 
 std::wstring CommandLineTail(const wchar_t* commandLine)
@@ -29,15 +31,7 @@ std::wstring CommandLineTail(const wchar_t* commandLine)
 std::string ProcessCommandLineTail()
 {
     const std::wstring tail = CommandLineTail(::GetCommandLineW());
-    if (tail.empty())
-        return {};
-    const int size = static_cast<int>(tail.size());
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, tail.data(), size, nullptr, 0, nullptr, nullptr);
-    if (n <= 0)
-        return {};
-    std::string out(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, tail.data(), size, out.data(), n, nullptr, nullptr);
-    return out;
+    return Narrow(tail.data(), tail.size());
 }
 
 }  // namespace vt

@@ -4,28 +4,14 @@
 
 #include <utility>
 
+#include "data/Utf16_win.h"
+
 namespace vt {
-
-namespace {
-
-std::wstring Widen(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    const int size = static_cast<int>(text.size());
-    const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-    if (n <= 0)
-        return {};
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, out.data(), n);
-    return out;
-}
-
-}  // namespace
 
 SingleInstanceGuard::SingleInstanceGuard(const std::string& instanceName)
 {
-    const std::wstring name = Widen(instanceName);
+    std::wstring name;
+    Widen(instanceName, name);
     if (name.empty())
         return;
     m_nActivateMsg = ::RegisterWindowMessageW(name.c_str());

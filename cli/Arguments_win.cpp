@@ -2,6 +2,7 @@
 #include <shellapi.h>
 
 #include "cli/Arguments.h"
+#include "data/Utf16_win.h"
 
 // main's argv is in the system's code page, which cannot name every file;
 // the wide command line can.
@@ -12,13 +13,8 @@ std::vector<std::string> Utf8Arguments(int, char**)
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (wide == nullptr)
         return result;
-    for (int i = 1; i < count; ++i) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string arg(size > 0 ? std::size_t(size - 1) : 0, '\0');
-        if (size > 1)
-            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), size, nullptr, nullptr);
-        result.push_back(std::move(arg));
-    }
+    for (int i = 1; i < count; ++i)
+        result.push_back(vt::Narrow(wide[i]));
     LocalFree(wide);
     return result;
 }

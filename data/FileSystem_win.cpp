@@ -9,38 +9,11 @@
 #include <cwchar>
 
 #include "data/FileSystem.h"
+#include "data/Utf16_win.h"
 
 namespace vt {
 
 namespace {
-
-// False for text that is not valid UTF-8: better to fail than to open a
-// file whose name was silently changed by replacement characters.
-bool Widen(const std::string& text, std::wstring& wide)
-{
-    wide.clear();
-    if (text.empty())
-        return true;
-    const int size = static_cast<int>(text.size());
-    const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-    if (n <= 0)
-        return false;
-    wide.resize(static_cast<std::size_t>(n));
-    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), n) == n;
-}
-
-std::string Narrow(const wchar_t* text, std::size_t length)
-{
-    if (length == 0)
-        return {};
-    const int size = static_cast<int>(length);
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
-    if (n <= 0)
-        return {};
-    std::string out(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, size, out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 // The system's text for a Win32 error code, without the line end it carries.
 std::string SystemErrorText(DWORD code)

@@ -14,22 +14,11 @@ extern "C" {
 #include <cwchar>
 #include <string>
 
+#include "data/Utf16_win.h"
+
 namespace vt {
 
 namespace {
-
-std::string Narrow(const wchar_t* text, std::size_t length)
-{
-    if (length == 0)
-        return {};
-    const int size = static_cast<int>(length);
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
-    if (n <= 0)
-        return {};
-    std::string out(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, size, out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 // The events whose lParam points at a DEV_BROADCAST_HDR; the others carry
 // no pointer at all (or 0), so their data is never read.

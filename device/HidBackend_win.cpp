@@ -19,30 +19,11 @@ extern "C" {
 #include <cwchar>
 #include <new>
 
+#include "data/Utf16_win.h"
+
 namespace vt {
 
 namespace {
-
-std::string Narrow(const wchar_t* text)
-{
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1)
-        return {};
-    std::string out(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-    out.pop_back();  // the terminator
-    return out;
-}
-
-bool Widen(const std::string& text, std::wstring& wide)
-{
-    const int size = static_cast<int>(text.size());
-    const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-    if (n <= 0)
-        return false;
-    wide.assign(static_cast<std::size_t>(n), L'\0');
-    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), n) == n;
-}
 
 // The system's message for `code` in the user's language, as UTF-8 without
 // its line end, cut at a character boundary to fit. Fixed buffers only: a

@@ -19,7 +19,7 @@ if(WIN32)
   vt_warnings(instance_probe)
   target_include_directories(instance_probe PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(instance_probe PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
-  target_link_libraries(instance_probe PRIVATE comctl32)
+  target_link_libraries(instance_probe PRIVATE vtcore comctl32)
 
   # The program's own resources go into this test, which reads them back.
   enable_language(RC)
