@@ -6,9 +6,9 @@
 
 namespace {
 
-std::function<void()>& CloseHandler()
+std::function<bool()>& CloseHandler()
 {
-    static std::function<void()> handler;
+    static std::function<bool()> handler;
     return handler;
 }
 
@@ -22,9 +22,11 @@ void OnTerminate(int)
 
 }  // namespace
 
-void CloseOnTerminationRequest(std::function<void()> close)
+void CloseOnTerminationRequest(std::function<bool()> close)
 {
     CloseHandler() = std::move(close);
     if (wxTheApp != nullptr)
         wxTheApp->SetSignalHandler(SIGTERM, OnTerminate);
 }
+
+void SaveWhenTheSessionEnds(std::function<void()>) {}

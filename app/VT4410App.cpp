@@ -159,10 +159,19 @@ bool CVT4410App::OnInit()
     CreateTrayIcon();
     ListenForActivation([this] { ActivateFromOtherStart(); });
     CloseOnTerminationRequest([this] {
+        // Every top-level window may pass the request on: ask once.
+        if (m_frame == nullptr || m_frame->IsBeingDeleted())
+            return true;
+        if (!m_frame->RealClose())
+            return false;
         // Nothing else may be going on: wake the idle step that deletes the
         // closed window and so ends the loop.
-        if (m_frame != nullptr && m_frame->RealClose())
-            wxWakeUpIdle();
+        wxWakeUpIdle();
+        return true;
+    });
+    SaveWhenTheSessionEnds([this] {
+        if (m_bSettingsLoaded)
+            SaveSettings();
     });
     return true;
 }
