@@ -26,6 +26,7 @@ public:
     bool OnPrintPage(int page) override;
 
     int PageCount() const { return m_pages; }
+    const vt::PrintRect& Area() const { return m_area; }
     const vt::PrintLayout& Layout() const { return m_layout; }
 
 private:

@@ -55,7 +55,7 @@ protected:
         return timer;
     }
 
-    std::string DownloadPath() { return m_defaultFolder + "/MCH-0001-15324"; }
+    std::string DownloadPath() { return (std::filesystem::path(m_defaultFolder) / "MCH-0001-15324").string(); }
 };
 
 TEST_F(DownloadTest, FromPlugInToSavedFile)
@@ -104,9 +104,9 @@ TEST_F(DownloadTest, FromPlugInToSavedFile)
             keys.Char('s', wxMOD_CONTROL);
             EXPECT_TRUE(PumpUntil([&] { return !Doc().IsModified(); }));
         },
-        ExpectFileDialog(m_defaultFolder, "MCH-0001-15324", kept + "/monday"));
+        ExpectFileDialog(m_defaultFolder, "MCH-0001-15324", vt::test::TempDir::Utf8(m_dir.Path() / "Kept" / "monday")));
 
-    const std::string saved = kept + "/monday.VTD";
+    const std::string saved = vt::test::TempDir::Utf8(m_dir.Path() / "Kept" / "monday.VTD");
     EXPECT_EQ(vt::test::ReadBytes(saved), vt::RecordFileBytes(kRuns));
     EXPECT_EQ(App().m_strDefaultPath, kept);
     EXPECT_EQ(Doc().GetFilename(), saved);

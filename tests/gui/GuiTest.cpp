@@ -3,6 +3,9 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#ifdef __WXMSW__
+#include <wx/msw/wrapwin.h>
+#endif
 
 #include "app/Utf8.h"
 #include "device/HidLink.h"
@@ -29,6 +32,16 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 void Pump(std::chrono::milliseconds duration)
 {
     PumpUntil([] { return false; }, duration);
+}
+
+bool AcceptsDroppedFiles(wxWindow& window)
+{
+#ifdef __WXMSW__
+    // The shell's own file dropping, not a toolkit drop target.
+    return (::GetWindowLongPtrW(window.GetHWND(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+#else
+    return window.GetDropTarget() != nullptr;
+#endif
 }
 
 void WindowTest::SetUp()

@@ -36,6 +36,9 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // Runs the event loop for a while.
 void Pump(std::chrono::milliseconds duration);
 
+// Whether files dropped from the desktop's file manager reach the window.
+bool AcceptsDroppedFiles(wxWindow& window);
+
 // Failures of the dialog expectations go to GoogleTest, not to an assert box.
 class GuiTestHook : public wxTestingModalHook {
 public:

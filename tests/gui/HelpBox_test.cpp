@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 
 #include "app/HelpBox.h"
@@ -79,8 +80,9 @@ protected:
 
 TEST_F(HelpBoxTest, HelpFileCarriesTheProgramsName)
 {
-    const fs::path program = fs::canonical("/proc/self/exe");
-    EXPECT_EQ(m_helpFile, program.parent_path() / (program.filename().string() + ".hlp"));
+    // gui_tests (Linux) looks for gui_tests.hlp, gui_tests.exe (Windows) too.
+    fs::path program = fs::path(ToUtf8(wxStandardPaths::Get().GetExecutablePath()));
+    EXPECT_EQ(m_helpFile, program.replace_extension(".hlp"));
 }
 
 TEST_F(HelpBoxTest, ShowsTheFileAsItIsEachTimeTheBoxOpens)

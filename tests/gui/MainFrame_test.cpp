@@ -9,6 +9,9 @@
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
+#ifdef __WXMSW__
+#include <wx/msw/wrapwin.h>
+#endif
 
 #include "app/LimitSingleInstance.h"
 #include "data/RecordFile.h"
@@ -213,8 +216,17 @@ TEST_F(MainFrameTest, AnotherStartBringsTheWindowBack)
     // processes; the process tests see to it.)
     Frame().Iconize(true);
     Frame().Hide();
+#ifdef __WXMSW__
+    // The broadcast skips the windows of the program that sends it: here
+    // the frame gets the message as the broadcast of another start delivers
+    // it. The Windows process tests send it from another program.
+    const UINT activate = ::RegisterWindowMessageW(wxString(kInstanceName).wc_str());
+    ASSERT_NE(activate, 0u);
+    ASSERT_TRUE(::PostMessageW(Frame().GetHWND(), activate, 0, 0));
+#else
     CLimitSingleInstance second;
     ASSERT_TRUE(second.ActivateOtherInstance());
+#endif
     ASSERT_TRUE(PumpUntil([&] { return Frame().IsShown(); }));
     EXPECT_FALSE(Frame().IsIconized());
 }

@@ -4,11 +4,13 @@
 
 #include <wx/taskbar.h>
 
-#include "TrayHost.h"
 #include "app/SystemTray.h"
 #include "device/HidLink.h"
 #include "device/SimulatedTimer.h"
 #include "resources/ResourceIds.h"
+#ifndef __WXMSW__
+#include "TrayHost.h"
+#endif
 
 namespace guitest {
 namespace {
@@ -61,7 +63,7 @@ TEST_F(TrayTest, IconCarriesTheTitleAtStartUp)
     EXPECT_TRUE(Tray().IsIconInstalled());
     EXPECT_EQ(Tray().Tip(), "Untitled - Velotrak");
     EXPECT_TRUE(Frame().HidesToTray());
-    EXPECT_NE(Frame().GetDropTarget(), nullptr) << "dropped files are taken while the icon is there";
+    EXPECT_TRUE(AcceptsDroppedFiles(Frame())) << "dropped files are taken while the icon is there";
 }
 
 TEST_F(TrayTest, MenuHoldsVuruvIrodAndExit)
@@ -143,6 +145,9 @@ TEST_F(TrayTest, WithoutANotificationAreaTheWindowStaysAndClosingEndsTheProgram)
     // Manual procedure: on a desktop without a notification area, start
     // with -tray; the window shows. File > Exit and the close button ask
     // what the icon's Exit asks.
+#ifdef __WXMSW__
+    GTEST_SKIP() << "the Windows shell's notification area cannot be taken away from a running program";
+#else
     // The notification area comes back whatever happens here: the other
     // tests hide the window into it.
     struct Restore {
@@ -163,7 +168,7 @@ TEST_F(TrayTest, WithoutANotificationAreaTheWindowStaysAndClosingEndsTheProgram)
     EXPECT_EQ(App().TrayIcon(), nullptr);
     EXPECT_TRUE(Frame().IsShown()) << "-tray starts visible: nothing else could bring the window back";
     EXPECT_FALSE(Frame().HidesToTray());
-    EXPECT_EQ(Frame().GetDropTarget(), nullptr) << "no dropped files without the icon";
+    EXPECT_FALSE(AcceptsDroppedFiles(Frame())) << "no dropped files without the icon";
 
     ConnectTimer();
     UnsavedRun();
@@ -182,7 +187,8 @@ TEST_F(TrayTest, WithoutANotificationAreaTheWindowStaysAndClosingEndsTheProgram)
     App().CreateTrayIcon();
     ASSERT_NE(App().TrayIcon(), nullptr);
     EXPECT_TRUE(Frame().HidesToTray());
-    EXPECT_NE(Frame().GetDropTarget(), nullptr);
+    EXPECT_TRUE(AcceptsDroppedFiles(Frame()));
+#endif
 }
 
 }  // namespace

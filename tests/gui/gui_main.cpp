@@ -11,11 +11,14 @@
 #include <wx/msgdlg.h>
 
 #include <wx/taskbar.h>
+#include <wx/utils.h>
 
 #include "GuiTest.h"
 #include "TestSupport.h"
-#include "TrayHost.h"
 #include "app/VT4410App.h"
+#ifndef __WXMSW__
+#include "TrayHost.h"
+#endif
 
 wxIMPLEMENT_APP_NO_MAIN(CVT4410App);
 
@@ -48,16 +51,23 @@ protected:
 
 }  // namespace
 
+#ifndef __WXMSW__
 guitest::TrayHost& guitest::TestTrayHost()
 {
     static TrayHost host;
     return host;
 }
+#endif
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
 
+#ifdef __WXMSW__
+    // Settings go to the registry and the lock is a named mutex, both of
+    // the wine prefix the test runs in; the shell's notification area is
+    // always there.
+#else
     // A home of its own: settings, the default record folder and the
     // single-instance lock all land there.
     static vt::test::TempDir home;
@@ -67,7 +77,6 @@ int main(int argc, char** argv)
     setenv("HOME", home.Path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    unsetenv("VT4410_DEVICE");
 
     // The program starts with its icon in a notification area, as on a
     // desktop that has one; the tests without one stop it for a while.
@@ -75,6 +84,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot start trayer for a notification area\n");
         return 1;
     }
+#endif
+    wxUnsetEnv("VT4410_DEVICE");
     wxSetAssertHandler(FailOnAssert);
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "cannot start wx (no display?)\n");
@@ -95,6 +106,8 @@ int main(int argc, char** argv)
     }
     wxTheApp->OnExit();
     wxEntryCleanup();
+#ifndef __WXMSW__
     guitest::TestTrayHost().Stop();
+#endif
     return result;
 }

@@ -1,9 +1,10 @@
 # The window tests: the real program's window under Xvfb, driven in-process
 # (gui_tests) and as a process started twice, hidden or with a file
-# (gui_process_tests). Both start trayer for a notification area where they
-# need one.
-# They need Xvfb and POSIX processes: Linux only.
-if(TARGET vtwindow AND NOT WIN32)
+# (gui_process_tests). On Linux both start trayer for a notification area
+# where they need one. The Windows build of gui_tests runs under wine on an
+# X display (scripts/cross-windows.sh); its process tests are
+# tests/windows/Process_win_test.cpp.
+if(TARGET vtwindow)
   add_executable(gui_tests
     ${CMAKE_CURRENT_LIST_DIR}/gui_main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GuiTest.cpp
@@ -14,10 +15,16 @@ if(TARGET vtwindow AND NOT WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/Printing_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HelpBox_test.cpp
   )
+  if(WIN32)
+    target_sources(gui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Windows_test.cpp)
+  endif()
   vt_warnings(gui_tests)
   target_include_directories(gui_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(gui_tests PRIVATE vtwindow GTest::gtest)
   target_compile_definitions(gui_tests PRIVATE VT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endif()
+
+if(TARGET vtwindow AND NOT WIN32)
   # One program, one Xvfb: the tests share the window as the program would.
   add_test(NAME gui COMMAND ${CMAKE_CURRENT_LIST_DIR}/with-xvfb.sh "-screen 0 1280x1024x24" $<TARGET_FILE:gui_tests>)
   set_tests_properties(gui PROPERTIES RESOURCE_LOCK xvfb TIMEOUT 600)
