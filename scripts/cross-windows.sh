@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
-# Cross-builds everything that needs no wxWidgets for Windows with mingw-w64
-# (x86_64 and i686), then runs the Windows checks under wine64:
-#   - the core tests and the Windows-only tests (ctest, wine as emulator),
-#     among them the windowed program's single instance across two
-#     processes, its device notices on a window and its resources;
+# Cross-builds for Windows with mingw-w64 (x86_64 and i686), then runs the
+# Windows checks under wine64:
+#   - the core tests and the Windows-only tests (ctest, wine as emulator,
+#     wine's display-less driver);
 #   - `vtd report` of every sample gives the same bytes as the Linux vtd;
-#   - the launcher's exit codes and its ".exe" rule.
-# The windowed program's Windows sources that need no wxWidgets are
-# compiled for both targets; those that need it are listed as skipped.
+#   - the launcher's exit codes and its ".exe" rule;
+#   - the windowed program VT4410.exe on an X display (Xvfb, wine's X11
+#     driver and virtual desktop): the window tests, the program as a
+#     process, and one end-to-end download saved with Ctrl+S
+#     (tests/windows/window-checks.sh).
+# The windowed program needs wxWidgets built for Windows: an archive per
+# target from the folder VT_WXMSW names (by default ../shared/wxmsw beside
+# the project), unpacked into the build folder. Without one, the program's
+# Windows sources are compiled on their own where they can be, and the
+# window checks are left out, with a line saying so.
 # i686 is compiled and linked only (this kernel cannot run 32-bit programs);
 # its programs are checked to be 32-bit x86 and to import no MinGW DLL.
 # Needs: scripts/install-deps.sh --windows. Build folders: build-win64,
-# build-win32 (and build-host for the Linux vtd when build/ has none).
-# Usage: scripts/cross-windows.sh [LINUX-VTD]
+# build-win32 (and build-host for the Linux programs when build/ has none).
+# Usage: scripts/cross-windows.sh [LINUX-BUILD-DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
+wxmsw=${VT_WXMSW:-$root/../shared/wxmsw}
 
 for tool in x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix wine; do
   command -v "$tool" > /dev/null || { echo "cross-windows: $tool is missing; run scripts/install-deps.sh --windows" >&2; exit 1; }
@@ -24,31 +31,64 @@ done
 
 step() { echo "== $*"; }
 
+# Unpacks the newest wxWidgets archive for TRIPLE into DIR/wxmsw (again only
+# when the archive changed) and sets wx_args to the CMake arguments that
+# find it; wx_args stays empty when there is none.
+wx_args=()
+find_wxmsw() {  # TRIPLE DIR
+  local triple=$1 dir=$root/$2 archive name prefix
+  wx_args=()
+  archive=$(find "$wxmsw" -maxdepth 1 -name "wxmsw-*-$triple.tar.xz" 2> /dev/null | sort -V | tail -n 1)
+  if [[ -z "$archive" ]]; then
+    echo "cross-windows: no wxmsw-*-$triple.tar.xz in $wxmsw (VT_WXMSW): VT4410.exe is not built for $triple"
+    return
+  fi
+  name=$(basename "$archive" .tar.xz)
+  prefix="$dir/wxmsw/$name"
+  if [[ ! -f "$prefix/.unpacked" || "$archive" -nt "$prefix/.unpacked" ]]; then
+    rm -rf "$dir/wxmsw"
+    mkdir -p "$dir/wxmsw"
+    tar -xJf "$archive" -C "$dir/wxmsw"
+    [[ -d "$prefix/lib/cmake/wxWidgets" ]] || { echo "cross-windows: $archive holds no $name/lib/cmake/wxWidgets" >&2; exit 1; }
+    touch "$prefix/.unpacked"
+  fi
+  wx_args=(-DVT_GUI=ON "-DwxWidgets_DIR=$prefix/lib/cmake/wxWidgets" "-DCMAKE_FIND_ROOT_PATH=/usr/$triple;$prefix")
+}
+
 # -O2, not -O3: GCC 12 for i686 warns falsely (stringop-overflow) about
 # std::vector::insert at -O3, and warnings are errors here.
-configure_and_build() {  # ARCH BUILD-DIR [CMAKE-ARGS...]
+configure() {  # ARCH BUILD-DIR [CMAKE-ARGS...]
   local arch=$1 dir=$2
   shift 2
-  step "Windows $arch: configure and build in $dir"
+  step "Windows $arch: configure $dir"
   mkdir -p "$dir"
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DVT_GUI=OFF -DVT_BENCH=OFF -DVT_TESTS=ON "$@" > "$dir/configure.log" \
-    || { cat "$dir/configure.log"; exit 1; }
-  cmake --build "$dir" -j"$jobs"
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DVT_GUI=OFF -DVT_BENCH=OFF -DVT_TESTS=ON "$@" \
+    > "$dir/configure.log" || { cat "$dir/configure.log"; exit 1; }
 }
 
 # A private wine prefix, so nothing outside the build folder is touched;
 # no Mono or Gecko installer is offered on its first start. Its display
-# driver is wine's null one: the window checks make real top-level windows
-# with no X server.
+# driver is wine's null one: the window checks of the Windows tests make
+# real top-level windows with no X server.
 export WINEPREFIX="$root/build-win64/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap 'wineserver -k 2> /dev/null || true' EXIT
 mkdir -p build-win64
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f > /dev/null
 wineserver -k 2> /dev/null || true  # the next start reads the driver
 
-configure_and_build x86_64 build-win64 -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)"
-configure_and_build i686 build-win32
+find_wxmsw x86_64-w64-mingw32 build-win64
+configure x86_64 build-win64 -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" "${wx_args[@]}"
+gui64=$(grep -q '^VT_GUI:BOOL=ON' build-win64/CMakeCache.txt && echo yes || echo no)
+cmake --build build-win64 -j"$jobs"
+
+# i686 runs nothing here: only what is checked below is built.
+find_wxmsw i686-w64-mingw32 build-win32
+configure i686 build-win32 "${wx_args[@]}"
+gui32=$(grep -q '^VT_GUI:BOOL=ON' build-win32/CMakeCache.txt && echo yes || echo no)
+targets32=(vtd launcher core_tests windows_tests windows_shell_tests instance_probe)
+[[ $gui32 == yes ]] && targets32+=(VT4410)
+cmake --build build-win32 -j"$jobs" --target "${targets32[@]}"
 
 failures=0
 check() {  # check WHAT EXPECTED ACTUAL
@@ -63,25 +103,31 @@ check() {  # check WHAT EXPECTED ACTUAL
 # What cannot run here is at least checked for its kind: 32-bit x86, and no
 # MinGW runtime DLL that a Windows machine would lack.
 step "Windows i686: 32-bit programs that need no MinGW DLL"
-for exe in cli/vtd launcher/launcher tests/core_tests tests/windows_tests tests/windows_shell_tests tests/instance_probe; do
+programs32=(cli/vtd launcher/launcher tests/core_tests tests/windows_tests tests/windows_shell_tests tests/instance_probe)
+[[ $gui32 == yes ]] && programs32+=(app/VT4410)
+for exe in "${programs32[@]}"; do
   check "$exe.exe is 32-bit x86" pei-i386 "$(i686-w64-mingw32-objdump -f "build-win32/$exe.exe" | sed -n 's/.*file format //p')"
   check "$exe.exe imports no MinGW DLL" "" \
     "$(i686-w64-mingw32-objdump -p "build-win32/$exe.exe" | sed -n 's/.*DLL Name: \(lib.*\)/\1/p' | tr '\n' ' ')"
 done
+if [[ $gui64 == yes ]]; then
+  check "app/VT4410.exe (x86_64) imports no MinGW DLL" "" \
+    "$(x86_64-w64-mingw32-objdump -p build-win64/app/VT4410.exe | sed -n 's/.*DLL Name: \(lib.*\)/\1/p' | tr '\n' ' ')"
+fi
 
-# The windowed program needs wxWidgets built for Windows, which this machine
-# lacks: its Windows sources that need no wxWidgets are compiled here for both
-# targets (those that the tests above do not already build), and the resource
-# script in the form MSVC takes it.
-step "Windows: compile-only checks of the windowed program's Windows sources"
-flags=(-std=c++20 -Wall -Wextra -Wpedantic -Werror -DUNICODE -D_UNICODE -DNOMINMAX -DWIN32_LEAN_AND_MEAN -I.)
-for src in app/*_win.cpp view/*_win.cpp; do
-  for cxx in x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix; do
+# Without wxWidgets for a target, the windowed program's Windows sources
+# that need none are at least compiled for it.
+for target in "x86_64-w64-mingw32-g++-posix $gui64" "i686-w64-mingw32-g++-posix $gui32"; do
+  read -r cxx built <<< "$target"
+  [[ $built == yes ]] && continue
+  step "Windows ${cxx%%-*}: compile-only checks of the windowed program's Windows sources"
+  flags=(-std=c++20 -Wall -Wextra -Wpedantic -Werror -DUNICODE -D_UNICODE -DNOMINMAX -DWIN32_LEAN_AND_MEAN -I.)
+  for src in app/*_win.cpp view/*_win.cpp; do
     status=0
     errors=$("$cxx" "${flags[@]}" -fsyntax-only "$src" 2>&1) || status=$?
     if [[ $status -ne 0 ]] && grep -q "fatal error: wx/" <<< "$errors"; then
       echo "skip $src: needs wxWidgets"
-      break
+      continue
     fi
     [[ -z "$errors" ]] || echo "$errors"
     check "$src compiles (${cxx%%-*})" 0 "$status"
@@ -96,14 +142,16 @@ step "Windows x86_64 under wine: core and Windows tests"
 # a failed test gets one more run, and its first failure stays in the log.
 ctest --test-dir build-win64 --output-on-failure --timeout 300 --repeat until-pass:2 || failures=$((failures + 1))
 
-step "Windows x86_64 under wine: vtd report gives the Linux bytes"
-linux_vtd=${1:-build/cli/vtd}
-if [[ ! -x "$linux_vtd" ]]; then
+# The Linux programs the Windows ones are compared with.
+linux_build=${1:-build}
+if [[ ! -x "$linux_build/cli/vtd" ]]; then
+  linux_build=build-host
   mkdir -p build-host
-  cmake -S . -B build-host -DVT_GUI=OFF -DVT_BENCH=OFF -DVT_TESTS=OFF > build-host/configure.log
+  cmake -S . -B build-host -DVT_BENCH=OFF -DVT_TESTS=OFF > build-host/configure.log
   cmake --build build-host -j"$jobs" --target vtd
-  linux_vtd=build-host/cli/vtd
 fi
+
+step "Windows x86_64 under wine: vtd report gives the Linux bytes"
 out=$(mktemp -d /tmp/vt4410-cross-XXXXXX)
 trap 'rm -rf "$out"; wineserver -k 2> /dev/null || true' EXIT
 shopt -s nullglob
@@ -111,7 +159,7 @@ samples=(samples/*.VTD)
 [[ ${#samples[@]} -gt 0 ]] || { echo "FAIL no samples/*.VTD to compare"; exit 1; }
 for sample in "${samples[@]}"; do
   name=$(basename "$sample" .VTD)
-  "$linux_vtd" report "$sample" "$out/$name.linux.txt"
+  "$linux_build/cli/vtd" report "$sample" "$out/$name.linux.txt"
   status=0
   wine build-win64/cli/vtd.exe report "$sample" "$out/$name.windows.txt" || status=$?
   check "vtd report $name exits 0" 0 "$status"
@@ -123,6 +171,22 @@ step "Windows x86_64 under wine: launcher"
 wineserver -k 2> /dev/null || true  # the check starts a server of its own
 if ! tests/launcher/wine_check.sh build-win64/launcher/launcher.exe x86_64-w64-mingw32-g++-posix; then
   failures=$((failures + 1))
+fi
+
+wineserver -k 2> /dev/null || true
+if [[ $gui64 == yes ]]; then
+  step "Windows x86_64 under wine on an X display: the window"
+  # The Linux window for the end-to-end comparison.
+  if [[ ! -x "$linux_build/app/VT4410" ]]; then
+    cmake -S . -B "$linux_build" -DVT_GUI=ON > "$linux_build/configure-gui.log"
+    cmake --build "$linux_build" -j"$jobs" --target VT4410
+  fi
+  if ! tests/gui/with-xvfb.sh "-screen 0 1280x1024x24 -noreset" \
+      tests/windows/window-checks.sh build-win64 "$linux_build/app/VT4410"; then
+    failures=$((failures + 1))
+  fi
+else
+  echo "skip the window under wine: VT4410.exe was not built (no wxWidgets for Windows, see above)"
 fi
 
 if [[ $failures -ne 0 ]]; then

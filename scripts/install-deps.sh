@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
 )
 if [[ "${1:-}" == "--windows" ]]; then
-  packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
+  packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xz-utils)
 fi
 
 missing=()

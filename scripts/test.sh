@@ -11,4 +11,4 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 # The Windows side: cross-built for x86_64 and i686, checked under wine64.
-scripts/cross-windows.sh build/cli/vtd
+scripts/cross-windows.sh build

@@ -40,3 +40,22 @@ if(WIN32)
   add_dependencies(windows_shell_tests instance_probe)
   add_test(NAME windows_shell_tests COMMAND windows_shell_tests)
 endif()
+
+# The window on Windows, run under wine on an X display by
+# scripts/cross-windows.sh rather than by ctest: the program as a process,
+# and a printer for the wine prefix that the window tests run in.
+if(WIN32 AND TARGET gui_tests)
+  add_executable(process_tests ${CMAKE_CURRENT_LIST_DIR}/Process_win_test.cpp)
+  vt_warnings(process_tests)
+  target_compile_definitions(process_tests PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
+    VT4410_PATH="$<TARGET_FILE:VT4410>" VT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_link_libraries(process_tests PRIVATE shell32 GTest::gtest GTest::gtest_main)
+  add_dependencies(process_tests VT4410)
+
+  add_executable(test_printer ${CMAKE_CURRENT_LIST_DIR}/test_printer.cpp)
+  vt_warnings(test_printer)
+  if(MINGW)
+    target_link_options(test_printer PRIVATE -municode)
+  endif()
+  target_link_libraries(test_printer PRIVATE winspool gdi32)
+endif()

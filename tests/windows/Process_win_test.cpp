@@ -1,0 +1,561 @@
+// The built program as a Windows process under wine on an X display: the
+// single instance, "-tray" on the command line as typed, a file on the
+// command line, the settings in the registry, the simulated timer named
+// through the wide environment, and the icon in the notification area.
+// The program is ended as the session ends it (WM_QUERYENDSESSION, then
+// WM_ENDSESSION), which is a real close of its window.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const wchar_t kSettingsKey[] = L"Software\\Quorvane Vuvuvoruzo Co. Ltd.\\Velotrak\\Settings";
+const wchar_t kMakerKey[] = L"Software\\Quorvane Vuvuvoruzo Co. Ltd.";
+const wchar_t kUntitled[] = L"Untitled - Velotrak";
+
+fs::path FullPath(const char* path)
+{
+    // The build's paths are the host's; the wine drive Z: holds them.
+    wchar_t full[MAX_PATH];
+    const std::wstring wide(path, path + std::strlen(path));
+    const DWORD n = ::GetFullPathNameW(wide.c_str(), MAX_PATH, full, nullptr);
+    return fs::path(std::wstring(full, n));
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+std::wstring Title(HWND window)
+{
+    wchar_t text[512];
+    const int n = ::GetWindowTextW(window, text, 512);
+    return std::wstring(text, std::size_t(n < 0 ? 0 : n));
+}
+
+// The top-level windows of a process, shown or not.
+std::vector<HWND> WindowsOf(DWORD process)
+{
+    struct Search {
+        DWORD process;
+        std::vector<HWND> found;
+    } search{process, {}};
+    ::EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            if (owner == s->process)
+                s->found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The program's main window: its title ends in " - Velotrak".
+HWND MainWindowOf(DWORD process)
+{
+    const std::wstring suffix = L" - Velotrak";
+    for (HWND window : WindowsOf(process)) {
+        const std::wstring title = Title(window);
+        if (title.size() >= suffix.size() && title.compare(title.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return window;
+    }
+    return nullptr;
+}
+
+std::optional<std::wstring> ReadString(const wchar_t* value)
+{
+    wchar_t data[1024];
+    DWORD size = sizeof data;
+    if (::RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, value, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(data);
+}
+
+std::optional<DWORD> ReadNumber(const wchar_t* value)
+{
+    DWORD data = 0;
+    DWORD size = sizeof data;
+    if (::RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, value, RRF_RT_REG_DWORD, nullptr, &data, &size) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    return data;
+}
+
+void WriteSettings(const std::wstring& defaultPath, DWORD continueSave)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ::RegSetValueExW(key, L"Default Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(defaultPath.c_str()),
+                     DWORD((defaultPath.size() + 1) * sizeof(wchar_t)));
+    ::RegSetValueExW(key, L"Continue Save", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&continueSave),
+                     sizeof continueSave);
+    ::RegCloseKey(key);
+}
+
+fs::path DocumentsFolder()
+{
+    wchar_t path[MAX_PATH];
+    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path)))
+        return {};
+    return fs::path(path);
+}
+
+// Moves the pointer there and clicks, as a person would.
+void Click(POINT at, bool right, int times = 1)
+{
+    ::SetCursorPos(at.x, at.y);
+    std::this_thread::sleep_for(200ms);
+    for (int i = 0; i < times; ++i) {
+        INPUT press[2]{};
+        press[0].type = press[1].type = INPUT_MOUSE;
+        press[0].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+        press[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+        ::SendInput(2, press, sizeof(INPUT));
+        std::this_thread::sleep_for(60ms);
+    }
+}
+
+class ProcessTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, kMakerKey);
+        ::SetEnvironmentVariableW(L"VT4410_DEVICE", nullptr);
+    }
+
+    void TearDown() override
+    {
+        for (PROCESS_INFORMATION& p : m_started) {
+            if (::WaitForSingleObject(p.hProcess, 0) == WAIT_TIMEOUT) {
+                ::TerminateProcess(p.hProcess, 99);
+                ::WaitForSingleObject(p.hProcess, 5000);
+            }
+            ::CloseHandle(p.hProcess);
+            ::CloseHandle(p.hThread);
+        }
+        ::SetEnvironmentVariableW(L"VT4410_DEVICE", nullptr);
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, kMakerKey);
+    }
+
+    // Starts the program with `tail` after its name, exactly as given.
+    const PROCESS_INFORMATION& Start(const std::wstring& tail)
+    {
+        const fs::path program = FullPath(VT4410_PATH);
+        std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+        if (!tail.empty())
+            commandLine += L" " + tail;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        EXPECT_TRUE(::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                                     CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process))
+            << ::GetLastError();
+        m_started.push_back(process);
+        return m_started.back();
+    }
+
+    // The exit code, or nothing when it did not end in time.
+    static std::optional<DWORD> WaitExit(const PROCESS_INFORMATION& process, DWORD timeoutMs = 15000)
+    {
+        if (::WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0)
+            return std::nullopt;
+        DWORD code = 0;
+        ::GetExitCodeProcess(process.hProcess, &code);
+        return code;
+    }
+
+    // Started and waiting for input: its start-up has run to the end.
+    static HWND WaitReady(const PROCESS_INFORMATION& process)
+    {
+        EXPECT_EQ(::WaitForInputIdle(process.hProcess, 15000), 0u);
+        HWND window = nullptr;
+        EXPECT_TRUE(WaitFor([&] { return (window = MainWindowOf(process.dwProcessId)) != nullptr; }));
+        return window;
+    }
+
+    // Ends the session for the program as Windows does: every top-level
+    // window is asked, then told. False when the program refused.
+    static bool EndSession(const PROCESS_INFORMATION& process)
+    {
+        const std::vector<HWND> windows = WindowsOf(process.dwProcessId);
+        bool agreed = true;
+        for (HWND window : windows) {
+            DWORD_PTR answer = TRUE;
+            if (::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000,
+                                      &answer) != 0 &&
+                answer == FALSE)
+                agreed = false;
+        }
+        for (HWND window : windows) {
+            DWORD_PTR ignored = 0;
+            if (::IsWindow(window))
+                ::SendMessageTimeoutW(window, WM_ENDSESSION, agreed, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000,
+                                      &ignored);
+        }
+        return agreed;
+    }
+
+    std::deque<PROCESS_INFORMATION> m_started;  // a later start leaves the earlier ones in place
+};
+
+TEST_F(ProcessTest, SecondStartBringsTheFirstToTheFront)
+{
+    const PROCESS_INFORMATION& first = Start(L"-tray");
+    const HWND window = WaitReady(first);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(::IsWindowVisible(window)) << "started hidden";
+
+    const PROCESS_INFORMATION& second = Start(L"");
+    EXPECT_EQ(WaitExit(second), 0u) << "the second start hands over and ends";
+    EXPECT_EQ(MainWindowOf(second.dwProcessId), nullptr);
+    EXPECT_EQ(ReadString(L"Default Path"), std::nullopt) << "a start that hands over writes no settings";
+    EXPECT_EQ(ReadNumber(L"Continue Save"), std::nullopt);
+
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(window) != 0 && !::IsIconic(window); }));
+    EXPECT_EQ(::GetForegroundWindow(), window);
+    EXPECT_TRUE(EndSession(first));
+    EXPECT_EQ(WaitExit(first), 0u);
+}
+
+TEST_F(ProcessTest, OnlyExactlyTrayStartsHidden)
+{
+    struct Case {
+        const wchar_t* tail;
+        bool hidden;
+    } cases[] = {
+        {L"-tray", true},
+        {L"-TRAY", false},
+        {L"-tray ", false},
+        {L"-tray extra", false},
+    };
+    for (const Case& c : cases) {
+        const PROCESS_INFORMATION& process = Start(c.tail);
+        const HWND window = WaitReady(process);
+        ASSERT_NE(window, nullptr) << c.tail;
+        if (c.hidden) {
+            std::this_thread::sleep_for(500ms);
+            EXPECT_FALSE(::IsWindowVisible(window)) << "[" << std::string(c.tail, c.tail + wcslen(c.tail)) << "]";
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(window) != 0; }))
+                << "[" << std::string(c.tail, c.tail + wcslen(c.tail)) << "]";
+        }
+        EXPECT_TRUE(EndSession(process));
+        EXPECT_EQ(WaitExit(process), 0u);
+    }
+}
+
+TEST_F(ProcessTest, FileOnTheCommandLineOpens)
+{
+    const fs::path file = FullPath(VT_SOURCE_DIR "/samples/Track-2024-03-15.VTD");
+    const PROCESS_INFORMATION& process = Start(L"\"" + file.wstring() + L"\"");
+    const HWND window = WaitReady(process);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Title(window), L"Track-2024-03-15.VTD - Velotrak");
+    EXPECT_TRUE(::IsWindowVisible(window));
+    EXPECT_TRUE(EndSession(process));
+    EXPECT_EQ(WaitExit(process), 0u);
+}
+
+TEST_F(ProcessTest, SettingsAreWrittenAtExitAndReadAtTheNextStart)
+{
+    // No stored folder: "Velotrak" in the user's Documents folder is made.
+    const fs::path documents = DocumentsFolder();
+    ASSERT_FALSE(documents.empty());
+    std::error_code ec;
+    fs::remove(documents / "Velotrak", ec);
+
+    const PROCESS_INFORMATION& process = Start(L"");
+    ASSERT_NE(WaitReady(process), nullptr);
+    EXPECT_TRUE(fs::is_directory(documents / "Velotrak"));
+    EXPECT_TRUE(EndSession(process));
+    EXPECT_EQ(WaitExit(process), 0u);
+    EXPECT_EQ(ReadString(L"Default Path"), (documents / "Velotrak").wstring());
+    EXPECT_EQ(ReadNumber(L"Continue Save"), 1u);
+
+    // A stored folder is used as it stands: not looked up, not created,
+    // and written back at exit; Continue Save is 1 at every start.
+    const fs::path stored = documents / "gone" / "Records";
+    WriteSettings(stored.wstring(), 0);
+    const PROCESS_INFORMATION& again = Start(L"");
+    ASSERT_NE(WaitReady(again), nullptr);
+    EXPECT_TRUE(EndSession(again));
+    EXPECT_EQ(WaitExit(again), 0u);
+    EXPECT_FALSE(fs::exists(stored.parent_path()));
+    EXPECT_EQ(ReadString(L"Default Path"), stored.wstring());
+    EXPECT_EQ(ReadNumber(L"Continue Save"), 1u);
+}
+
+TEST_F(ProcessTest, SettingsAreWrittenBeforeTheSessionEndStopsTheProgram)
+{
+    // Once the session's end has been told, the system may stop the program
+    // at any moment.
+    const PROCESS_INFORMATION& process = Start(L"");
+    ASSERT_NE(WaitReady(process), nullptr);
+    EXPECT_TRUE(EndSession(process));
+    ::TerminateProcess(process.hProcess, 99);
+    WaitExit(process);
+    EXPECT_EQ(ReadString(L"Default Path"), (DocumentsFolder() / "Velotrak").wstring());
+    EXPECT_EQ(ReadNumber(L"Continue Save"), 1u);
+}
+
+TEST_F(ProcessTest, SimulatedTimerNamedThroughTheWideEnvironment)
+{
+    // A stream file whose name is not in the system's code page.
+    const fs::path folder = fs::temp_directory_path() / L"vt4410-\u30bf\u30a4\u30de\u30fc";
+    fs::create_directories(folder);
+    const fs::path stream = folder / L"Z\u00e4hler.bin";
+    fs::copy_file(FullPath(VT_SOURCE_DIR "/samples/timer.bin"), stream, fs::copy_options::overwrite_existing);
+    ::SetEnvironmentVariableW(L"VT4410_DEVICE", (L"sim:" + stream.wstring()).c_str());
+    ::SetEnvironmentVariableW(L"VT4410_SIM_PACE_MS", L"50");
+
+    const PROCESS_INFORMATION& process = Start(L"");
+    // The first run that arrives names the untitled document.
+    HWND window = nullptr;
+    EXPECT_TRUE(WaitFor([&] {
+        window = MainWindowOf(process.dwProcessId);
+        return window != nullptr && Title(window).rfind(L"MCH-0001-", 0) == 0 && ::IsWindowVisible(window);
+    })) << (window != nullptr ? std::string(Title(window).begin(), Title(window).end()) : "no window");
+    ::SetEnvironmentVariableW(L"VT4410_SIM_PACE_MS", nullptr);
+    ::TerminateProcess(process.hProcess, 0);
+    WaitExit(process);
+    fs::remove_all(folder);
+}
+
+TEST_F(ProcessTest, TheIconBringsTheWindowBackAndEndsTheProgram)
+{
+    // Manual procedure: start with -tray, double-click the icon in the
+    // notification area, then right-click it and choose Exit.
+    const HWND tray = ::FindWindowW(L"Shell_TrayWnd", nullptr);
+    if (tray == nullptr)
+        GTEST_SKIP() << "no taskbar: wine shows the notification area only on its virtual desktop";
+
+    const PROCESS_INFORMATION& process = Start(L"-tray");
+    const HWND window = WaitReady(process);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(::IsWindowVisible(window));
+
+    // The icon is the only one, in the taskbar's last slot on the right.
+    RECT bar{};
+    ::GetWindowRect(tray, &bar);
+    const int slot = ::GetSystemMetrics(SM_CXSMICON) + 4;
+    const POINT icon{bar.right - slot / 2, (bar.top + bar.bottom) / 2};
+
+    Click(icon, false, 2);
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(window) != 0; })) << "double click";
+
+    Click(icon, true);
+    HWND menu = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        menu = ::FindWindowW(L"#32768", nullptr);
+        return menu != nullptr && ::IsWindowVisible(menu);
+    })) << "the icon's menu";
+    RECT items{};
+    ::GetWindowRect(menu, &items);
+    // Its second and last item is Exit.
+    Click({(items.left + items.right) / 2, items.top + (items.bottom - items.top) * 3 / 4}, false);
+    EXPECT_EQ(WaitExit(process), 0u);
+    EXPECT_EQ(ReadNumber(L"Continue Save"), 1u) << "settings are written at the end";
+}
+
+// The end-to-end run as a user makes it, in two steps that
+// scripts/cross-windows.sh takes with a picture of the window between them:
+// VT_E2E_EXPECTED names the record file that the Linux program saved for the
+// same stream, VT_E2E_RECT the file that gets the window's place on screen.
+std::wstring Environment(const wchar_t* name)
+{
+    wchar_t value[1024];
+    const DWORD n = ::GetEnvironmentVariableW(name, value, 1024);
+    return n > 0 && n < 1024 ? std::wstring(value, n) : std::wstring();
+}
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+HWND ChildOfClass(HWND parent, const wchar_t* className)
+{
+    struct Search {
+        const wchar_t* name;
+        HWND found;
+    } search{className, nullptr};
+    ::EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t name[64];
+            ::GetClassNameW(child, name, 64);
+            if (std::wcscmp(name, s->name) == 0) {
+                s->found = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A shown dialog box of the process (a message box or the save dialog).
+HWND DialogOf(DWORD process)
+{
+    for (HWND window : WindowsOf(process)) {
+        wchar_t name[16];
+        ::GetClassNameW(window, name, 16);
+        if (std::wcscmp(name, L"#32770") == 0 && ::IsWindowVisible(window))
+            return window;
+    }
+    return nullptr;
+}
+
+void PressKeys(std::initializer_list<WORD> keys)
+{
+    std::vector<INPUT> input;
+    for (WORD key : keys) {
+        INPUT down{};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wVk = key;
+        input.push_back(down);
+    }
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
+        INPUT up{};
+        up.type = INPUT_KEYBOARD;
+        up.ki.wVk = *key;
+        up.ki.dwFlags = KEYEVENTF_KEYUP;
+        input.push_back(up);
+    }
+    ::SendInput(UINT(input.size()), input.data(), sizeof(INPUT));
+    std::this_thread::sleep_for(100ms);
+}
+
+TEST(EndToEnd, DownloadAndSaveWithCtrlS)
+{
+    const std::wstring expected = Environment(L"VT_E2E_EXPECTED");
+    if (expected.empty())
+        GTEST_SKIP() << "needs VT_E2E_EXPECTED, the Linux program's file: scripts/cross-windows.sh runs it";
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, kMakerKey);
+    const fs::path folder = DocumentsFolder() / "Velotrak";
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+
+    ::SetEnvironmentVariableW(L"VT4410_DEVICE", (L"sim:" + FullPath(VT_SOURCE_DIR "/samples/timer.bin").wstring()).c_str());
+    ::SetEnvironmentVariableW(L"VT4410_SIM_PACE_MS", L"100");
+    const fs::path program = FullPath(VT4410_PATH);
+    std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                                 CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process));
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);  // it outlives this step
+
+    // The five runs of the sample stream arrive, the first naming the document.
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        window = MainWindowOf(process.dwProcessId);
+        const HWND records = window != nullptr ? ChildOfClass(window, L"ComboBox") : nullptr;
+        return records != nullptr && ::SendMessageW(records, CB_GETCOUNT, 0, 0) == 5 && ::IsWindowVisible(window);
+    })) << "the download did not arrive";
+    const std::wstring title = Title(window);
+    ASSERT_EQ(title.rfind(L"MCH-0001-", 0), 0u) << std::string(title.begin(), title.end());
+    const std::wstring name = title.substr(0, title.find(L" - "));
+    std::this_thread::sleep_for(500ms);
+
+    // Ctrl+S opens the save dialog on the proposed name; Return takes it.
+    ::SetForegroundWindow(window);
+    PressKeys({VK_CONTROL, 'S'});
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (dialog = DialogOf(process.dwProcessId)) != nullptr; })) << "no save dialog";
+    std::this_thread::sleep_for(500ms);
+    PressKeys({VK_RETURN});
+    const fs::path saved = folder / (name + L".VTD");
+    ASSERT_TRUE(WaitFor([&] { return Title(window) == name + L".VTD - Velotrak"; })) << "not saved";
+    EXPECT_EQ(ReadBytes(saved), ReadBytes(fs::path(expected))) << "the bytes the Linux program saved";
+
+    const std::wstring rectFile = Environment(L"VT_E2E_RECT");
+    if (!rectFile.empty()) {
+        RECT rect{};
+        ::GetWindowRect(window, &rect);
+        std::ofstream(fs::path(rectFile)) << rect.right - rect.left << "x" << rect.bottom - rect.top << "+" << rect.left
+                                          << "+" << rect.top << "\n";
+    }
+}
+
+TEST(EndToEnd, ExitFromTheIcon)
+{
+    if (Environment(L"VT_E2E_EXPECTED").empty())
+        GTEST_SKIP() << "ends the program that DownloadAndSaveWithCtrlS left running: scripts/cross-windows.sh runs both";
+    HWND window = nullptr;
+    ::EnumWindows(
+        [](HWND candidate, LPARAM data) -> BOOL {
+            const std::wstring title = Title(candidate);
+            if (title.rfind(L"MCH-0001-", 0) == 0 && title.find(L".VTD - Velotrak") != std::wstring::npos) {
+                *reinterpret_cast<HWND*>(data) = candidate;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&window));
+    ASSERT_NE(window, nullptr) << "the program of the first step is not running";
+    DWORD id = 0;
+    ::GetWindowThreadProcessId(window, &id);
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    ASSERT_NE(process, nullptr);
+
+    const HWND tray = ::FindWindowW(L"Shell_TrayWnd", nullptr);
+    ASSERT_NE(tray, nullptr) << "wine's virtual desktop has a taskbar";
+    RECT bar{};
+    ::GetWindowRect(tray, &bar);
+    const int slot = ::GetSystemMetrics(SM_CXSMICON) + 4;
+    Click({bar.right - slot / 2, (bar.top + bar.bottom) / 2}, true);
+    HWND menu = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (menu = ::FindWindowW(L"#32768", nullptr)) != nullptr && ::IsWindowVisible(menu); }));
+    RECT items{};
+    ::GetWindowRect(menu, &items);
+    Click({(items.left + items.right) / 2, items.top + (items.bottom - items.top) * 3 / 4}, false);
+
+    // The timer is still connected: "OK to Disconnect?", answered Yes.
+    HWND question = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (question = DialogOf(id)) != nullptr; })) << "no question";
+    std::this_thread::sleep_for(300ms);
+    PressKeys({VK_RETURN});
+    EXPECT_EQ(::WaitForSingleObject(process, 15000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    ::GetExitCodeProcess(process, &code);
+    EXPECT_EQ(code, 0u);
+    ::CloseHandle(process);
+}
+
+}  // namespace

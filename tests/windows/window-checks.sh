@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The Windows window under wine on an X display (run under
+# tests/gui/with-xvfb.sh, which sets DISPLAY):
+#   window-checks.sh BUILD-WIN64 LINUX-VT4410
+# 1. the window tests (gui_tests.exe), the program's window driven from
+#    inside, with a printer in the wine prefix for the print preview;
+# 2. the program as a process (process_tests.exe): second start, "-tray",
+#    a file on the command line, the settings in the registry, the
+#    simulated timer through the wide environment, the notification-area icon;
+# 3. end to end as a user: the Linux program downloads samples/timer.bin from
+#    the simulated timer and Ctrl+S, Return saves it; VT4410.exe does the same
+#    under wine and must save the same bytes; it is ended through its icon's
+#    Exit and its settings are read back with `wine reg query`. The Windows
+#    window is photographed on the way (BUILD-WIN64/screenshot-windows.png).
+# Windows are drawn by wine's X11 driver on its virtual desktop, which gives
+# them title bars and a taskbar with a notification area.
+set -euo pipefail
+build=$(realpath "$1")
+linux_program=$(realpath "$2")
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$build"
+
+export WINEPREFIX="$build/wineprefix-x11" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+failures=0
+check() {  # check WHAT EXPECTED ACTUAL
+  if [[ "$2" == "$3" ]]; then
+    echo "ok   $1"
+  else
+    echo "FAIL $1: expected [$2], got [$3]"
+    failures=$((failures + 1))
+  fi
+}
+# Runs a Windows program with its output in a log of its own: wine's own
+# processes keep a pipe open after the program ends.
+run() {  # run LOG TIMEOUT PROGRAM [ARGS...]
+  local log=$1 limit=$2 status=0
+  shift 2
+  timeout "$limit" wine "$@" > "$log" 2>&1 || status=$?
+  cat "$log"
+  return $status
+}
+
+wineserver -k 2> /dev/null || true
+trap 'wineserver -k 2> /dev/null || true' EXIT
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f > /dev/null 2>&1  # makes the prefix
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f > /dev/null
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f > /dev/null
+# A crash prints its backtrace and ends; no dialog waits for a person.
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f > /dev/null
+# A server of our own, started apart so that no test's output pipe is held
+# by it; the programs that follow read the settings above.
+wineserver -k 2> /dev/null || true
+wineserver -p > /dev/null 2>&1
+
+echo "-- a printer for the print preview, as every Windows machine has"
+status=0
+run printer.log 60 tests/test_printer.exe "$(winepath -w "$root/tests/windows/test-printer.ppd")" || status=$?
+check "the wine prefix has a printer" 0 "$status"
+
+echo "-- the window tests"
+status=0
+run gui_tests.log 600 tests/gui_tests.exe || status=$?
+check "gui_tests.exe under wine" 0 "$status"
+
+echo "-- the program as a process"
+status=0
+run process_tests.log 600 tests/process_tests.exe --gtest_filter='ProcessTest.*' || status=$?
+check "process_tests.exe under wine" 0 "$status"
+
+echo "-- end to end: the Linux window's download, saved with Ctrl+S"
+linux_home=$(mktemp -d)
+mkdir -m 700 "$linux_home/run"
+HOME="$linux_home" XDG_CONFIG_HOME="$linux_home/.config" XDG_RUNTIME_DIR="$linux_home/run" \
+  VT4410_DEVICE="sim:$root/samples/timer.bin" VT4410_SIM_PACE_MS=100 "$linux_program" 2> linux-e2e.log &
+linux_pid=$!
+window=
+for _ in $(seq 150); do
+  window=$(xdotool search --onlyvisible --name '^MCH-0001-[0-9]+ - Velotrak$' 2> /dev/null | head -n 1) || true
+  [[ -n "$window" ]] && break
+  sleep 0.1
+done
+expected=
+if [[ -n "$window" ]]; then
+  sleep 2  # the five runs, one every 100 ms
+  xdotool windowfocus --sync "$window"
+  xdotool key --clearmodifiers ctrl+s
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Save As$' > /dev/null 2>&1 && break
+    sleep 0.1
+  done
+  sleep 0.5
+  xdotool key Return
+  for _ in $(seq 100); do
+    expected=$(find "$linux_home" -name 'MCH-0001-*.VTD' | head -n 1)
+    [[ -n "$expected" ]] && break
+    sleep 0.1
+  done
+fi
+kill -9 "$linux_pid" 2> /dev/null || true
+wait "$linux_pid" 2> /dev/null || true
+check "the Linux window saved the download" yes "$([[ -n "$expected" ]] && echo yes || echo no)"
+
+if [[ -n "$expected" ]]; then
+  cp "$expected" linux-download.VTD
+  echo "-- end to end: VT4410.exe under wine, the same download saved with Ctrl+S"
+  export VT_E2E_EXPECTED VT_E2E_RECT
+  VT_E2E_EXPECTED=$(winepath -w "$build/linux-download.VTD")
+  VT_E2E_RECT=$(winepath -w "$build/frame-rect.txt")
+  rm -f frame-rect.txt
+  status=0
+  run e2e-save.log 120 tests/process_tests.exe --gtest_filter='EndToEnd.DownloadAndSaveWithCtrlS' || status=$?
+  check "VT4410.exe saved the Linux bytes" 0 "$status"
+  if [[ -s frame-rect.txt ]]; then
+    import -window root -crop "$(cat frame-rect.txt)" +repage screenshot-windows.png
+    echo "the window: $build/screenshot-windows.png"
+  fi
+  status=0
+  run e2e-exit.log 120 tests/process_tests.exe --gtest_filter='EndToEnd.ExitFromTheIcon' || status=$?
+  check "VT4410.exe ended through its icon" 0 "$status"
+  settings=$(wine reg query 'HKCU\Software\Quorvane Vuvuvoruzo Co. Ltd.\Velotrak\Settings' 2>&1 | tr -d '\r')
+  echo "$settings"
+  documents=$(wine cmd /c 'echo %USERPROFILE%\Documents' 2> /dev/null | tr -d '\r')
+  check "Default Path is the folder of the saved file" "$documents\\Velotrak" \
+    "$(sed -n 's/^ *Default Path *REG_SZ *//p' <<< "$settings")"
+  check "Continue Save is 1" 0x1 "$(sed -n 's/^ *Continue Save *REG_DWORD *//p' <<< "$settings")"
+fi
+rm -rf "$linux_home"
+
+[[ $failures -eq 0 ]]
