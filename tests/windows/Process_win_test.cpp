@@ -1,7 +1,8 @@
 // The built program as a Windows process under wine on an X display: the
 // single instance, "-tray" on the command line as typed, a file on the
-// command line, the settings in the registry, the simulated timer named
-// through the wide environment, and the icon in the notification area.
+// command line, the help box with the file beside the program, the settings
+// in the registry, the simulated timer named through the wide environment,
+// and the icon in the notification area.
 // The program is ended as the session ends it (WM_QUERYENDSESSION, then
 // WM_ENDSESSION), which is a real close of its window.
 #include <gtest/gtest.h>
@@ -144,6 +145,73 @@ void Click(POINT at, bool right, int times = 1)
         ::SendInput(2, press, sizeof(INPUT));
         std::this_thread::sleep_for(60ms);
     }
+}
+
+std::wstring Environment(const wchar_t* name)
+{
+    wchar_t value[1024];
+    const DWORD n = ::GetEnvironmentVariableW(name, value, 1024);
+    return n > 0 && n < 1024 ? std::wstring(value, n) : std::wstring();
+}
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+HWND ChildOfClass(HWND parent, const wchar_t* className)
+{
+    struct Search {
+        const wchar_t* name;
+        HWND found;
+    } search{className, nullptr};
+    ::EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t name[64];
+            ::GetClassNameW(child, name, 64);
+            if (std::wcscmp(name, s->name) == 0) {
+                s->found = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A shown dialog box of the process (a message box or the save dialog).
+HWND DialogOf(DWORD process)
+{
+    for (HWND window : WindowsOf(process)) {
+        wchar_t name[16];
+        ::GetClassNameW(window, name, 16);
+        if (std::wcscmp(name, L"#32770") == 0 && ::IsWindowVisible(window))
+            return window;
+    }
+    return nullptr;
+}
+
+void PressKeys(std::initializer_list<WORD> keys)
+{
+    std::vector<INPUT> input;
+    for (WORD key : keys) {
+        INPUT down{};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wVk = key;
+        input.push_back(down);
+    }
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
+        INPUT up{};
+        up.type = INPUT_KEYBOARD;
+        up.ki.wVk = *key;
+        up.ki.dwFlags = KEYEVENTF_KEYUP;
+        input.push_back(up);
+    }
+    ::SendInput(UINT(input.size()), input.data(), sizeof(INPUT));
+    std::this_thread::sleep_for(100ms);
 }
 
 class ProcessTest : public testing::Test {
@@ -316,6 +384,46 @@ TEST_F(ProcessTest, SettingsAreWrittenAtExitAndReadAtTheNextStart)
     EXPECT_EQ(ReadNumber(L"Continue Save"), 1u);
 }
 
+TEST_F(ProcessTest, HelpShowsTheFileBesideTheProgram)
+{
+    // Manual procedure: choose "&Help" on the menu bar (Alt+H); the box
+    // shows VT4410.hlp from the program's folder.
+    fs::path help = FullPath(VT4410_PATH);
+    help.replace_extension(".hlp");
+    ASSERT_TRUE(fs::exists(help)) << "the build puts the help file beside the program";
+    std::string text;
+    {
+        std::ifstream in(help, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::wstring expected(std::size_t(::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0)), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), expected.data(), int(expected.size()));
+
+    const PROCESS_INFORMATION& process = Start(L"");
+    const HWND window = WaitReady(process);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(window) != 0; }));
+    ::SetForegroundWindow(window);
+    PressKeys({VK_MENU, 'H'});
+
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (HWND candidate : WindowsOf(process.dwProcessId))
+            if (Title(candidate) == L"Velotrak Help" && ::IsWindowVisible(candidate))
+                box = candidate;
+        return box != nullptr;
+    })) << "the help box";
+    const HWND edit = ::FindWindowExW(box, nullptr, L"Edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    std::wstring shown(std::size_t(::SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+    shown.resize(std::size_t(::SendMessageW(edit, WM_GETTEXT, shown.size(), reinterpret_cast<LPARAM>(shown.data()))));
+    EXPECT_EQ(shown, expected);
+    ::SendMessageW(box, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(box); }));
+    EXPECT_TRUE(EndSession(process));
+    EXPECT_EQ(WaitExit(process), 0u);
+}
+
 TEST_F(ProcessTest, SettingsAreWrittenBeforeTheSessionEndStopsTheProgram)
 {
     // Once the session's end has been told, the system may stop the program
@@ -392,73 +500,6 @@ TEST_F(ProcessTest, TheIconBringsTheWindowBackAndEndsTheProgram)
 // scripts/cross-windows.sh takes with a picture of the window between them:
 // VT_E2E_EXPECTED names the record file that the Linux program saved for the
 // same stream, VT_E2E_RECT the file that gets the window's place on screen.
-std::wstring Environment(const wchar_t* name)
-{
-    wchar_t value[1024];
-    const DWORD n = ::GetEnvironmentVariableW(name, value, 1024);
-    return n > 0 && n < 1024 ? std::wstring(value, n) : std::wstring();
-}
-
-std::vector<std::uint8_t> ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-HWND ChildOfClass(HWND parent, const wchar_t* className)
-{
-    struct Search {
-        const wchar_t* name;
-        HWND found;
-    } search{className, nullptr};
-    ::EnumChildWindows(
-        parent,
-        [](HWND child, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            wchar_t name[64];
-            ::GetClassNameW(child, name, 64);
-            if (std::wcscmp(name, s->name) == 0) {
-                s->found = child;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// A shown dialog box of the process (a message box or the save dialog).
-HWND DialogOf(DWORD process)
-{
-    for (HWND window : WindowsOf(process)) {
-        wchar_t name[16];
-        ::GetClassNameW(window, name, 16);
-        if (std::wcscmp(name, L"#32770") == 0 && ::IsWindowVisible(window))
-            return window;
-    }
-    return nullptr;
-}
-
-void PressKeys(std::initializer_list<WORD> keys)
-{
-    std::vector<INPUT> input;
-    for (WORD key : keys) {
-        INPUT down{};
-        down.type = INPUT_KEYBOARD;
-        down.ki.wVk = key;
-        input.push_back(down);
-    }
-    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
-        INPUT up{};
-        up.type = INPUT_KEYBOARD;
-        up.ki.wVk = *key;
-        up.ki.dwFlags = KEYEVENTF_KEYUP;
-        input.push_back(up);
-    }
-    ::SendInput(UINT(input.size()), input.data(), sizeof(INPUT));
-    std::this_thread::sleep_for(100ms);
-}
-
 TEST(EndToEnd, DownloadAndSaveWithCtrlS)
 {
     const std::wstring expected = Environment(L"VT_E2E_EXPECTED");
