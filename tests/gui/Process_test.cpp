@@ -30,16 +30,7 @@ using namespace std::chrono_literals;
 
 const char* const kSocketName = "VT4410 {303B157D-35FF-4E7F-88A9-5C3AE779CB10}.socket";
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
+using vt::test::WaitFor;
 
 // Ids of the windows whose whole name is `name`, shown ones only if asked.
 std::vector<std::string> Windows(const std::string& name, bool shownOnly)

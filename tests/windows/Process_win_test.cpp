@@ -25,10 +25,14 @@
 #include <thread>
 #include <vector>
 
+#include "TestSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using vt::test::ReadBytes;
+using vt::test::WaitFor;
 
 const wchar_t kSettingsKey[] = L"Software\\Quorvane Vuvuvoruzo Co. Ltd.\\Velotrak\\Settings";
 const wchar_t kMakerKey[] = L"Software\\Quorvane Vuvuvoruzo Co. Ltd.";
@@ -41,17 +45,6 @@ fs::path FullPath(const char* path)
     const std::wstring wide(path, path + std::strlen(path));
     const DWORD n = ::GetFullPathNameW(wide.c_str(), MAX_PATH, full, nullptr);
     return fs::path(std::wstring(full, n));
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 std::wstring Title(HWND window)
@@ -154,12 +147,6 @@ std::wstring Environment(const wchar_t* name)
     return n > 0 && n < 1024 ? std::wstring(value, n) : std::wstring();
 }
 
-std::vector<std::uint8_t> ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 HWND ChildOfClass(HWND parent, const wchar_t* className)
 {
     struct Search {
@@ -212,6 +199,30 @@ void PressKeys(std::initializer_list<WORD> keys)
     }
     ::SendInput(UINT(input.size()), input.data(), sizeof(INPUT));
     std::this_thread::sleep_for(100ms);
+}
+
+// The program's icon in the taskbar `tray` of wine's virtual desktop: the
+// only icon there, in the last slot on the right.
+POINT TrayIcon(HWND tray)
+{
+    RECT bar{};
+    ::GetWindowRect(tray, &bar);
+    const int slot = ::GetSystemMetrics(SM_CXSMICON) + 4;
+    return {bar.right - slot / 2, (bar.top + bar.bottom) / 2};
+}
+
+// Right-clicks the icon and chooses its menu's second and last item, Exit.
+// False when no menu opened.
+bool ChooseExitInTheIconsMenu(HWND tray)
+{
+    Click(TrayIcon(tray), true);
+    HWND menu = nullptr;
+    if (!WaitFor([&] { return (menu = ::FindWindowW(L"#32768", nullptr)) != nullptr && ::IsWindowVisible(menu); }))
+        return false;
+    RECT items{};
+    ::GetWindowRect(menu, &items);
+    Click({(items.left + items.right) / 2, items.top + (items.bottom - items.top) * 3 / 4}, false);
+    return true;
 }
 
 class ProcessTest : public testing::Test {
@@ -473,25 +484,10 @@ TEST_F(ProcessTest, TheIconBringsTheWindowBackAndEndsTheProgram)
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(::IsWindowVisible(window));
 
-    // The icon is the only one, in the taskbar's last slot on the right.
-    RECT bar{};
-    ::GetWindowRect(tray, &bar);
-    const int slot = ::GetSystemMetrics(SM_CXSMICON) + 4;
-    const POINT icon{bar.right - slot / 2, (bar.top + bar.bottom) / 2};
-
-    Click(icon, false, 2);
+    Click(TrayIcon(tray), false, 2);
     EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(window) != 0; })) << "double click";
 
-    Click(icon, true);
-    HWND menu = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-        menu = ::FindWindowW(L"#32768", nullptr);
-        return menu != nullptr && ::IsWindowVisible(menu);
-    })) << "the icon's menu";
-    RECT items{};
-    ::GetWindowRect(menu, &items);
-    // Its second and last item is Exit.
-    Click({(items.left + items.right) / 2, items.top + (items.bottom - items.top) * 3 / 4}, false);
+    ASSERT_TRUE(ChooseExitInTheIconsMenu(tray)) << "the icon's menu";
     EXPECT_EQ(WaitExit(process), 0u);
     EXPECT_EQ(ReadNumber(L"Continue Save"), 1u) << "settings are written at the end";
 }
@@ -577,15 +573,7 @@ TEST(EndToEnd, ExitFromTheIcon)
 
     const HWND tray = ::FindWindowW(L"Shell_TrayWnd", nullptr);
     ASSERT_NE(tray, nullptr) << "wine's virtual desktop has a taskbar";
-    RECT bar{};
-    ::GetWindowRect(tray, &bar);
-    const int slot = ::GetSystemMetrics(SM_CXSMICON) + 4;
-    Click({bar.right - slot / 2, (bar.top + bar.bottom) / 2}, true);
-    HWND menu = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (menu = ::FindWindowW(L"#32768", nullptr)) != nullptr && ::IsWindowVisible(menu); }));
-    RECT items{};
-    ::GetWindowRect(menu, &items);
-    Click({(items.left + items.right) / 2, items.top + (items.bottom - items.top) * 3 / 4}, false);
+    ASSERT_TRUE(ChooseExitInTheIconsMenu(tray)) << "the icon's menu";
 
     // The timer is still connected: "OK to Disconnect?", answered Yes.
     HWND question = nullptr;

@@ -47,9 +47,10 @@ endif()
 if(WIN32 AND TARGET gui_tests)
   add_executable(process_tests ${CMAKE_CURRENT_LIST_DIR}/Process_win_test.cpp)
   vt_warnings(process_tests)
-  target_compile_definitions(process_tests PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
+  target_compile_definitions(process_tests PRIVATE
     VT4410_PATH="$<TARGET_FILE:VT4410>" VT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  target_link_libraries(process_tests PRIVATE shell32 GTest::gtest GTest::gtest_main)
+  target_include_directories(process_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(process_tests PRIVATE vtcore shell32 GTest::gtest GTest::gtest_main)
   add_dependencies(process_tests VT4410)
 
   add_executable(test_printer ${CMAKE_CURRENT_LIST_DIR}/test_printer.cpp)
