@@ -10,6 +10,11 @@ namespace vt {
 // fopen with a UTF-8 path (converted to the system's form where needed).
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
+// Opens a regular file for reading as bytes. Anything else (a folder, a
+// pipe, a device, a socket) is refused at once, without waiting on it; on
+// failure `error` says why ("it is a folder", or the system's reason).
+std::FILE* OpenFileForReading(const std::string& path, std::string& error);
+
 // The system's text for the last failed C library call (errno).
 std::string ErrnoText(int error);
 
@@ -31,7 +36,11 @@ std::string ParentFolder(const std::string& path);
 // the bytes go to a temporary file beside it, which is renamed over the
 // target once every write and the close have succeeded. Destroying the
 // writer without Commit removes the temporary file and leaves the target
-// as it was.
+// as it was. Only a regular file (or nothing) is replaced, keeping its mode
+// and, where the process may set them, its owner and group; through a
+// symbolic link the file it names is. A terminal, a null device or a pipe
+// is written to as it stands; a folder, a socket or another device is
+// refused.
 class AtomicFileWriter {
 public:
     AtomicFileWriter() = default;
@@ -48,7 +57,9 @@ public:
 private:
     std::FILE* m_file = nullptr;
     std::string m_target;
-    std::string m_temp;
+    std::string m_temp;    // empty while the file has no name (or none is needed)
+    std::string m_folder;  // where the temporary file lies
+    bool m_inPlace = false;
 };
 
 }  // namespace vt

@@ -50,6 +50,40 @@ std::FILE* OpenFile(const std::string& path, const char* mode)
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
+std::FILE* OpenFileForReading(const std::string& path, std::string& error)
+{
+    std::wstring wide;
+    if (!Widen(path, wide) || wide.empty()) {
+        error = SystemErrorText(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = SystemErrorText(::GetLastError());
+        return nullptr;
+    }
+    // A console, NUL or a pipe would make the reader wait or read forever.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "it is a folder"
+                                                                       : "it is not a file but a pipe or a device";
+        ::CloseHandle(handle);
+        return nullptr;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_RDONLY);
+    std::FILE* file = fd < 0 ? nullptr : ::_fdopen(fd, "rb");
+    if (file == nullptr) {
+        error = ErrnoText(errno);
+        if (fd < 0)
+            ::CloseHandle(handle);
+        else
+            ::_close(fd);
+    }
+    return file;
+}
+
 bool FileExists(const std::string& path)
 {
     const DWORD attributes = Attributes(path);
@@ -70,15 +104,56 @@ bool AtomicFileWriter::Open(const std::string& target, std::string& error)
         error = SystemErrorText(ERROR_INVALID_NAME);
         return false;
     }
-    // A name of our own beside the target, so the final move stays on one
-    // volume; CREATE_NEW makes sure no other file is ever overwritten.
+    // Only a file on a disk is ever replaced: a console, NUL or a pipe takes
+    // the bytes as they come, a folder is refused.
+    const HANDLE probe = ::CreateFileW(wideTarget.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        const DWORD type = ::GetFileType(probe);
+        BY_HANDLE_FILE_INFORMATION info{};
+        const bool folder = type == FILE_TYPE_DISK && ::GetFileInformationByHandle(probe, &info) &&
+                            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        ::CloseHandle(probe);
+        if (folder) {
+            error = "it is a folder";
+            return false;
+        }
+        if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
+            const HANDLE device = ::CreateFileW(wideTarget.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                nullptr, OPEN_EXISTING, 0, nullptr);
+            if (device == INVALID_HANDLE_VALUE) {
+                error = SystemErrorText(::GetLastError());
+                return false;
+            }
+            const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(device), _O_BINARY | _O_WRONLY);
+            m_file = fd < 0 ? nullptr : ::_fdopen(fd, "wb");
+            if (m_file == nullptr) {
+                error = ErrnoText(errno);
+                if (fd < 0)
+                    ::CloseHandle(device);
+                else
+                    ::_close(fd);
+                return false;
+            }
+            m_inPlace = true;
+            m_target = target;
+            return true;
+        }
+    }
+    // A short name of our own beside the target, so the final move stays on
+    // one volume and a target of the longest name still saves; CREATE_NEW
+    // makes sure no other file is ever overwritten.
+    std::wstring wideFolder;
+    Widen(ParentFolder(target), wideFolder);
+    if (!wideFolder.empty() && wideFolder.back() != L'\\' && wideFolder.back() != L'/')
+        wideFolder += L'\\';
     HANDLE handle = INVALID_HANDLE_VALUE;
     std::wstring wideTemp;
     const unsigned long long seed = ::GetTickCount64() ^ (static_cast<unsigned long long>(::GetCurrentProcessId()) << 20);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        wchar_t suffix[24];
-        std::swprintf(suffix, 24, L".%06llx", (seed + attempt * 7919ULL) & 0xFFFFFFULL);
-        wideTemp = wideTarget + suffix;
+        wchar_t name[24];
+        std::swprintf(name, 24, L".vtd-%06llx", (seed + attempt * 7919ULL) & 0xFFFFFFULL);
+        wideTemp = wideFolder + name;
         handle = ::CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE)
             break;
@@ -124,6 +199,16 @@ bool AtomicFileWriter::Commit(std::string& error)
     bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
     if (!ok)
         error = ErrnoText(errno ? errno : EIO);
+    if (m_inPlace) {
+        if (std::fclose(m_file) != 0 && ok) {
+            ok = false;
+            error = ErrnoText(errno ? errno : EIO);
+        }
+        m_file = nullptr;
+        m_inPlace = false;
+        m_target.clear();
+        return ok;
+    }
     // The data must be on disk before the move makes it the target, or a
     // crash could leave an empty file where the old records were.
     if (ok) {
@@ -161,6 +246,7 @@ void AtomicFileWriter::Discard()
             ::DeleteFileW(wideTemp.c_str());
         m_temp.clear();
     }
+    m_inPlace = false;
     m_target.clear();
 }
 
