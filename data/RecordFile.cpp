@@ -227,9 +227,10 @@ bool WriteRecordFile(std::FILE* file, const RecordList& records)
 
 bool LoadRecordFile(const std::string& path, RecordList& records, std::string& message)
 {
-    std::FILE* file = OpenFile(path, "rb");
+    std::string reason;
+    std::FILE* file = OpenFileForReading(path, reason);
     if (file == nullptr) {
-        message = "Cannot open " + Quoted(path) + ": " + ErrnoText(errno) + ".";
+        message = "Cannot open " + Quoted(path) + ": " + reason + ".";
         return false;
     }
     errno = 0;

@@ -114,7 +114,8 @@ std::string HelpTextFromBytes(std::string_view bytes)
 
 std::string LoadHelpText(const std::string& path)
 {
-    std::FILE* file = OpenFile(path, "rb");
+    std::string reason;
+    std::FILE* file = OpenFileForReading(path, reason);
     if (file == nullptr)
         return std::string();
     // Read up to the first zero byte; what follows it is never shown.

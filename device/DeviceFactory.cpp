@@ -15,9 +15,10 @@ constexpr const char* kSimPrefix = "sim:";
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error)
 {
-    std::FILE* file = OpenFile(path, "rb");
+    std::string reason;
+    std::FILE* file = OpenFileForReading(path, reason);
     if (file == nullptr) {
-        error = "Cannot open \"" + path + "\": " + ErrnoText(errno) + ".";
+        error = "Cannot open \"" + path + "\": " + reason + ".";
         return false;
     }
     bytes.clear();
@@ -58,12 +59,15 @@ bool MakeDeviceSetup(const char* device, DeviceSetup& setup, std::string& error)
             error = "The simulated timer needs a stream file: sim:FILE.";
             return false;
         }
+        std::chrono::milliseconds pace;
+        if (!PaceFromEnvironment(pace, error))
+            return false;
         std::vector<std::uint8_t> stream;
         if (!ReadWholeFile(path, stream, error))
             return false;
         auto simulator = std::make_unique<SimulatedTimer>();
         simulator->SetStream(std::move(stream));
-        simulator->SetPace(PaceFromEnvironment());
+        simulator->SetPace(pace);
         setup.watcher = simulator->MakeWatcher();
         setup.simulator = simulator.get();
         setup.backend = std::move(simulator);
