@@ -89,19 +89,22 @@ DownloadDecoder::PassResult DownloadDecoder::Pass(HidLink& link, DecoderDocument
         return PassResult::NotOpen;
 
     std::size_t n = 0;
-    if (!link.Read(streamBuffer + streamCount, kBufferSize - streamCount, n)) {
-        view.DisconnectDevice();  // pulled out: no message
-        return PassResult::ReadFailed;
-    }
-    if (n == 0) {
+    // A request can fail after earlier reports of the same pass delivered
+    // bytes: the whole units among them are kept, then the link closes.
+    const bool readOk = link.Read(streamBuffer + streamCount, kBufferSize - streamCount, n);
+    if (readOk && n == 0) {
         // The device paused: a partial unit held from before cannot be
         // completed, and the next byte starts a new unit.
         streamCount = 0;
         return PassResult::Empty;
     }
     streamCount += std::uint32_t(n);
-    if (streamCount < kUnitSize)
-        return PassResult::Waiting;
+    if (streamCount < kUnitSize) {
+        if (readOk)
+            return PassResult::Waiting;
+        view.DisconnectDevice();  // pulled out: no message
+        return PassResult::ReadFailed;
+    }
 
     const char* message = nullptr;
     PassResult failure = PassResult::Decoded;
@@ -144,6 +147,10 @@ DownloadDecoder::PassResult DownloadDecoder::Pass(HidLink& link, DecoderDocument
         view.DisconnectDevice();
         view.ShowMessage(message);
         return failure;
+    }
+    if (!readOk) {
+        view.DisconnectDevice();  // pulled out: no message
+        return PassResult::ReadFailed;
     }
     if (streamCount > 0)
         std::memmove(streamBuffer, unit, streamCount);
