@@ -353,16 +353,24 @@ int SimulatedTimer::OpenHandles(const std::string& path) const
 
 std::unique_ptr<DeviceWatcher> SimulatedTimer::MakeWatcher() { return std::make_unique<SimWatcher>(m_state); }
 
-std::chrono::milliseconds PaceFromEnvironment()
+bool PaceFromEnvironment(std::chrono::milliseconds& pace, std::string& error)
 {
+    pace = std::chrono::milliseconds(0);
     const char* text = std::getenv("VT4410_SIM_PACE_MS");
     if (text == nullptr || *text == '\0')
-        return std::chrono::milliseconds(0);
-    char* end = nullptr;
-    const long ms = std::strtol(text, &end, 10);
-    if (*end != '\0' || ms < 0)
-        return std::chrono::milliseconds(0);
-    return std::chrono::milliseconds(std::min(ms, 60000L));
+        return true;
+    // Digits only, and never more than the limit on the way: strtol would
+    // take a sign and blanks, and clamp a huge number without a word.
+    unsigned long ms = 0;
+    for (const char* c = text; *c != '\0' && ms <= kMaxPaceMs; ++c)
+        ms = *c >= '0' && *c <= '9' ? ms * 10 + unsigned(*c - '0') : kMaxPaceMs + 1;
+    if (ms > kMaxPaceMs) {
+        error = std::string("VT4410_SIM_PACE_MS is \"") + text + "\": give a whole number of milliseconds from 0 to " +
+                std::to_string(kMaxPaceMs) + ".";
+        return false;
+    }
+    pace = std::chrono::milliseconds(ms);
+    return true;
 }
 
 }  // namespace vt

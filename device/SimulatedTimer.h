@@ -91,8 +91,12 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// The pace the environment asks for: VT4410_SIM_PACE_MS in milliseconds,
-// 0 when unset or not a number.
-std::chrono::milliseconds PaceFromEnvironment();
+// The longest pause between records the simulated timer takes.
+inline constexpr unsigned long kMaxPaceMs = 60000;
+
+// The pace the environment asks for: VT4410_SIM_PACE_MS in milliseconds, 0
+// when unset or empty. Anything but a whole number from 0 to kMaxPaceMs is
+// refused with `error` set.
+bool PaceFromEnvironment(std::chrono::milliseconds& pace, std::string& error);
 
 }  // namespace vt
