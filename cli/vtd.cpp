@@ -2,6 +2,7 @@
 // for machines without a display.
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -40,8 +41,10 @@ constexpr const char* kHelp =
     "      nothing for 2 seconds after its last byte, or for 10 seconds if\n"
     "      it sent nothing at all. With --device sim:FILE the simulated timer\n"
     "      sends FILE (a stream as `vtd stream` writes it) and the download\n"
-    "      ends as soon as all of it has arrived. Progress goes to stderr.\n"
-    "      Whatever arrived is saved, also when the download fails.\n"
+    "      ends as soon as all of it has arrived, however slowly it is\n"
+    "      paced. Progress goes to stderr. Whatever arrived is saved, also\n"
+    "      when the download fails or is interrupted (Ctrl+C, SIGTERM,\n"
+    "      SIGHUP: exit status 130, 143, 129).\n"
     "\n"
     "Exit status: 0 on success, 1 when a file cannot be read, is not a\n"
     "record file or is damaged, or the output cannot be written (the output\n"
@@ -109,6 +112,22 @@ std::string SaveRescueCopy(const vt::RecordList& records)
     return vt::SaveRecordFile(path, records, message) ? path : std::string();
 }
 
+// The signal that asked a download to stop, 0 while none did.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) { g_stopSignal = signal; }
+
+// An interrupt, a kill request or a closed terminal ends the reading; what
+// arrived is still saved.
+void StopOnSignals()
+{
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+#ifdef SIGHUP
+    std::signal(SIGHUP, OnStopSignal);
+#endif
+}
+
 int Download(const std::string& out, const char* deviceName)
 {
     // The output is claimed before the timer is read: a download may not be
@@ -129,6 +148,8 @@ int Download(const std::string& out, const char* deviceName)
     vt::DownloadRules rules;
     if (vt::SimulatedTimer* sim = setup.simulator)
         rules.finished = [sim] { return sim->Remaining() == 0; };
+    rules.stop = [] { return g_stopSignal != 0; };
+    StopOnSignals();
 
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastLine{};
@@ -145,8 +166,11 @@ int Download(const std::string& out, const char* deviceName)
     // 64 KiB of stream buffer: not on the stack.
     auto decoder = std::make_unique<vt::DownloadDecoder>();
     vt::RecordListDocument document;
-    const vt::DownloadOutcome outcome = vt::RunDownload(link, *decoder, document, rules, progress);
+    const vt::DownloadResult result = vt::RunDownload(link, *decoder, document, rules, progress);
     link.Close();
+    if (result.droppedBytes > 0)
+        std::fprintf(stderr, "vtd: the stream ended inside a unit: its last %zu bytes were dropped\n",
+                     result.droppedBytes);
 
     std::size_t entries = 0;
     for (const vt::TimingRecord& r : document.records.Records())
@@ -162,7 +186,10 @@ int Download(const std::string& out, const char* deviceName)
     }
     const std::string saved = std::to_string(document.RecordCount()) + " records (" + std::to_string(entries) +
                               " entries) received before it are saved in \"" + out + "\".";
-    switch (outcome) {
+    switch (result.outcome) {
+    case vt::DownloadOutcome::Interrupted:
+        std::fprintf(stderr, "vtd: interrupted: the %s\n", saved.c_str());
+        return 128 + g_stopSignal;  // as the shell reports a program the signal ended
     case vt::DownloadOutcome::Finished:
         std::fprintf(stderr, "vtd: %zu records, %zu entries saved in \"%s\"\n", document.RecordCount(), entries,
                      out.c_str());

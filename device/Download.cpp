@@ -27,16 +27,26 @@ private:
 
 }  // namespace
 
-DownloadOutcome RunDownload(HidLink& link, DownloadDecoder& decoder, RecordListDocument& document,
-                            const DownloadRules& rules, const std::function<void(const DownloadProgress&)>& progress)
+DownloadResult RunDownload(HidLink& link, DownloadDecoder& decoder, RecordListDocument& document,
+                           const DownloadRules& rules, const std::function<void(const DownloadProgress&)>& progress)
 {
     using Clock = std::chrono::steady_clock;
     CountingView view(link);
     decoder.ResetStream();  // a fresh connection
     bool anyData = false;
     Clock::time_point lastData = Clock::now();
+    DownloadResult result;
+    auto end = [&](DownloadOutcome outcome) {
+        result.outcome = outcome;
+        return result;
+    };
 
     for (;;) {
+        if (rules.stop && rules.stop()) {
+            result.droppedBytes += decoder.streamCount;
+            return end(DownloadOutcome::Interrupted);
+        }
+        const std::size_t held = decoder.streamCount;
         switch (decoder.Pass(link, document, view, std::string())) {
         case DownloadDecoder::PassResult::Decoded:
             if (progress)
@@ -47,22 +57,24 @@ DownloadOutcome RunDownload(HidLink& link, DownloadDecoder& decoder, RecordListD
             lastData = Clock::now();
             break;
         case DownloadDecoder::PassResult::Empty: {
-            if (rules.finished && rules.finished())
-                return DownloadOutcome::Finished;
-            const auto wait = anyData ? rules.idleWait : rules.firstByteWait;
-            if (Clock::now() - lastData >= wait)
-                return DownloadOutcome::Finished;
+            result.droppedBytes += held;  // the pause ended a partial unit
+            if (rules.finished) {
+                if (rules.finished())
+                    return end(DownloadOutcome::Finished);
+            } else if (Clock::now() - lastData >= (anyData ? rules.idleWait : rules.firstByteWait)) {
+                return end(DownloadOutcome::Finished);
+            }
             std::this_thread::sleep_for(rules.pollPeriod);
             break;
         }
         case DownloadDecoder::PassResult::Corrupted:
-            return DownloadOutcome::Corrupted;
+            return end(DownloadOutcome::Corrupted);
         case DownloadDecoder::PassResult::BufferFull:
-            return DownloadOutcome::BufferFull;
+            return end(DownloadOutcome::BufferFull);
         case DownloadDecoder::PassResult::ReadFailed:
         case DownloadDecoder::PassResult::NotOpen:
         case DownloadDecoder::PassResult::Busy:
-            return DownloadOutcome::ReadFailed;
+            return end(DownloadOutcome::ReadFailed);
         }
     }
 }

@@ -20,9 +20,12 @@ struct DownloadRules {
     std::chrono::milliseconds firstByteWait{10000};  // silence before the first byte
     std::chrono::milliseconds idleWait{2000};        // silence after the last byte
     std::chrono::milliseconds pollPeriod{1};         // between empty answers, as the window's timer
-    // Asked at every empty answer: true ends the download at once (the
-    // simulated timer knows when it has sent everything).
+    // For a timer that knows when it has sent everything (the simulated
+    // one): asked at every empty answer, true ends the download, and no
+    // silence does, however slow the timer.
     std::function<bool()> finished;
+    // Asked between passes: true stops the download (an interrupt).
+    std::function<bool()> stop;
 };
 
 struct DownloadProgress {
@@ -31,17 +34,25 @@ struct DownloadProgress {
 };
 
 enum class DownloadOutcome {
-    Finished,    // the timer fell silent
-    ReadFailed,  // the timer could not be read (pulled out); the link is closed
-    Corrupted,   // "Data corrupted"; the link is closed
-    BufferFull,  // "Buffer full"; the link is closed
+    Finished,     // the timer fell silent, or said it was done
+    ReadFailed,   // the timer could not be read (pulled out); the link is closed
+    Corrupted,    // "Data corrupted"; the link is closed
+    BufferFull,   // "Buffer full"; the link is closed
+    Interrupted,  // the stop rule asked to end it
+};
+
+struct DownloadResult {
+    DownloadOutcome outcome = DownloadOutcome::Finished;
+    // Stream bytes that never made a whole unit: the timer fell silent, or
+    // the download stopped, inside a unit.
+    std::size_t droppedBytes = 0;
 };
 
 // Runs passes over an open link until the rules end the download or a pass
 // fails. Everything decoded stays in `document`, whatever the outcome.
 // `progress` is called after every pass that decoded units.
-DownloadOutcome RunDownload(HidLink& link, DownloadDecoder& decoder, RecordListDocument& document,
-                            const DownloadRules& rules,
-                            const std::function<void(const DownloadProgress&)>& progress = {});
+DownloadResult RunDownload(HidLink& link, DownloadDecoder& decoder, RecordListDocument& document,
+                           const DownloadRules& rules,
+                           const std::function<void(const DownloadProgress&)>& progress = {});
 
 }  // namespace vt

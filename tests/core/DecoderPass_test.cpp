@@ -267,6 +267,63 @@ TEST(DecoderPass, AnUnpluggedTimerClosesTheLinkWithoutAMessage)
     EXPECT_FALSE(rig.decoder->busy);
 }
 
+// The simulated timer behind a link whose request number `failing` (counted
+// from 1) fails with nothing, as when the timer is pulled out mid-pass.
+class FailingRequest final : public HidBackend {
+public:
+    FailingRequest(SimulatedTimer& sim, std::size_t failing) : m_sim(sim), m_failing(failing) {}
+    std::vector<std::string> Enumerate() override { return m_sim.Enumerate(); }
+    std::unique_ptr<HidDevice> Open(const std::string& path) override
+    {
+        struct Device final : HidDevice {
+            std::unique_ptr<HidDevice> inner;
+            FailingRequest* owner = nullptr;
+            bool GetAttributes(HidAttributes& a) override { return inner->GetAttributes(a); }
+            bool GetCaps(HidCaps& c) override { return inner->GetCaps(c); }
+            bool GetInputReport(std::uint8_t* report, std::size_t length, HidFailure& failure) override
+            {
+                if (++owner->m_requests == owner->m_failing) {
+                    failure.code = 5;
+                    return false;  // byte 1 keeps the 0xFF the link put there
+                }
+                return inner->GetInputReport(report, length, failure);
+            }
+        };
+        auto device = std::make_unique<Device>();
+        device->inner = m_sim.Open(path);
+        device->owner = this;
+        return device->inner ? std::move(device) : nullptr;
+    }
+
+private:
+    SimulatedTimer& m_sim;
+    std::size_t m_failing;
+    std::size_t m_requests = 0;
+};
+
+TEST(DecoderPass, AFailedRequestKeepsTheWholeUnitsThePassAlreadyHad)
+{
+    // Two reports of one unit each arrive, the third request fails: both
+    // units are decoded, the fraction after them is not, the link closes.
+    SimulatedTimer sim;
+    sim.SetStream(Units({kHeader0512, kLap1, kSpeed}));
+    sim.SetReportSize(5);
+    FailingRequest backend(sim, 3);
+    HidLink link(&backend);
+    link.SetDiagnosticSink([](const char*) {});
+    ASSERT_TRUE(link.Open());
+    RecordListDocument document;
+    LoggingView view(link, document);
+    auto decoder = std::make_unique<DownloadDecoder>();
+
+    EXPECT_EQ(decoder->Pass(link, document, view, "D"), Result::ReadFailed);
+    ASSERT_EQ(document.RecordCount(), 1u);
+    EXPECT_EQ(document.records.At(0).entries.size(), 1u);
+    EXPECT_EQ(view.log.back(), "disconnect");
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_FALSE(decoder->busy);
+}
+
 TEST(DecoderPass, ATickDuringTheMessageChangesNothing)
 {
     // While the message is open the timer is plugged in again: the view

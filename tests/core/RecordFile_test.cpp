@@ -170,11 +170,7 @@ TEST(RecordFile, LoadFailuresNameTheFileAndReason)
         {dir / "short.VTD", "too short"},
         {dir / "other.VTD", "not a record file"},
         {dir / "damaged.VTD", "damaged"},
-#ifdef _WIN32
-        {dir.Path().string(), "Cannot open"},  // Windows refuses to open a folder as a file
-#else
-        {dir.Path().string(), "Cannot read"},  // a folder opens on Linux but cannot be read
-#endif
+        {dir.Path().string(), "it is a folder"},
     };
     for (const Case& c : cases) {
         RecordList doc = ThreeRecords();

@@ -73,13 +73,22 @@ TEST(SimulatedTimer, APacedTimerPausesAfterEachRecord)
 
 TEST(SimulatedTimer, PaceFromTheEnvironment)
 {
+    // A value that is not a pace is refused, never read as another one.
     const struct {
         const char* value;
+        bool ok;
         long ms;
-    } cases[] = {{nullptr, 0}, {"", 0}, {"250", 250}, {"abc", 0}, {"12x", 0}, {"-5", 0}};
+    } cases[] = {{nullptr, true, 0},          {"", true, 0},       {"250", true, 250},
+                 {"60000", true, 60000},      {"60001", false, 0}, {"abc", false, 0},
+                 {"12x", false, 0},           {"-5", false, 0},    {" 5", false, 0},
+                 {"99999999999999999999999", false, 0}};
     for (const auto& c : cases) {
         SetEnv("VT4410_SIM_PACE_MS", c.value);
-        EXPECT_EQ(PaceFromEnvironment().count(), c.ms) << (c.value ? c.value : "unset");
+        std::chrono::milliseconds pace{-1};
+        std::string error;
+        EXPECT_EQ(PaceFromEnvironment(pace, error), c.ok) << (c.value ? c.value : "unset");
+        EXPECT_EQ(pace.count(), c.ms) << (c.value ? c.value : "unset");
+        EXPECT_EQ(error.find("VT4410_SIM_PACE_MS") != std::string::npos, !c.ok) << error;
     }
     SetEnv("VT4410_SIM_PACE_MS", nullptr);
 }

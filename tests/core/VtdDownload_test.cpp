@@ -55,7 +55,7 @@ TEST(VtdDownload, RecordsComeBackByteForByte)
         auto decoder = std::make_unique<DownloadDecoder>();
         DownloadRules rules;
         rules.finished = [&] { return sim.Remaining() == 0; };
-        EXPECT_EQ(RunDownload(link, *decoder, document, rules), DownloadOutcome::Finished);
+        EXPECT_EQ(RunDownload(link, *decoder, document, rules).outcome, DownloadOutcome::Finished);
         RecordList original;
         ASSERT_TRUE(LoadRecordFile(in, original, message)) << message;
         EXPECT_EQ(document.records, original);
@@ -128,17 +128,21 @@ TEST(VtdDownload, AnOutputThatCannotBeWrittenLosesNothing)
     TempDir dir;
     const std::string bin = (kSamples / "timer.bin").string();
 
-    // A folder that does not exist is found out before the timer is read.
-    const VtdRun early = Vtd(dir, "download " + Q(dir / "no-folder/out.VTD") + " --device " + Q("sim:" + bin));
-    EXPECT_EQ(early.status, 1);
-    EXPECT_NE(early.err.find("no-folder"), std::string::npos) << early.err;
-    EXPECT_EQ(early.err.find("so far"), std::string::npos) << "nothing may be read first: " << early.err;
+    // A folder that does not exist, or a folder as the output, is found out
+    // before the timer is read.
+    std::filesystem::create_directory(dir / "a-folder");
+    for (const std::string& out : {dir / "no-folder/out.VTD", dir / "a-folder"}) {
+        const VtdRun early = Vtd(dir, "download " + Q(out) + " --device " + Q("sim:" + bin));
+        EXPECT_EQ(early.status, 1);
+        EXPECT_NE(early.err.find(out), std::string::npos) << early.err;
+        EXPECT_EQ(early.err.find("so far"), std::string::npos) << "nothing may be read first: " << early.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "a-folder"));
 
-#ifndef _WIN32
-    // A target that only fails at the end (a folder in its place): the runs
-    // received go to a copy in the temporary folder, which is named.
-    const std::string blocked = dir / "blocked.VTD";
-    std::filesystem::create_directory(blocked);
+#ifdef __linux__
+    // A target that only fails at the end (a full disk): the runs received
+    // go to a copy in the temporary folder, which is named.
+    const std::string blocked = "/dev/full";
     std::filesystem::create_directory(dir / "tmp");
     const char* oldTmp = std::getenv("TMPDIR");
     const std::string savedTmp = oldTmp ? oldTmp : "";
@@ -149,7 +153,7 @@ TEST(VtdDownload, AnOutputThatCannotBeWrittenLosesNothing)
     else
         unsetenv("TMPDIR");
     EXPECT_EQ(late.status, 1) << late.err;
-    EXPECT_TRUE(std::filesystem::is_directory(blocked));
+    EXPECT_TRUE(std::filesystem::is_character_file(blocked));
     std::vector<std::filesystem::path> copies;
     for (const auto& f : std::filesystem::directory_iterator(dir.Path() / "tmp"))
         copies.push_back(f.path());
@@ -211,7 +215,7 @@ TEST(RunDownload, APulledOutTimerKeepsTheRecordsReceived)
         seen.push_back(p);
         if (p.records == 2)
             sim.Unplug();
-    });
+    }).outcome;
     EXPECT_EQ(outcome, DownloadOutcome::ReadFailed);
     EXPECT_FALSE(link.IsOpen());
     EXPECT_EQ(document.RecordCount(), 2u);
@@ -232,7 +236,7 @@ TEST(RunDownload, PausesShorterThanTheIdleWaitDoNotEndIt)
     auto decoder = std::make_unique<DownloadDecoder>();
     DownloadRules rules;
     rules.idleWait = 400ms;  // twenty times the pause
-    EXPECT_EQ(RunDownload(link, *decoder, document, rules), DownloadOutcome::Finished);
+    EXPECT_EQ(RunDownload(link, *decoder, document, rules).outcome, DownloadOutcome::Finished);
     EXPECT_EQ(document.RecordCount(), 5u);
     EXPECT_TRUE(link.IsOpen());
 }
@@ -247,7 +251,7 @@ TEST(RunDownload, ASilentTimerEndsAfterTheFirstByteWait)
     DownloadRules rules;
     rules.firstByteWait = 30ms;
     rules.idleWait = 0ms;  // must not apply before the first byte
-    EXPECT_EQ(RunDownload(link, *decoder, document, rules), DownloadOutcome::Finished);
+    EXPECT_EQ(RunDownload(link, *decoder, document, rules).outcome, DownloadOutcome::Finished);
     EXPECT_GT(sim.Requests(), 1u);
     EXPECT_EQ(document.RecordCount(), 0u);
 }

@@ -2,6 +2,10 @@
 // Export > Text command.
 #include "GuiTest.h"
 
+#ifndef __WXMSW__
+#include <sys/stat.h>
+#endif
+
 #include <wx/uiaction.h>
 
 #include "data/RecordFile.h"
@@ -114,6 +118,30 @@ TEST_F(RecordViewTest, ChoosingARecordShowsOnlyItsOwnEntries)
     EXPECT_TRUE(Rows().empty());
     EXPECT_EQ(Text(View().averageSpeedBox), "") << "left over from the record chosen before";
     EXPECT_TRUE(View().deleteButton->IsEnabled());
+}
+
+TEST_F(RecordViewTest, WhatIsNotAFileIsRefusedWithoutWaiting)
+{
+    // Manual procedure: start the program with a folder (or, on Linux, a
+    // named pipe nobody writes to) as its file; a message says why, at once.
+    const std::string good = WriteFile("good.VTD", kThree);
+    Open(good);
+    std::vector<std::string> paths{m_dir / "a-folder"};
+    std::filesystem::create_directory(paths.back());
+#ifndef __WXMSW__
+    paths.push_back(m_dir / "a-pipe");
+    ASSERT_EQ(::mkfifo(paths.back().c_str(), 0600), 0);
+#endif
+    for (const std::string& path : paths) {
+        vt::RecordList scratch;
+        std::string reason;
+        ASSERT_FALSE(vt::LoadRecordFile(path, scratch, reason));
+        wxTEST_DIALOG(EXPECT_FALSE(App().OpenDocumentFile(wxString::FromUTF8(path))),
+                      ExpectMessage(wxString::FromUTF8(reason), "Velotrak", wxOK));
+        EXPECT_NE(reason.find(path), std::string::npos) << reason;
+        EXPECT_EQ(Doc().GetFilename(), good) << path;
+        EXPECT_EQ(Doc().records.Count(), 3u) << path;
+    }
 }
 
 TEST_F(RecordViewTest, ATurnedAwayFileChangesNothing)
