@@ -162,10 +162,12 @@ public:
         std::size_t n = 0;
         if (m_index == 0) {
             n = std::min(s.NextReportCount(), length - 2);
-            std::memcpy(report + 2, s.stream.data() + s.sent, n);
-            s.sent += n;
-            if (n > 0)
+            // An empty stream's data() may be null, which memcpy never takes.
+            if (n > 0) {
+                std::memcpy(report + 2, s.stream.data() + s.sent, n);
+                s.sent += n;
                 s.AfterSending();
+            }
         }
         report[1] = std::uint8_t(n);
         if (s.nextCount >= 0 && m_index == 0) {
