@@ -8,12 +8,15 @@
 //   byte 0    bits 0-2: report sizes that follow, less one
 //             bits 3-5: pass lengths that follow, less one
 //             bit 6: the document already holds an opened record file
+//             bit 7: the timer is pulled out once it has sent everything,
+//             instead of falling silent
 //   byte 1    the append (record or entry) that runs out of memory; 0 for
 //             none; 255 for none, and the stream is repeated until it
 //             overflows the decoder's buffer (rare on purpose: such an
 //             input costs fifty ordinary ones)
-//   sizes     stream bytes per input report, each byte modulo 127; 0 is an
-//             empty answer (a pause of the timer)
+//   sizes     stream bytes per input report, bits 0-6 modulo 127; 0 is an
+//             empty answer (a pause of the timer); bit 7: the request fails
+//             although the report arrives
 //   lengths   reports per pass, each followed by an empty answer; 0 for no limit
 //   the rest  the timer's byte stream
 #pragma once
@@ -22,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -34,11 +38,17 @@
 
 namespace vt::fuzz {
 
+struct ReportSize {
+    std::size_t bytes = HidLink::kMaxReportCount;
+    bool requestFails = false;
+};
+
 struct DecoderInput {
-    std::vector<std::size_t> reportSizes{HidLink::kMaxReportCount};
+    std::vector<ReportSize> reportSizes{ReportSize{}};
     std::vector<std::size_t> passLengths{0};
     std::size_t failingAppend = 0;
     bool opened = false;
+    bool pulledOut = false;
     std::vector<std::uint8_t> stream;
 };
 
@@ -52,16 +62,17 @@ inline bool ParseDecoderInput(const std::uint8_t* data, std::size_t size, Decode
     const std::size_t sizes = (data[0] & 7u) + 1, lengths = (data[0] >> 3 & 7u) + 1;
     if (size < 2 + sizes + lengths)
         return false;
-    input.reportSizes.assign(data + 2, data + 2 + sizes);
-    for (std::size_t& s : input.reportSizes)
-        s %= HidLink::kMaxReportCount + 1;
+    input.reportSizes.clear();
+    for (std::size_t i = 0; i < sizes; ++i)
+        input.reportSizes.push_back({(data[2 + i] & 0x7Fu) % (HidLink::kMaxReportCount + 1), (data[2 + i] & 0x80) != 0});
     // Nothing but pauses would never send a byte.
-    if (std::all_of(input.reportSizes.begin(), input.reportSizes.end(), [](std::size_t s) { return s == 0; }))
-        input.reportSizes = {HidLink::kMaxReportCount};
+    if (std::all_of(input.reportSizes.begin(), input.reportSizes.end(), [](ReportSize s) { return s.bytes == 0; }))
+        input.reportSizes = {ReportSize{}};
     input.passLengths.assign(data + 2 + sizes, data + 2 + sizes + lengths);
     const bool overflow = data[1] == kOverflow;
     input.failingAppend = overflow ? 0 : data[1];
     input.opened = (data[0] & 0x40) != 0;
+    input.pulledOut = (data[0] & 0x80) != 0;
     input.stream.assign(data + 2 + sizes + lengths, data + size);
     if (overflow && !input.stream.empty()) {
         // Past the buffer by more than a report, so that a pass fills it in
@@ -103,32 +114,40 @@ private:
             caps.inputReportLength = HidLink::kReportLength;
             return true;
         }
-        bool GetInputReport(std::uint8_t* report, std::size_t length, HidFailure&) override
+        bool GetInputReport(std::uint8_t* report, std::size_t length, HidFailure& failure) override
         {
-            report[1] = std::uint8_t(m_timer.NextReport(report + 2, length - 2));
-            return true;
+            return m_timer.NextReport(report, length, failure);
         }
 
     private:
         ScriptedTimer& m_timer;
     };
 
-    std::size_t NextReport(std::uint8_t* to, std::size_t room)
+    bool NextReport(std::uint8_t* report, std::size_t length, HidFailure& failure)
     {
-        const std::size_t passLength = m_input.passLengths[m_pass % m_input.passLengths.size()];
-        std::size_t n = 0;
-        if (passLength == 0 || m_reportsInPass < passLength) {
-            n = std::min({m_input.reportSizes[m_report++ % m_input.reportSizes.size()], Remaining(), room});
-            std::copy_n(m_stream.begin() + std::ptrdiff_t(m_sent), n, to);
-            m_sent += n;
+        if (m_input.pulledOut && Remaining() == 0) {
+            failure.code = 1;  // byte 1 left as the link set it: nothing arrived
+            return false;
         }
+        const std::size_t passLength = m_input.passLengths[m_pass % m_input.passLengths.size()];
+        ReportSize size{0, false};
+        if (passLength == 0 || m_reportsInPass < passLength)
+            size = m_input.reportSizes[m_report++ % m_input.reportSizes.size()];
+        const std::size_t n = std::min({size.bytes, Remaining(), length - 2});
+        std::copy_n(m_stream.begin() + std::ptrdiff_t(m_sent), n, report + 2);
+        report[1] = std::uint8_t(n);
+        m_sent += n;
         if (n == 0) {
             m_reportsInPass = 0;
             ++m_pass;
         } else {
             ++m_reportsInPass;
         }
-        return n;
+        if (size.requestFails) {
+            failure.code = 2;
+            return false;
+        }
+        return true;
     }
 
     const std::vector<std::uint8_t>& m_stream;
@@ -164,7 +183,7 @@ private:
     std::size_t m_appends = 0;
 };
 
-enum class DecoderOutcome { Finished, Corrupted, BufferFull };
+enum class DecoderOutcome { Finished, PulledOut, Corrupted, BufferFull };
 
 // One call a pass made on the view. Kept small: an overflowing stream makes
 // tens of thousands.
@@ -271,8 +290,19 @@ inline RecordList RecordsBefore(const DecoderInput& input)
     return records;
 }
 
-// Decoder passes until the timer has sent everything and answers empty, or
-// until a pass gives up.
+// Allocating the decoder's 64 KiB afresh for every decoding cost the fuzzer
+// more than the decoding itself; one decoder wiped as new does the same.
+inline DownloadDecoder& WipedDecoder()
+{
+    static const auto decoder = std::make_unique<DownloadDecoder>();
+    std::fill(std::begin(decoder->streamBuffer), std::end(decoder->streamBuffer), std::uint8_t(0));
+    decoder->ResetStream();
+    decoder->busy = false;
+    return *decoder;
+}
+
+// Decoder passes until the timer has sent everything and answers empty (or
+// is pulled out), or until a pass gives up.
 inline Decoding DecodeInPasses(const std::vector<std::uint8_t>& stream, const DecoderInput& input)
 {
     Decoding d;
@@ -284,7 +314,7 @@ inline Decoding DecodeInPasses(const std::vector<std::uint8_t>& stream, const De
     if (input.opened)
         document.pathName = "opened.VTD";
     RecordingView view(link, document, d);
-    auto decoder = std::make_unique<DownloadDecoder>();
+    DownloadDecoder& decoder = WipedDecoder();
     if (!link.Open()) {
         d.fault = "the link does not open";
         return d;
@@ -301,13 +331,13 @@ inline Decoding DecodeInPasses(const std::vector<std::uint8_t>& stream, const De
             d.fault = "the download never ends";
             break;
         }
-        const DownloadDecoder::PassResult result = decoder->Pass(link, document, view, "D");
-        if (decoder->busy) {
+        const DownloadDecoder::PassResult result = decoder.Pass(link, document, view, "D");
+        if (decoder.busy) {
             d.fault = "the decoder stays busy";
             break;
         }
         if (result == DownloadDecoder::PassResult::Decoded || result == DownloadDecoder::PassResult::Waiting) {
-            if (decoder->streamCount >= kUnitSize) {
+            if (decoder.streamCount >= kUnitSize) {
                 d.fault = "a whole unit is held after a pass";
                 break;
             }
@@ -325,6 +355,15 @@ inline Decoding DecodeInPasses(const std::vector<std::uint8_t>& stream, const De
             keep(unitStart, sent - (sent - unitStart) % kUnitSize);
             unitStart = sent;
             continue;
+        }
+        if (result == DownloadDecoder::PassResult::ReadFailed && input.pulledOut && timer.Remaining() == 0) {
+            // The failed request came with the link's report bytes used up
+            // too, so the decoder holds everything sent.
+            keep(unitStart, timer.Sent());
+            d.outcome = DecoderOutcome::PulledOut;
+            if (link.IsOpen())
+                d.fault = "the link stays open after the timer was pulled out";
+            break;
         }
         if (result == DownloadDecoder::PassResult::Corrupted || result == DownloadDecoder::PassResult::BufferFull) {
             keep(unitStart, stream.size());
@@ -345,7 +384,8 @@ inline Decoding DecodeInPasses(const std::vector<std::uint8_t>& stream, const De
 
 // What the unit rules make of a stream delivered whole: a header opens a
 // record, an entry joins the last one, a bad type or an entry with no record
-// is damage, a failed append fills the buffer, a cut-off unit is never seen.
+// is damage, a failed append fills the buffer, a cut-off unit is never seen,
+// and the end is silence or a failed read as the timer does it.
 inline Decoding DecodeByTheRules(const std::vector<std::uint8_t>& stream, const DecoderInput& input)
 {
     Decoding d;
@@ -357,17 +397,20 @@ inline Decoding DecodeByTheRules(const std::vector<std::uint8_t>& stream, const 
         const bool header = type == 0 || type == 9;
         if (type >= 10 || (!header && records.Empty())) {
             d.outcome = DecoderOutcome::Corrupted;
-            break;
+            d.records = std::move(records);
+            return d;
         }
         if (++appends == input.failingAppend) {
             d.outcome = DecoderOutcome::BufferFull;
-            break;
+            d.records = std::move(records);
+            return d;
         }
         if (header)
             records.AppendRecord().header = HeaderFromUnit(unit);
         else
             records.AppendEntry(EntryFromUnit(unit));
     }
+    d.outcome = input.pulledOut ? DecoderOutcome::PulledOut : DecoderOutcome::Finished;
     d.records = std::move(records);
     return d;
 }
@@ -377,6 +420,8 @@ inline const char* OutcomeName(DecoderOutcome outcome)
     switch (outcome) {
     case DecoderOutcome::Finished:
         return "finished";
+    case DecoderOutcome::PulledOut:
+        return "pulled out";
     case DecoderOutcome::Corrupted:
         return "corrupted";
     case DecoderOutcome::BufferFull:
@@ -432,7 +477,7 @@ inline DecoderComparison CompareDecoding(const std::uint8_t* data, std::size_t s
     }
 
     DecoderInput once = input;
-    once.reportSizes = {HidLink::kMaxReportCount};
+    once.reportSizes = {ReportSize{}};
     once.passLengths = {0};
     const Decoding whole = DecodeInPasses(c.pieces.kept, once);
     if (!whole.fault.empty()) {
