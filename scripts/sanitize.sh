@@ -11,7 +11,6 @@ scripts/install-deps.sh
 
 build=build-asan
 jobs=$(nproc)
-(( jobs > 2 )) && jobs=2  # the machine is shared
 
 # Clang, because its one runtime writes UBSan's reports to ASan's log files
 # too (GCC's separate libubsan keeps them on stderr). -O1 keeps the tests

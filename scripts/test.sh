@@ -10,5 +10,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
+# The same tests under AddressSanitizer and UBSan (build-asan).
+scripts/sanitize.sh
+
 # The Windows side: cross-built for x86_64 and i686, checked under wine64.
 scripts/cross-windows.sh build
