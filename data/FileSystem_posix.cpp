@@ -125,11 +125,14 @@ bool AtomicFileWriter::Open(const std::string& target, std::string& error)
     std::string temp;
 #ifdef O_TMPFILE
     // Unnamed until it is complete, so that no end of the program, not even
-    // a kill, leaves a stray file beside the target.
-    fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        error = ErrnoText(errno);
-        return false;
+    // a kill, leaves a stray file beside the target. It is named through
+    // /proc at the end, so only where /proc is there.
+    if (::access("/proc/self/fd", F_OK) == 0) {
+        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            error = ErrnoText(errno);
+            return false;
+        }
     }
 #endif
     if (fd < 0) {
