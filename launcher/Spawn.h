@@ -17,6 +17,7 @@ extern const NativeChar kExecutableSuffix[];
 
 // Starts the program that commandLine names, with the launcher's environment
 // and current folder, and returns at once. False when the system refused.
+// The line is split as Windows splits it (elsewhere by SplitCommandLine).
 bool StartProgram(NativeString commandLine);
 
 }  // namespace launcher

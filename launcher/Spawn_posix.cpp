@@ -1,5 +1,7 @@
 #include "Spawn.h"
 
+#include "CommandLine.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,23 +18,6 @@ namespace launcher {
 const NativeChar kExecutableSuffix[] = "";
 
 namespace {
-
-// Splits an unquoted command line at runs of blanks, as the Windows loader does.
-std::vector<std::string> SplitAtBlanks(const std::string& commandLine)
-{
-    std::vector<std::string> words;
-    std::string::size_type pos = 0;
-    for (;;) {
-        pos = commandLine.find_first_not_of(" \t", pos);
-        if (pos == std::string::npos)
-            return words;
-        auto end = commandLine.find_first_of(" \t", pos);
-        words.push_back(commandLine.substr(pos, end - pos));
-        if (end == std::string::npos)
-            return words;
-        pos = end;
-    }
-}
 
 void SetCloseOnExec(int fd)
 {
@@ -68,8 +53,8 @@ void KeepInheritedDescriptors()
 
 bool StartProgram(NativeString commandLine)
 {
-    std::vector<std::string> words = SplitAtBlanks(commandLine);
-    if (words.empty())
+    std::vector<std::string> words = SplitCommandLine(commandLine);
+    if (words.front().empty())
         return false;
     std::vector<char*> argv;
     for (auto& word : words)

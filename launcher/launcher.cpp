@@ -10,7 +10,7 @@ int Launch(int argc, launcher::NativeChar** argv)
 {
     if (argc < 2)
         return 0;
-    // Taken as received and left unquoted, so the system splits it at blanks.
+    // Taken as received, quotes and all: the system splits it by the Windows rules.
     launcher::NativeString commandLine = argv[1];
     commandLine += launcher::kExecutableSuffix;
     return launcher::StartProgram(std::move(commandLine)) ? 0 : -1;

@@ -175,7 +175,7 @@ TEST_F(LauncherTest, FirstArgumentIsSplitAtBlanksAndTheRestIgnored)
         std::string seen;
     } cases[] = {
         {{"probe a  b\tc"}, "args=[a][b][c]\n"},
-        {{"  probe\tx  "}, "args=[x]\n"},
+        {{"probe\tx  "}, "args=[x]\n"},
         {{"probe one", "two", "three four"}, "args=[one]\n"},
         {{"probe", "ignored"}, "args=\n"},
     };
@@ -188,13 +188,39 @@ TEST_F(LauncherTest, FirstArgumentIsSplitAtBlanksAndTheRestIgnored)
     }
 }
 
+TEST_F(LauncherTest, QuotedProgramPathWithABlankStarts)
+{
+    InstallProbe("probe");
+    fs::create_directory(m_dir / "my tools");
+    fs::copy_file(m_dir / "bin" / "probe", m_dir / "my tools" / "probe");
+    fs::copy_file(m_dir / "bin" / "probe", m_dir / "bin" / "my probe");
+    Touch("release");
+    const std::string path = (m_dir / "my tools" / "probe").string();
+    const struct {
+        std::string commandLine;
+        std::string seen;
+    } cases[] = {
+        {"\"" + path + "\"", "args=\n"},
+        {"\"" + path + "\" \"x y\" a\\\"b", "args=[x y][a\"b]\n"},
+        {"\"my probe\" \"\"", "args=[]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        fs::remove(m_dir / "report");
+        ASSERT_EQ(RunLauncher({c.commandLine}), 0);
+        ASSERT_TRUE(WaitFor("report"));
+        EXPECT_EQ(Read("report").substr(0, Read("report").find('\n') + 1), c.seen);
+    }
+}
+
 TEST_F(LauncherTest, ProgramThatCannotBeStartedGives255AndStartsNothing)
 {
     InstallProbe("probe");
     WriteFile("bin/plain", "#!/bin/sh\n", fs::perms::owner_read | fs::perms::owner_write);
     WriteFile("bin/noprogram", "echo not a program\n", fs::perms::owner_all);
     fs::create_directory(m_dir / "bin" / "folder");
-    for (std::string name : {"missing", "", "  \t ", "plain", "noprogram", "folder", "./probe"}) {
+    for (std::string name :
+         {"missing", "", "  \t ", "  probe", "\"\"", "plain", "noprogram", "folder", "./probe"}) {
         SCOPED_TRACE("[" + name + "]");
         EXPECT_EQ(RunLauncher({name}), 255);
         EXPECT_FALSE(AnythingStarted());
