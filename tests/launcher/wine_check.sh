@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Windows launcher under wine64: exit codes 0 and -1, ".exe"
-# appended to the name as received, nothing quoted or passed on, the program
-# found on the search path and left running after the launcher has ended.
+# appended to the name as received, nothing quoted or passed on, a quoted
+# name with a blank, the program found on the search path and left running
+# after the launcher has ended.
 # Usage: tests/launcher/wine_check.sh LAUNCHER.EXE [MINGW-G++]
 # (the compiler builds the probe program; x86_64-w64-mingw32-g++-posix by default)
 set -euo pipefail
@@ -51,6 +52,10 @@ touch "$dir/release"
 
 check "blanks split the name, unquoted" "exit=0x00000000" "$(launch 'probe a  b')"
 check "the words after the first reach the program" "cmd=probe a  b.exe" "$(report | head -n1)"
+
+cp "$dir/bin/probe.exe" "$dir/bin/my probe.exe"
+check "a quoted name with a blank gives 0" "exit=0x00000000" "$(launch '"my probe" "x y"')"
+check "the quotes reach the program as given" 'cmd="my probe" "x y".exe' "$(report | head -n1)"
 
 check "a name that cannot be found gives -1" "exit=0xffffffff" "$(launch missing)"
 check "a name ending in .exe gets a second one" "exit=0xffffffff" "$(launch probe.exe)"
