@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/MessageBox.h"
 #include "app/Resources.h"
 #include "app/VT4410App.h"
 #include "app/VT4410Doc.h"
@@ -108,6 +109,13 @@ void CMainFrame::HideToTray()
     Hide();
 }
 
+void CMainFrame::SetHideToTray(bool hide)
+{
+    m_bHideToTray = hide;
+    if (wxMenuBar* bar = GetMenuBar())
+        bar->SetHelpString(res::ID_HIDE_WINDOW, hide ? res::kHideWindowHelp : res::kQuitHelp);
+}
+
 bool CMainFrame::RealClose()
 {
     m_bRealClose = true;
@@ -130,7 +138,7 @@ void CMainFrame::OnClose(wxCloseEvent& event)
             wxString caption;
             if (wxDocument* doc = m_view->GetDocument())
                 caption = doc->GetFilename();
-            wxMessageDialog ask(m_view->GetForm(), res::kOkToDisconnect, caption, wxYES_NO | wxICON_WARNING);
+            CMessageBox ask(m_view->GetForm(), res::kOkToDisconnect, caption, wxYES_NO | wxICON_WARNING);
             if (ask.ShowModal() != wxID_YES) {
                 event.Veto();
                 return;
@@ -172,8 +180,12 @@ void CMainFrame::OnMenuOpen(wxMenuEvent& event)
 {
     // "&Help" is a command on the menu bar itself: its empty menu opening
     // is the click.
+    // Only a click or its key chooses it: the pointer sliding over it from
+    // an open menu opens its empty menu too, with no button or key down.
     wxMenuBar* bar = GetMenuBar();
-    if (bar != nullptr && event.GetMenu() != nullptr && event.GetMenu() == bar->GetMenu(bar->GetMenuCount() - 1)) {
+    const bool chosen = wxGetMouseState().LeftIsDown() || wxGetKeyState(WXK_ALT);
+    if (chosen && bar != nullptr && event.GetMenu() != nullptr &&
+        event.GetMenu() == bar->GetMenu(bar->GetMenuCount() - 1)) {
         CallAfter([this] {
             wxCommandEvent help(wxEVT_MENU, res::ID_HELP_BOX);
             help.SetEventObject(this);

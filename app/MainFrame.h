@@ -24,7 +24,7 @@ public:
     // Whether "E&xit" and the close button hide the window (there is an
     // icon in the notification area to bring it back) or end the program
     // the way the icon's Exit does.
-    void SetHideToTray(bool hide) { m_bHideToTray = hide; }
+    void SetHideToTray(bool hide);
     bool HidesToTray() const { return m_bHideToTray; }
 
     // The close request that really ends the program (the notification-area

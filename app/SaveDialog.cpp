@@ -4,6 +4,7 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
+#include "app/MessageBox.h"
 #include "resources/Strings.h"
 
 bool AskSaveFileName(wxWindow* parent, const wxString& proposed, const wxString& folder, const wxString& filter,
@@ -21,7 +22,7 @@ bool AskSaveFileName(wxWindow* parent, const wxString& proposed, const wxString&
     if (!chosen.HasExt())
         chosen.SetFullName(chosen.GetFullName() + extension);
     if (chosen.FileExists()) {
-        wxMessageDialog ask(parent, wxString::Format(res::kReplaceQuestion, chosen.GetFullName()), "Confirm Save As",
+        CMessageBox ask(parent, wxString::Format(res::kReplaceQuestion, chosen.GetFullName()), "Confirm Save As",
                             wxYES_NO | wxICON_WARNING);
         if (ask.ShowModal() != wxID_YES)
             return false;

@@ -3,6 +3,7 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
+#include "app/MessageBox.h"
 #include "app/SaveDialog.h"
 #include "app/Utf8.h"
 #include "app/VT4410App.h"
@@ -37,7 +38,7 @@ bool CVT4410Doc::OnOpenDocument(const wxString& path)
     vt::RecordList loaded;
     std::string message;
     if (!vt::LoadRecordFile(ToUtf8(path), loaded, message)) {
-        wxMessageBox(FromUtf8(message), res::AFX_IDS_APP_TITLE, wxOK | wxICON_WARNING, GetDocumentWindow());
+        CMessageBox(GetDocumentWindow(), FromUtf8(message), res::AFX_IDS_APP_TITLE, wxOK | wxICON_WARNING).ShowModal();
         return false;
     }
     records = std::move(loaded);
@@ -54,7 +55,7 @@ bool CVT4410Doc::OnSaveDocument(const wxString& path)
 
     std::string message;
     if (!vt::SaveRecordFile(ToUtf8(path), records, message)) {
-        wxMessageBox(FromUtf8(message), res::AFX_IDS_APP_TITLE, wxOK | wxICON_WARNING, GetDocumentWindow());
+        CMessageBox(GetDocumentWindow(), FromUtf8(message), res::AFX_IDS_APP_TITLE, wxOK | wxICON_WARNING).ShowModal();
         return false;
     }
     NameAfter(path, true);
@@ -89,8 +90,8 @@ bool CVT4410Doc::OnSaveModified()
 {
     if (!IsModified())
         return true;
-    const wxString name = GetFilename().empty() ? GetTitle() : GetFilename();
-    wxMessageDialog ask(GetDocumentWindow(), wxString::Format(res::kSaveChangesQuestion, name),
+    // The document's title, its file name: the folder is no part of the question.
+    CMessageBox ask(GetDocumentWindow(), wxString::Format(res::kSaveChangesQuestion, GetTitle()),
                         res::AFX_IDS_APP_TITLE, wxYES_NO | wxCANCEL | wxICON_WARNING);
     switch (ask.ShowModal()) {
     case wxID_YES:

@@ -35,6 +35,11 @@ inline constexpr const char* ID_INDICATOR_SCRL_TEXT = "SCRL";
 inline constexpr const char* kDeleteRecordQuestion = "Delete %s record?";
 inline constexpr const char* kCannotOpenForWriting = "Cannot Open for writing";
 inline constexpr const char* kOkToDisconnect = "OK to Disconnect?";
+
+// The status text of "E&xit": it hides the window while an icon in the
+// notification area can bring it back, and ends the program otherwise.
+inline constexpr const char* kHideWindowHelp = "Hide the window; the program keeps running";
+inline constexpr const char* kQuitHelp = "Quit the program";
 inline constexpr const char* kDownloadCaption = "Download";
 inline constexpr const char* kSaveChangesQuestion = "Save changes to %s?";
 inline constexpr const char* kReplaceQuestion = "%s already exists.\nDo you want to replace it?";

@@ -15,6 +15,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/MainFrame.h"
+#include "app/MessageBox.h"
 #include "app/SaveDialog.h"
 #include "app/Utf8.h"
 #include "app/VT4410App.h"
@@ -131,9 +132,15 @@ void CVT4410View::OnInitialUpdate()
     }
     OnUpdate(nullptr, nullptr);
     FitFrameToForm();
-    // The Record box is the form's first stop; the read-only fields would
-    // otherwise take the focus and show a caret.
-    m_form->CallAfter([box = recordBox] { box->SetFocus(); });
+    // The Record box is the form's first stop, and the lap list while the
+    // box is empty and takes no focus: the read-only fields would otherwise
+    // take it and show a caret.
+    m_form->CallAfter([box = recordBox, list = lapList] {
+        if (box->GetCount() > 0)
+            box->SetFocus();
+        else
+            list->SetFocus();
+    });
     // The list scrolls right only once it has been laid out in its new size.
     lapList->CallAfter([list = lapList] {
         const long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
@@ -286,7 +293,7 @@ void CVT4410View::OnExportText(wxCommandEvent&)
         return;
     std::string reason;
     if (!vt::ExportText(ToUtf8(path), Doc()->records, reason)) {
-        wxMessageDialog box(m_form, res::kCannotOpenForWriting, wxFileName(path).GetFullName(),
+        CMessageBox box(m_form, res::kCannotOpenForWriting, wxFileName(path).GetFullName(),
                             wxOK | wxICON_WARNING);
         box.SetExtendedMessage(FromUtf8(reason));  // the system's reason, below the fixed text
         box.ShowModal();
@@ -299,7 +306,7 @@ void CVT4410View::OnDeleteRecord(wxCommandEvent&)
     vt::RecordList& records = Doc()->records;
     if (selected == wxNOT_FOUND || std::size_t(selected) >= records.Count())
         return;
-    wxMessageDialog ask(m_form, wxString::Format(res::kDeleteRecordQuestion, recordBox->GetString(selected)),
+    CMessageBox ask(m_form, wxString::Format(res::kDeleteRecordQuestion, recordBox->GetString(selected)),
                         res::kWindowTitle, wxYES_NO | wxICON_WARNING);
     if (ask.ShowModal() != wxID_YES)
         return;
@@ -422,6 +429,6 @@ void CVT4410View::ClearRecordFields()
 
 void CVT4410View::ShowMessage(const std::string& text)
 {
-    wxMessageDialog box(m_form, FromUtf8(text), res::kDownloadCaption, wxOK | wxICON_WARNING);
+    CMessageBox box(m_form, FromUtf8(text), res::kDownloadCaption, wxOK | wxICON_WARNING);
     box.ShowModal();
 }

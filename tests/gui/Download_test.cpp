@@ -218,7 +218,7 @@ TEST_F(DownloadTest, NewOffersToSaveTheDownload)
     for (const Case& c : cases) {
         Download(kRuns);
         wxTEST_DIALOG(Command(wxID_NEW),
-                      ExpectMessage("Save changes to " + DownloadPath() + "?", "Velotrak", c.answer));
+                      ExpectMessage("Save changes to MCH-0001-15324?", "Velotrak", c.answer));
         EXPECT_EQ(Doc().records.Empty(), c.cleared) << c.answer;
         EXPECT_EQ(RecordNames().empty(), c.cleared) << c.answer;
         EXPECT_EQ(Frame().GetTitle(), c.cleared ? "Untitled - Velotrak" : "MCH-0001-15324 - Velotrak");
@@ -230,7 +230,7 @@ TEST_F(DownloadTest, NewOffersToSaveTheDownload)
     // Yes saves first, through the save dialog, then empties.
     Download(kRuns);
     const std::string path = m_dir / "saved.VTD";
-    wxTEST_DIALOG(Command(wxID_NEW), ExpectMessage("Save changes to " + DownloadPath() + "?", "Velotrak", wxYES),
+    wxTEST_DIALOG(Command(wxID_NEW), ExpectMessage("Save changes to MCH-0001-15324?", "Velotrak", wxYES),
                   ExpectFileDialog(m_defaultFolder, "MCH-0001-15324", path));
     EXPECT_EQ(vt::test::ReadBytes(path), vt::RecordFileBytes(kRuns));
     EXPECT_TRUE(Doc().records.Empty());
@@ -243,7 +243,7 @@ TEST_F(DownloadTest, ExitHidesWithAnEmptyDocumentAndNoLink)
     Download(kRuns);
     ASSERT_TRUE(vt::HidLink::Instance().IsOpen());
     wxTEST_DIALOG(Command(res::ID_HIDE_WINDOW),
-                  ExpectMessage("Save changes to " + DownloadPath() + "?", "Velotrak", wxNO));
+                  ExpectMessage("Save changes to MCH-0001-15324?", "Velotrak", wxNO));
     EXPECT_FALSE(Frame().IsShown());
     EXPECT_FALSE(vt::HidLink::Instance().IsOpen());
     EXPECT_FALSE(View().IsPolling());
@@ -270,7 +270,7 @@ TEST_F(DownloadTest, RealCloseAsksToDisconnectFirst)
     // Yes drops the link, then the save question comes; cancelling it keeps
     // the window and the records.
     wxTEST_DIALOG(EXPECT_FALSE(Frame().RealClose()), ExpectMessage("OK to Disconnect?", DownloadPath(), wxYES),
-                  ExpectMessage("Save changes to " + DownloadPath() + "?", "Velotrak", wxCANCEL));
+                  ExpectMessage("Save changes to MCH-0001-15324?", "Velotrak", wxCANCEL));
     EXPECT_FALSE(vt::HidLink::Instance().IsOpen());
     EXPECT_EQ(StatusText(), "Disconnected!");
     EXPECT_EQ(Doc().records, kRuns);

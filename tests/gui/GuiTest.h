@@ -18,6 +18,9 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#ifdef __WXGTK__
+#include <wx/generic/msgdlgg.h>
+#endif
 #include <wx/testing.h>
 
 #include "TestSupport.h"
@@ -80,7 +83,7 @@ inline long ButtonsFor(const wxString& message)
 
 // A message box with this text, caption and icon (and the buttons its text
 // calls for), answered with `answer`.
-class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
+class ExpectMessage : public wxExpectModalBase<wxMessageDialogBase, ExpectMessage> {
 public:
     ExpectMessage(const wxString& message, const wxString& caption, int answer, long icon = wxICON_WARNING,
                   const wxString& extended = wxString())
@@ -89,8 +92,12 @@ public:
     }
 
 protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
+    int OnInvoked(wxMessageDialogBase* dialog) const override
     {
+#ifdef __WXGTK__
+        EXPECT_NE(dynamic_cast<wxGenericMessageDialog*>(dialog), nullptr)
+            << "GTK's own box draws no icon: \"" << m_message << "\"";
+#endif
         EXPECT_EQ(dialog->GetMessage(), m_message);
         EXPECT_EQ(dialog->GetCaption(), m_caption);
         EXPECT_TRUE(dialog->GetMessageDialogStyle() & m_icon) << "icon of \"" << m_message << "\"";

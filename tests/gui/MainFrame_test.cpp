@@ -7,6 +7,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 #ifdef __WXMSW__
@@ -124,6 +125,20 @@ TEST_F(MainFrameTest, FormControlsSitWhereTheTemplatePutsThem)
     EXPECT_TRUE(View().lapList->HasFlag(wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES));
 }
 
+TEST_F(MainFrameTest, NothingEditableHoldsTheFocusOfAnEmptyDocument)
+{
+    // Manual procedure: start the program; no caret blinks in a field.
+    Frame().Raise();
+    View().dateBox->SetFocus();  // where the toolkit puts it when the Record box is empty
+    Pump(std::chrono::milliseconds(100));
+    ASSERT_TRUE(App().NewDocument());
+    Pump(std::chrono::milliseconds(300));
+    wxWindow* focus = wxWindow::FindFocus();
+    ASSERT_NE(focus, nullptr) << "the window has the focus";
+    EXPECT_EQ(dynamic_cast<wxTextCtrl*>(focus), nullptr) << "a read-only field shows a caret";
+    EXPECT_TRUE(focus == View().recordBox || focus == View().lapList) << focus->GetName();
+}
+
 TEST_F(MainFrameTest, FixedSizeWindowFittedToTheForm)
 {
     EXPECT_FALSE(Frame().HasFlag(wxRESIZE_BORDER));
@@ -180,19 +195,31 @@ TEST_F(MainFrameTest, AboutAndHelpBoxes)
                       EXPECT_NE(about.FindWindow(wxID_OK), nullptr);
                   }));
 
-    // "&Help" on the menu bar: opening it is the command.
+    // "&Help" on the menu bar: opening it with its key (Alt+H) or a click
+    // is the command.
     wxMenuEvent open(wxEVT_MENU_OPEN, 0, Frame().GetMenuBar()->GetMenu(1));
     open.SetEventObject(&Frame());
+    wxUIActionSimulator keys;
     bool shown = false;
     wxTEST_DIALOG(
         {
+            keys.KeyDown(WXK_ALT);
+            ASSERT_TRUE(PumpUntil([] { return wxGetKeyState(WXK_ALT); }, std::chrono::seconds(2)));
             Frame().ProcessWindowEvent(open);
+            keys.KeyUp(WXK_ALT);
             EXPECT_TRUE(PumpUntil([&] { return shown; }, std::chrono::seconds(2)));
         },
         ExpectDialog("Velotrak Help", [&](wxDialog& help) {
             shown = true;
             EXPECT_NE(help.FindWindow(res::IDC_HELP_TEXT), nullptr);
         }));
+    ASSERT_TRUE(PumpUntil([] { return !wxGetKeyState(WXK_ALT); }, std::chrono::seconds(2)));
+
+    // The pointer sliding over "&Help" from an open "&File" opens its menu
+    // with no key and no button down: that is no command (a box would fail
+    // this test as unexpected).
+    Frame().ProcessWindowEvent(open);
+    Pump(std::chrono::milliseconds(300));
 }
 
 TEST_F(MainFrameTest, DroppedFileOpensLikeFileOpen)

@@ -168,7 +168,7 @@ TEST_F(RecordViewTest, ATurnedAwayFileChangesNothing)
         ASSERT_FALSE(vt::LoadRecordFile(bad, scratch, reason));
 
         wxTEST_DIALOG(Command(wxID_OPEN), ExpectFileDialog(m_defaultFolder, "", bad),
-                      ExpectMessage("Save changes to " + good + "?", "Velotrak", wxNO),
+                      ExpectMessage("Save changes to good.VTD?", "Velotrak", wxNO),
                       ExpectMessage(wxString::FromUTF8(reason), "Velotrak", wxOK));
         EXPECT_EQ(Doc().records.Count(), 2u) << c.name;
         EXPECT_EQ(RecordNames(), (std::vector<std::string>{"MCH-001", "MSP-002"})) << c.name;

@@ -168,6 +168,7 @@ TEST_F(TrayTest, WithoutANotificationAreaTheWindowStaysAndClosingEndsTheProgram)
     EXPECT_EQ(App().TrayIcon(), nullptr);
     EXPECT_TRUE(Frame().IsShown()) << "-tray starts visible: nothing else could bring the window back";
     EXPECT_FALSE(Frame().HidesToTray());
+    EXPECT_EQ(Frame().GetMenuBar()->GetHelpString(res::ID_HIDE_WINDOW), "Quit the program") << "E&xit's status text";
     EXPECT_FALSE(AcceptsDroppedFiles(Frame())) << "no dropped files without the icon";
 
     ConnectTimer();
@@ -187,6 +188,7 @@ TEST_F(TrayTest, WithoutANotificationAreaTheWindowStaysAndClosingEndsTheProgram)
     App().CreateTrayIcon();
     ASSERT_NE(App().TrayIcon(), nullptr);
     EXPECT_TRUE(Frame().HidesToTray());
+    EXPECT_EQ(Frame().GetMenuBar()->GetHelpString(res::ID_HIDE_WINDOW), "Hide the window; the program keeps running");
     EXPECT_TRUE(AcceptsDroppedFiles(Frame()));
 #endif
 }

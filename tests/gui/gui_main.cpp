@@ -41,7 +41,7 @@ protected:
     int Enter(wxDialog* dialog) override
     {
         wxString what = dialog->GetTitle();
-        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
             what += ": " + box->GetMessage();
         ADD_FAILURE() << "unexpected dialog " << what;
         return wxID_CANCEL;
