@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vt {
@@ -26,11 +27,22 @@ struct HidCaps {
     std::uint16_t featureReportLength = 0;
 };
 
-// Why an input-report request failed: the system's code and its text.
-// Fixed size, so that a failing read still allocates nothing.
+// Why an input-report request failed: the system's code and its whole text.
+// The system's messages have no useful bound (Windows allows 64 KB), so the
+// text allocates; a failed request is rare, and a text that cannot be
+// allocated stays empty rather than throwing out of the read.
 struct HidFailure {
     unsigned long code = 0;
-    char text[256] = {};
+    std::string text;
+
+    void SetText(std::string_view message) noexcept
+    {
+        try {
+            text.assign(message);
+        } catch (...) {
+            text.clear();
+        }
+    }
 };
 
 // One opened device. Destroying it closes the device and releases its

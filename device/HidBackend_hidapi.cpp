@@ -7,7 +7,6 @@
 #include <hidapi.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "device/DeviceFactory.h"
@@ -52,7 +51,7 @@ public:
             return true;
         const int code = errno != 0 ? errno : EIO;
         failure.code = static_cast<unsigned long>(code);
-        std::snprintf(failure.text, sizeof failure.text, "%s", std::strerror(code));
+        failure.SetText(std::strerror(code));
         return false;
     }
 

@@ -13,9 +13,7 @@ extern "C" {
 #include <hidpi.h>
 }
 
-#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <cwchar>
 #include <new>
 
@@ -23,33 +21,35 @@ extern "C" {
 
 namespace vt {
 
+void SetFailureText(const wchar_t* message, std::size_t length, HidFailure& failure)
+{
+    while (length > 0 && (message[length - 1] == L'\r' || message[length - 1] == L'\n' || message[length - 1] == L' '))
+        --length;
+    try {
+        failure.text = Narrow(message, length);
+    } catch (...) {
+        failure.text.clear();
+    }
+}
+
 namespace {
 
-// The system's message for `code` in the user's language, as UTF-8 without
-// its line end, cut at a character boundary to fit. Fixed buffers only: a
-// failing read must not allocate.
+// The system's whole message for `code` in the user's language. The system
+// allocates it: a fixed buffer made FormatMessageW fail outright on a long
+// message, leaving no text at all.
 void DescribeFailure(DWORD code, HidFailure& failure)
 {
     failure.code = code;
-    failure.text[0] = '\0';
-    wchar_t message[256];
-    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                               MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), message, 256, nullptr);
-    while (n > 0 && (message[n - 1] == L'\r' || message[n - 1] == L'\n' || message[n - 1] == L' '))
-        --n;
-    if (n == 0)
+    failure.text.clear();
+    wchar_t* message = nullptr;
+    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                         FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                                     nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                     reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+    if (message == nullptr)
         return;
-    char utf8[256 * 3];
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, message, static_cast<int>(n), utf8, sizeof utf8, nullptr, nullptr);
-    if (bytes <= 0)
-        return;
-    std::size_t length = std::min(static_cast<std::size_t>(bytes), sizeof failure.text - 1);
-    // Never leave half a UTF-8 sequence at the end.
-    if (length < static_cast<std::size_t>(bytes))
-        while (length > 0 && (static_cast<unsigned char>(utf8[length]) & 0xC0) == 0x80)
-            --length;
-    std::memcpy(failure.text, utf8, length);
-    failure.text[length] = '\0';
+    SetFailureText(message, n, failure);
+    ::LocalFree(message);
 }
 
 class WinHidDevice final : public HidDevice {

@@ -2,6 +2,7 @@
 // device-setup enumeration of HID interfaces.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "device/HidBackend.h"
@@ -9,5 +10,8 @@
 namespace vt {
 
 std::unique_ptr<HidBackend> MakeWindowsHidBackend();
+
+// A system message as a failure's text: whole, in UTF-8, without its line end.
+void SetFailureText(const wchar_t* message, std::size_t length, HidFailure& failure);
 
 }  // namespace vt

@@ -1,19 +1,28 @@
 #include <windows.h>
 
+#include <string>
+
 #include "device/HidLink.h"
 
 namespace vt {
 
 void WriteDiagnosticLine(const char* line)
 {
-    // A fixed buffer: a failing read must not allocate. The line is short
-    // (the system's text is cut to 255 bytes).
-    wchar_t wide[512];
-    const int n = MultiByteToWideChar(CP_UTF8, 0, line, -1, wide, int(sizeof wide / sizeof wide[0]));
-    if (n > 0)
-        OutputDebugStringW(wide);
-    else
-        OutputDebugStringA(line);
+    // The line carries the system's whole message, however long; should it
+    // not convert, its bytes go out as they are.
+    try {
+        std::wstring wide;
+        const int n = MultiByteToWideChar(CP_UTF8, 0, line, -1, nullptr, 0);
+        if (n > 0) {
+            wide.resize(std::size_t(n));
+            if (MultiByteToWideChar(CP_UTF8, 0, line, -1, wide.data(), n) == n) {
+                OutputDebugStringW(wide.c_str());
+                return;
+            }
+        }
+    } catch (...) {
+    }
+    OutputDebugStringA(line);
 }
 
 }  // namespace vt

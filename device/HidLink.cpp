@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,30 @@ bool HidLink::Open()
 
 void HidLink::Close() { m_device.reset(); }
 
+void HidLink::Report(const HidFailure& failure)
+{
+    const DiagnosticSink sink = m_sink != nullptr ? m_sink : WriteDiagnosticLine;
+    std::string line;
+    try {
+        char code[32];
+        std::snprintf(code, sizeof code, "(0x%lx) : ", failure.code);
+        line = code + failure.text;
+        line += "\r\n";
+    } catch (const std::bad_alloc&) {
+        // No memory for the text: the code alone, which needs none.
+        char code[32];
+        std::snprintf(code, sizeof code, "(0x%lx)\r\n", failure.code);
+        sink(code);
+        return;
+    }
+    sink(line.c_str());
+}
+
 bool HidLink::Read(std::uint8_t* destination, std::size_t capacity, std::size_t& delivered)
 {
     delivered = 0;
     if (!m_device)
         return false;
-    HidFailure failure;
     for (;;) {
         if (m_reportPending > 0) {
             const std::size_t m = std::min(m_reportPending, capacity - delivered);
@@ -65,11 +84,9 @@ bool HidLink::Read(std::uint8_t* destination, std::size_t capacity, std::size_t&
 
         m_reportBuffer[0] = kReportId;
         std::memset(m_reportBuffer + 1, 0xFF, kReportBufferSize - 1);
+        HidFailure failure;
         if (!m_device->GetInputReport(m_reportBuffer, kReportLength, failure)) {
-            failure.text[sizeof failure.text - 1] = '\0';
-            char line[sizeof failure.text + 32];
-            std::snprintf(line, sizeof line, "(0x%lx) : %s\r\n", failure.code, failure.text);
-            (m_sink != nullptr ? m_sink : WriteDiagnosticLine)(line);
+            Report(failure);
             if (m_reportBuffer[1] == 0xFF)
                 return false;  // nothing arrived
         }

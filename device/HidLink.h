@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "device/HidBackend.h"
 
@@ -56,6 +57,8 @@ public:
     HidAttributes attributes;
 
 private:
+    void Report(const HidFailure& failure);
+
     HidBackend* m_backend;
     std::unique_ptr<HidDevice> m_device;
     DiagnosticSink m_sink = nullptr;

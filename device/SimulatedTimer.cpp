@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -28,7 +27,7 @@ struct SimDevice {
 void Fail(HidFailure& failure, int code)
 {
     failure.code = static_cast<unsigned long>(code);
-    std::snprintf(failure.text, sizeof failure.text, "%s", std::strerror(code));
+    failure.SetText(std::strerror(code));
 }
 
 }  // namespace

@@ -214,6 +214,55 @@ TEST_F(HidLinkTest, APulledOutTimerCannotBeRead)
     EXPECT_EQ(ReadSome(100), Sequence(10));
 }
 
+// A device whose every request fails with the given text.
+class FailingDevice final : public HidDevice {
+public:
+    explicit FailingDevice(std::string text) : m_text(std::move(text)) {}
+    bool GetAttributes(HidAttributes& a) override
+    {
+        a.vendorId = kTimerVendorId;
+        a.productId = kTimerProductId;
+        return true;
+    }
+    bool GetCaps(HidCaps&) override { return true; }
+    bool GetInputReport(std::uint8_t*, std::size_t, HidFailure& failure) override
+    {
+        failure.code = 0x1F;
+        failure.SetText(m_text);
+        return false;
+    }
+
+private:
+    std::string m_text;
+};
+
+class FailingBackend final : public HidBackend {
+public:
+    explicit FailingBackend(std::string text) : m_text(std::move(text)) {}
+    std::vector<std::string> Enumerate() override { return {"failing"}; }
+    std::unique_ptr<HidDevice> Open(const std::string&) override { return std::make_unique<FailingDevice>(m_text); }
+
+private:
+    std::string m_text;
+};
+
+TEST_F(HidLinkTest, TheLineCarriesTheSystemsWholeMessage)
+{
+    // Longer than any fixed buffer the message once went through.
+    std::string text;
+    for (int i = 0; text.size() < 1000; ++i)
+        text += "part " + std::to_string(i) + " of a long message from the system; ";
+    text += "the end.";
+    FailingBackend backend(text);
+    HidLink failing(&backend);
+    failing.SetDiagnosticSink(&CollectLine);
+    ASSERT_TRUE(failing.Open());
+    std::uint8_t out[16];
+    std::size_t delivered = 0;
+    EXPECT_FALSE(failing.Read(out, sizeof out, delivered));
+    EXPECT_EQ(g_lines, std::vector<std::string>{"(0x1f) : " + text + "\r\n"});
+}
+
 #ifndef _WIN32
 TEST_F(HidLinkTest, TheDefaultSinkIsStandardError)
 {

@@ -16,6 +16,7 @@
 #include "data/FileSystem.h"
 #include "data/RecordFile.h"
 #include "data/TextReport.h"
+#include "data/Utf16_win.h"
 #include "device/DeviceNotify_win.h"
 #include "device/DeviceWatcher.h"
 #include "device/HidBackend_win.h"
@@ -251,7 +252,21 @@ TEST(WindowsHidBackend, FailedRequestsCarryTheSystemsText)
     const std::string text = failure.text;
     EXPECT_FALSE(text.empty()) << "code " << failure.code;
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
-    EXPECT_LT(text.size(), sizeof failure.text);
+}
+
+TEST(WindowsHidBackend, ALongSystemMessageIsTakenWhole)
+{
+    // Some of the system's messages run past 256 characters (none of
+    // wine's do, so the text is made here).
+    std::wstring message;
+    while (message.size() < 600)
+        message += L"Zeitnehmer \u00fc\u20ac \U0001F3C1 nicht bereit; ";
+    message += L"Ende.\r\n";
+    HidFailure failure;
+    SetFailureText(message.c_str(), message.size(), failure);
+    std::wstring back;
+    ASSERT_TRUE(Widen(failure.text, back));
+    EXPECT_EQ(back, message.substr(0, message.size() - 2)) << "whole, without its line end";
 }
 
 }  // namespace
