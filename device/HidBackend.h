@@ -33,6 +33,9 @@ struct HidCaps {
 // allocated stays empty rather than throwing out of the read.
 struct HidFailure {
     unsigned long code = 0;
+    // The system cannot make input-report requests at all: `text` then says
+    // why in words for the user, in place of the system's message.
+    bool unsupported = false;
     std::string text;
 
     void SetText(std::string_view message) noexcept

@@ -5,11 +5,12 @@
 // reads them from the descriptor in sysfs). Those are taken; the report
 // lengths stay 0, as nothing in the program needs them.
 #include <hidapi.h>
+#include <sys/utsname.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "device/DeviceFactory.h"
+#include "device/KernelSupport.h"
 
 namespace vt {
 
@@ -50,8 +51,10 @@ public:
         if (hid_get_input_report(m_device, report, length) >= 0)
             return true;
         const int code = errno != 0 ? errno : EIO;
-        failure.code = static_cast<unsigned long>(code);
-        failure.SetText(std::strerror(code));
+        // Kernels before 5.11 refuse the request itself: the kernel's
+        // release tells that from a device that failed.
+        utsname system;
+        DescribeRequestFailure(code, ::uname(&system) == 0 ? system.release : "", failure);
         return false;
     }
 

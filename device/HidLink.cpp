@@ -24,6 +24,7 @@ void HidLink::SetBackend(HidBackend* backend)
 bool HidLink::Open()
 {
     Close();
+    m_problem.clear();
     if (m_backend == nullptr)
         return false;
     const std::vector<std::string> paths = m_backend->Enumerate();
@@ -52,9 +53,14 @@ void HidLink::Report(const HidFailure& failure)
     const DiagnosticSink sink = m_sink != nullptr ? m_sink : WriteDiagnosticLine;
     std::string line;
     try {
-        char code[32];
-        std::snprintf(code, sizeof code, "(0x%lx) : ", failure.code);
-        line = code + failure.text;
+        if (failure.unsupported) {
+            m_problem = failure.text;
+            line = failure.text;
+        } else {
+            char code[32];
+            std::snprintf(code, sizeof code, "(0x%lx) : ", failure.code);
+            line = code + failure.text;
+        }
         line += "\r\n";
     } catch (const std::bad_alloc&) {
         // No memory for the text: the code alone, which needs none.

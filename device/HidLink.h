@@ -45,6 +45,10 @@ public:
     bool Open();
     void Close();
     bool IsOpen() const { return m_device != nullptr; }
+    // Why the timer could not be read, for the user, when the system cannot
+    // make the requests at all (HidFailure::unsupported); empty otherwise.
+    // Kept after the link closes, until the next Open.
+    const std::string& Problem() const { return m_problem; }
 
     // Copies up to `capacity` stream bytes to `destination`; `delivered` is
     // always set. False when the device cannot be read (or the link is
@@ -61,6 +65,7 @@ private:
 
     HidBackend* m_backend;
     std::unique_ptr<HidDevice> m_device;
+    std::string m_problem;
     DiagnosticSink m_sink = nullptr;
     std::uint8_t m_reportBuffer[kReportBufferSize] = {};
     std::size_t m_reportPos = 0;  // index into m_reportBuffer

@@ -8,6 +8,7 @@
 
 #include "device/DownloadStream.h"
 #include "device/HidLink.h"
+#include "device/KernelSupport.h"
 #include "device/Wakeup.h"
 
 namespace vt {
@@ -52,6 +53,7 @@ struct SimulatedTimer::State {
     std::chrono::steady_clock::time_point resumeAt{};
 
     std::size_t requests = 0;
+    std::string kernelRelease;
 
     std::unique_ptr<Wakeup> wakeup;  // set while a watcher exists
     std::deque<DeviceChange> changes;
@@ -142,6 +144,11 @@ public:
         ++s.requests;
         if (!Alive()) {
             Fail(failure, ENODEV);
+            return false;
+        }
+        if (KernelTooOldForInputReports(s.kernelRelease.c_str())) {
+            // What hidraw answers there: the ioctl's direction is not one it knows.
+            DescribeRequestFailure(EINVAL, s.kernelRelease.c_str(), failure);
             return false;
         }
         if (length < 2 || report[0] != HidLink::kReportId) {
@@ -313,6 +320,8 @@ void SimulatedTimer::SetPace(std::chrono::milliseconds pace)
 }
 
 void SimulatedTimer::SetClock(Clock clock) { m_state->clock = clock; }
+
+void SimulatedTimer::SetKernelRelease(std::string release) { m_state->kernelRelease = std::move(release); }
 
 std::size_t SimulatedTimer::AddDevice(std::uint16_t vendorId, std::uint16_t productId, Flaw flaw)
 {

@@ -68,6 +68,10 @@ public:
     void SetPace(std::chrono::milliseconds pace);
     // Replaces the clock that the pace is measured with (for tests).
     void SetClock(Clock clock);
+    // The Linux kernel it is read on, as uname names its release: on one
+    // older than 5.11 every request fails as it does there. Empty (at
+    // start): a kernel that answers.
+    void SetKernelRelease(std::string release);
 
     // Another HID device, plugged in at once (raising an arrival). It is
     // enumerated before the timer and answers every request empty.

@@ -349,8 +349,13 @@ void CVT4410View::DisconnectDevice()
 {
     m_pollTimer.Stop();
     vt::HidLink::Instance().Close();
-    if (m_frame != nullptr)
+    if (m_frame != nullptr) {
         m_frame->ShowIdleMessage();
+        // A system that cannot read the timer at all says why, not just
+        // "Disconnected!".
+        if (const std::string& problem = vt::HidLink::Instance().Problem(); !problem.empty())
+            m_frame->SetStatusText(FromUtf8(problem), 0);
+    }
 }
 
 bool CVT4410View::OnDeviceChange(const vt::DeviceChange& change)

@@ -214,6 +214,32 @@ TEST_F(HidLinkTest, APulledOutTimerCannotBeRead)
     EXPECT_EQ(ReadSome(100), Sequence(10));
 }
 
+TEST_F(HidLinkTest, AKernelTooOldForInputReportsIsSaidInOneLine)
+{
+    const std::string message =
+        "Cannot read the timer: the Linux kernel 5.10.0-23-amd64 is too old; the timer needs Linux 5.11 or later.";
+    sim.SetStream(Sequence(10));
+    sim.SetKernelRelease("5.10.0-23-amd64");
+    ASSERT_TRUE(link.Open());
+    EXPECT_TRUE(link.Problem().empty());
+    EXPECT_TRUE(ReadSome(100, /*expectOk=*/false).empty());
+    EXPECT_EQ(g_lines, std::vector<std::string>{message + "\r\n"});
+    EXPECT_EQ(link.Problem(), message);
+    link.Close();
+    EXPECT_EQ(link.Problem(), message) << "the view reads it after the link closed";
+
+    // An ordinary failure is no such problem, and the next opening forgets it.
+    sim.SetKernelRelease("5.11.0-49-generic");
+    ASSERT_TRUE(link.Open());
+    EXPECT_TRUE(link.Problem().empty());
+    sim.FailRequests(1, /*withData=*/false);
+    g_lines.clear();
+    ReadSome(100, /*expectOk=*/false);
+    EXPECT_EQ(g_lines, std::vector<std::string>{ExpectedLine(EIO)});
+    EXPECT_TRUE(link.Problem().empty());
+    EXPECT_EQ(ReadSome(100), Sequence(10));
+}
+
 // A device whose every request fails with the given text.
 class FailingDevice final : public HidDevice {
 public:
