@@ -59,6 +59,7 @@ DeviceChange DeviceChangeFromMessage(std::uintptr_t wParam, std::intptr_t lParam
         return change;
     const std::size_t capacity = (data->dbcc_size - nameOffset) / sizeof(wchar_t);
     change.name = Narrow(data->dbcc_name, wcsnlen(data->dbcc_name, capacity));
+    change.path = change.name;
     return change;
 }
 

@@ -19,7 +19,7 @@ bool UnregisterHidNotifications(void* registration);
 
 // A WM_DEVICECHANGE's wParam and lParam as a DeviceChange: the event type,
 // the device type of the event data (0 when the event carries none), and
-// for a device interface its name in UTF-8.
+// for a device interface its name in UTF-8, as its name and its path.
 DeviceChange DeviceChangeFromMessage(std::uintptr_t wParam, std::intptr_t lParam);
 
 }  // namespace vt

@@ -64,30 +64,54 @@ std::string HidIdName(std::uint16_t vendorId, std::uint16_t productId)
     return text;
 }
 
-bool ChangeFromUevent(const char* action, const char* hidId, DeviceChange& change)
+bool ChangeFromUevent(const Uevent& event, DeviceChange& change)
 {
-    if (action == nullptr)
+    if (event.subsystem == nullptr || event.action == nullptr)
         return false;
-    if (std::strcmp(action, "bind") == 0)
+    change = DeviceChange{};
+    if (std::strcmp(event.subsystem, "hid") == 0 && std::strcmp(event.action, "bind") == 0) {
         change.eventType = kDeviceArrival;
-    else if (std::strcmp(action, "remove") == 0)
+        change.name = event.hidId != nullptr ? event.hidId : "";
+        return true;
+    }
+    if (std::strcmp(event.subsystem, "hidraw") == 0 && std::strcmp(event.action, "remove") == 0) {
         change.eventType = kDeviceRemoveComplete;
-    else
-        return false;
-    change.deviceType = kDeviceTypeInterface;
-    change.name = hidId != nullptr ? hidId : "";
-    return true;
+        change.path = event.devnode != nullptr ? event.devnode : "";
+        // ".../0003:258A:0003.0005/hidraw/hidraw3": the parent's name less
+        // its instance number.
+        const std::string devpath = event.devpath != nullptr ? event.devpath : "";
+        const std::size_t node = devpath.rfind("/hidraw/");
+        const std::size_t parent = node == std::string::npos || node == 0 ? std::string::npos
+                                                                          : devpath.rfind('/', node - 1);
+        if (parent != std::string::npos) {
+            const std::string id = devpath.substr(parent + 1, node - parent - 1);
+            change.name = id.substr(0, id.find('.'));
+        }
+        return true;
+    }
+    return false;
 }
 
-DeviceAction ActionFor(const DeviceChange& change)
+DeviceAction ActionFor(const DeviceChange& change, const std::string& openPath)
 {
-    if (change.deviceType != kDeviceTypeInterface || !IsTimerDeviceName(change.name))
+    if (change.deviceType != kDeviceTypeInterface)
         return DeviceAction::None;
-    if (change.eventType == kDeviceArrival)
+    if (change.eventType == kDeviceArrival && IsTimerDeviceName(change.name))
         return DeviceAction::Connect;
-    if (change.eventType == kDeviceRemoveComplete)
+    if (change.eventType == kDeviceRemoveComplete && !openPath.empty() && SameDevicePath(change.path, openPath))
         return DeviceAction::Disconnect;
     return DeviceAction::None;
+}
+
+bool SameDevicePath(const std::string& a, const std::string& b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    return true;
 }
 
 }  // namespace vt

@@ -25,9 +25,14 @@ public:
         changes.clear();
         // The monitor's socket does not block: null means nothing more waits.
         while (udev_device* device = udev_monitor_receive_device(m_monitor)) {
+            Uevent event;
+            event.subsystem = udev_device_get_subsystem(device);
+            event.action = udev_device_get_action(device);
+            event.hidId = udev_device_get_property_value(device, "HID_ID");
+            event.devpath = udev_device_get_devpath(device);
+            event.devnode = udev_device_get_devnode(device);
             DeviceChange change;
-            if (ChangeFromUevent(udev_device_get_action(device), udev_device_get_property_value(device, "HID_ID"),
-                                 change))
+            if (ChangeFromUevent(event, change))
                 changes.push_back(std::move(change));
             udev_device_unref(device);
         }
@@ -47,9 +52,11 @@ std::unique_ptr<DeviceWatcher> MakeSystemDeviceWatcher()
         return nullptr;
     // "udev" events come after the rules have run, and udevd finishes the
     // hidraw node's own (earlier) event before it passes on its parent's
-    // "bind": by then the node is in place with its permissions.
+    // "bind": by then the node is in place with its permissions. Removals
+    // come from the hidraw nodes, which name the node the link opened.
     udev_monitor* monitor = udev_monitor_new_from_netlink(context, "udev");
     if (monitor == nullptr || udev_monitor_filter_add_match_subsystem_devtype(monitor, "hid", nullptr) < 0 ||
+        udev_monitor_filter_add_match_subsystem_devtype(monitor, "hidraw", nullptr) < 0 ||
         udev_monitor_enable_receiving(monitor) < 0) {
         if (monitor != nullptr)
             udev_monitor_unref(monitor);

@@ -38,6 +38,7 @@ bool HidLink::Open()
             continue;
         if (!device->GetCaps(caps))
             continue;
+        m_path = path;
         m_device = std::move(device);
         m_reportPos = 0;
         m_reportPending = 0;
@@ -46,7 +47,11 @@ bool HidLink::Open()
     return false;
 }
 
-void HidLink::Close() { m_device.reset(); }
+void HidLink::Close()
+{
+    m_device.reset();
+    m_path.clear();
+}
 
 void HidLink::Report(const HidFailure& failure)
 {

@@ -45,6 +45,9 @@ public:
     bool Open();
     void Close();
     bool IsOpen() const { return m_device != nullptr; }
+    // The path of the open device as the backend enumerated it; empty while
+    // closed.
+    const std::string& OpenPath() const { return m_path; }
     // Why the timer could not be read, for the user, when the system cannot
     // make the requests at all (HidFailure::unsupported); empty otherwise.
     // Kept after the link closes, until the next Open.
@@ -65,6 +68,7 @@ private:
 
     HidBackend* m_backend;
     std::unique_ptr<HidDevice> m_device;
+    std::string m_path;
     std::string m_problem;
     DiagnosticSink m_sink = nullptr;
     std::uint8_t m_reportBuffer[kReportBufferSize] = {};

@@ -75,6 +75,7 @@ struct SimulatedTimer::State {
         DeviceChange change;
         change.eventType = eventType;
         change.name = HidIdName(device.vendorId, device.productId);
+        change.path = device.path;
         changes.push_back(std::move(change));
         wakeup->Signal();
     }

@@ -360,7 +360,7 @@ void CVT4410View::DisconnectDevice()
 
 bool CVT4410View::OnDeviceChange(const vt::DeviceChange& change)
 {
-    switch (vt::ActionFor(change)) {
+    switch (vt::ActionFor(change, vt::HidLink::Instance().OpenPath())) {
     case vt::DeviceAction::Connect:
         ConnectDevice();
         break;

@@ -453,7 +453,7 @@ TEST(DecoderPass, AnArrivalWhileOpenStartsAfresh)
     DeviceChange arrival;
     arrival.eventType = kDeviceArrival;
     arrival.name = HidIdName(kTimerVendorId, kTimerProductId);
-    ASSERT_EQ(ActionFor(arrival), DeviceAction::Connect);
+    ASSERT_EQ(ActionFor(arrival, rig.link.OpenPath()), DeviceAction::Connect);
     ASSERT_TRUE(rig.link.Open());
     rig.decoder->ResetStream();
 

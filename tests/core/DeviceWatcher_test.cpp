@@ -42,59 +42,97 @@ TEST(DeviceWatcher, TimerNames)
     EXPECT_EQ(HidIdName(0x1234, 0x00AB), "0003:00001234:000000AB");
 }
 
-TEST(DeviceWatcher, OnlyArrivalAndRemovalOfTheTimerCount)
+TEST(DeviceWatcher, TimerArrivalsConnectAndOnlyTheOpenDevicesRemovalDisconnects)
 {
     const std::string timer = "0003:0000258A:00000003", other = "0003:0000258A:00000004";
+    const std::string open = "/dev/hidraw3";
+    const std::string winOpen = R"(\\?\hid#vid_258a&pid_0003#7&1#{4d1e55b2-f16f-11cf-88cb-001111000030})";
+    const std::string winNotice = R"(\\?\HID#VID_258A&PID_0003#7&1#{4D1E55B2-F16F-11CF-88CB-001111000030})";
     const struct {
+        const char* what;
         std::uint32_t event;
         std::uint32_t deviceType;
         std::string name;
+        std::string path;
+        std::string openPath;
         DeviceAction action;
     } cases[] = {
-        {kDeviceArrival, kDeviceTypeInterface, timer, DeviceAction::Connect},
-        {kDeviceRemoveComplete, kDeviceTypeInterface, timer, DeviceAction::Disconnect},
-        {kDeviceArrival, kDeviceTypeInterface, other, DeviceAction::None},
-        {kDeviceRemoveComplete, kDeviceTypeInterface, other, DeviceAction::None},
-        {0x8001, kDeviceTypeInterface, timer, DeviceAction::None},  // query remove
-        {0x8003, kDeviceTypeInterface, timer, DeviceAction::None},  // remove pending
-        {kDeviceArrival, 2, timer, DeviceAction::None},             // a volume
+        {"a timer arrives", kDeviceArrival, kDeviceTypeInterface, timer, "", "", DeviceAction::Connect},
+        {"a second timer arrives", kDeviceArrival, kDeviceTypeInterface, timer, "/dev/hidraw4", open,
+         DeviceAction::Connect},
+        {"another device arrives", kDeviceArrival, kDeviceTypeInterface, other, "", "", DeviceAction::None},
+        {"the open timer goes", kDeviceRemoveComplete, kDeviceTypeInterface, timer, open, open,
+         DeviceAction::Disconnect},
+        {"the other timer goes", kDeviceRemoveComplete, kDeviceTypeInterface, timer, "/dev/hidraw4", open,
+         DeviceAction::None},
+        {"a timer goes, none open", kDeviceRemoveComplete, kDeviceTypeInterface, timer, open, "", DeviceAction::None},
+        {"a removal naming no device", kDeviceRemoveComplete, kDeviceTypeInterface, timer, "", open,
+         DeviceAction::None},
+        {"the open interface, in capitals", kDeviceRemoveComplete, kDeviceTypeInterface, winNotice, winNotice,
+         winOpen, DeviceAction::Disconnect},
+        {"another interface of the same timer model", kDeviceRemoveComplete, kDeviceTypeInterface, winNotice,
+         R"(\\?\HID#VID_258A&PID_0003#7&2#{4D1E55B2-F16F-11CF-88CB-001111000030})", winOpen, DeviceAction::None},
+        {"query remove", 0x8001, kDeviceTypeInterface, timer, open, open, DeviceAction::None},
+        {"remove pending", 0x8003, kDeviceTypeInterface, timer, open, open, DeviceAction::None},
+        {"a volume", kDeviceArrival, 2, timer, "", "", DeviceAction::None},
+        {"a volume going", kDeviceRemoveComplete, 2, timer, open, open, DeviceAction::None},
     };
     for (const auto& c : cases) {
         DeviceChange change;
         change.eventType = c.event;
         change.deviceType = c.deviceType;
         change.name = c.name;
-        EXPECT_EQ(ActionFor(change), c.action) << std::hex << c.event << " " << c.deviceType << " " << c.name;
+        change.path = c.path;
+        EXPECT_EQ(ActionFor(change, c.openPath), c.action) << c.what;
     }
 }
 
-TEST(DeviceWatcher, UdevActions)
+TEST(DeviceWatcher, UdevEvents)
 {
+    const char* const hidrawPath =
+        "/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.1/0003:258A:0003.0005/hidraw/hidraw3";
     const struct {
-        const char* action;
+        const char* what;
+        Uevent event;
         bool counts;
-        std::uint32_t event;
+        std::uint32_t type;
+        std::string name;
+        std::string path;
     } cases[] = {
-        {"bind", true, kDeviceArrival},
-        {"remove", true, kDeviceRemoveComplete},
-        {"add", false, 0},  // no hidraw node yet
-        {"unbind", false, 0},
-        {"change", false, 0},
-        {nullptr, false, 0},
+        {"hid bind", {"hid", "bind", "0003:0000258A:00000003", "/devices/x/0003:258A:0003.0005", nullptr}, true,
+         kDeviceArrival, "0003:0000258A:00000003", ""},
+        {"hidraw remove", {"hidraw", "remove", nullptr, hidrawPath, "/dev/hidraw3"}, true, kDeviceRemoveComplete,
+         "0003:258A:0003", "/dev/hidraw3"},
+        {"hidraw remove, odd path", {"hidraw", "remove", nullptr, "/devices/hidraw3", "/dev/hidraw3"}, true,
+         kDeviceRemoveComplete, "", "/dev/hidraw3"},
+        // The node, not its hid parent, names what went.
+        {"hid remove", {"hid", "remove", "0003:0000258A:00000003", "/devices/x/0003:258A:0003.0005", nullptr}, false,
+         0, "", ""},
+        {"hid add", {"hid", "add", "0003:0000258A:00000003", nullptr, nullptr}, false, 0, "", ""},  // no node yet
+        {"hid unbind", {"hid", "unbind", "0003:0000258A:00000003", nullptr, nullptr}, false, 0, "", ""},
+        {"hid change", {"hid", "change", "0003:0000258A:00000003", nullptr, nullptr}, false, 0, "", ""},
+        {"hidraw add", {"hidraw", "add", nullptr, hidrawPath, "/dev/hidraw3"}, false, 0, "", ""},
+        {"no action", {"hid", nullptr, "0003:0000258A:00000003", nullptr, nullptr}, false, 0, "", ""},
+        {"no subsystem", {nullptr, "bind", "0003:0000258A:00000003", nullptr, nullptr}, false, 0, "", ""},
     };
     for (const auto& c : cases) {
         DeviceChange change;
-        EXPECT_EQ(ChangeFromUevent(c.action, "0003:0000258A:00000003", change), c.counts)
-            << (c.action ? c.action : "null");
+        EXPECT_EQ(ChangeFromUevent(c.event, change), c.counts) << c.what;
         if (c.counts) {
-            EXPECT_EQ(change.eventType, c.event);
-            EXPECT_EQ(change.deviceType, kDeviceTypeInterface);
-            EXPECT_EQ(change.name, "0003:0000258A:00000003");
+            EXPECT_EQ(change.eventType, c.type) << c.what;
+            EXPECT_EQ(change.deviceType, kDeviceTypeInterface) << c.what;
+            EXPECT_EQ(change.name, c.name) << c.what;
+            EXPECT_EQ(change.path, c.path) << c.what;
         }
     }
     DeviceChange nameless;
-    ASSERT_TRUE(ChangeFromUevent("bind", nullptr, nameless));
-    EXPECT_EQ(ActionFor(nameless), DeviceAction::None);
+    ASSERT_TRUE(ChangeFromUevent({"hid", "bind", nullptr, nullptr, nullptr}, nameless));
+    EXPECT_EQ(ActionFor(nameless, ""), DeviceAction::None);
+
+    // The removal's name is a timer's as the arrival's was.
+    DeviceChange removal;
+    ASSERT_TRUE(ChangeFromUevent({"hidraw", "remove", nullptr, hidrawPath, "/dev/hidraw3"}, removal));
+    EXPECT_TRUE(IsTimerDeviceName(removal.name));
 }
 
 // Whether the descriptor can be read now, or -1 where there is none.
@@ -134,7 +172,9 @@ TEST(DeviceWatcher, TheSimulatedTimerRaisesItsChanges)
     const DeviceAction expected[] = {DeviceAction::Connect, DeviceAction::None, DeviceAction::None,
                                      DeviceAction::Disconnect};
     for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(ActionFor(changes[i]), expected[i]) << i;
+        EXPECT_EQ(ActionFor(changes[i], SimulatedTimer::kTimerPath), expected[i]) << i;
+    EXPECT_EQ(changes[2].path, sim.DevicePath(other));
+    EXPECT_EQ(changes[3].path, SimulatedTimer::kTimerPath);
     EXPECT_EQ(changes[1].eventType, kDeviceArrival);
     EXPECT_EQ(changes[2].eventType, kDeviceRemoveComplete);
     if (hasDescriptor) {
@@ -142,6 +182,28 @@ TEST(DeviceWatcher, TheSimulatedTimerRaisesItsChanges)
     }
     watcher->Drain(changes);
     EXPECT_TRUE(changes.empty());
+}
+
+TEST(DeviceWatcher, UnpluggingTheOtherOfTwoTimersKeepsTheLink)
+{
+    SimulatedTimer sim;
+    const std::size_t second = sim.AddDevice(kTimerVendorId, kTimerProductId);
+    HidLink link(&sim);
+    ASSERT_TRUE(link.Open());
+    ASSERT_EQ(link.OpenPath(), sim.DevicePath(second));  // the first enumerated
+    const auto watcher = sim.MakeWatcher();
+    std::vector<DeviceChange> changes;
+
+    sim.Unplug();  // the timer not in use
+    watcher->Drain(changes);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].name, HidIdName(kTimerVendorId, kTimerProductId)) << "the same name as the open one's";
+    EXPECT_EQ(ActionFor(changes[0], link.OpenPath()), DeviceAction::None);
+
+    sim.RemoveDevice(second);  // the one in use
+    watcher->Drain(changes);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(ActionFor(changes[0], link.OpenPath()), DeviceAction::Disconnect);
 }
 
 #ifdef __linux__

@@ -109,6 +109,19 @@ TEST_F(HidLinkTest, TheFirstMatchingDeviceInEnumerationOrderIsTaken)
     EXPECT_EQ(sim.OpenHandles(SimulatedTimer::kTimerPath), 0);
 }
 
+TEST_F(HidLinkTest, TheOpenPathIsKeptWhileOpen)
+{
+    const std::size_t second = sim.AddDevice(kTimerVendorId, kTimerProductId);
+    EXPECT_TRUE(link.OpenPath().empty());
+    ASSERT_TRUE(link.Open());
+    EXPECT_EQ(link.OpenPath(), sim.DevicePath(second));
+    sim.RemoveDevice(second);
+    ASSERT_TRUE(link.Open());
+    EXPECT_EQ(link.OpenPath(), SimulatedTimer::kTimerPath);
+    link.Close();
+    EXPECT_TRUE(link.OpenPath().empty());
+}
+
 TEST_F(HidLinkTest, AnEmptyReportEndsTheReadAtOnce)
 {
     ASSERT_TRUE(link.Open());

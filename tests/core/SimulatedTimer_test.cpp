@@ -113,7 +113,7 @@ TEST(DeviceFactory, SimGivesThePluggedInTimerReplayingTheFile)
     std::vector<DeviceChange> changes;
     setup.watcher->Drain(changes);
     ASSERT_EQ(changes.size(), 1u);
-    EXPECT_EQ(ActionFor(changes[0]), DeviceAction::Disconnect);
+    EXPECT_EQ(ActionFor(changes[0], link.OpenPath()), DeviceAction::Disconnect);
 }
 
 TEST(DeviceFactory, UnknownDevicesAreRefusedWithAReason)

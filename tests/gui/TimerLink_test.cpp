@@ -1,4 +1,5 @@
-// The record view's link to the timer: a system that cannot read the timer.
+// The record view's link to the timer: a system that cannot read the timer,
+// and two timers plugged in at once.
 #include "GuiTest.h"
 
 #include "device/HidLink.h"
@@ -38,6 +39,29 @@ TEST_F(TimerLinkTest, AKernelTooOldIsNamedInTheStatusBarAndOnStandardError)
     timer.PlugIn();
     ASSERT_TRUE(PumpUntil([&] { return timer.Remaining() == 0 && Doc().records.Count() == 1; }));
     EXPECT_EQ(StatusText(), "Connected!");
+}
+
+TEST_F(TimerLinkTest, UnpluggingTheTimerNotInUseKeepsTheLink)
+{
+    vt::SimulatedTimer& timer = UseSimulator();
+    vt::HidLink& link = vt::HidLink::Instance();
+    timer.PlugIn();
+    ASSERT_TRUE(PumpUntil([&] { return link.IsOpen(); }));
+    // The second timer's arrival reconnects, to the timer enumerated first:
+    // the second one.
+    const std::size_t second = timer.AddDevice(vt::kTimerVendorId, vt::kTimerProductId);
+    ASSERT_TRUE(PumpUntil([&] { return link.OpenPath() == timer.DevicePath(second); }));
+
+    timer.Unplug();  // the first timer, not in use
+    Pump(std::chrono::milliseconds(200));
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_TRUE(View().IsPolling());
+    EXPECT_EQ(StatusText(), "Connected!");
+
+    timer.RemoveDevice(second);  // the one in use
+    ASSERT_TRUE(PumpUntil([&] { return !link.IsOpen(); }));
+    EXPECT_FALSE(View().IsPolling());
+    EXPECT_EQ(StatusText(), "Disconnected!");
 }
 
 }  // namespace

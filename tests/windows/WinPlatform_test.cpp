@@ -134,6 +134,8 @@ const std::wstring kTimerInterface = L"\\\\?\\HID#VID_258A&PID_0003#7&2f1e&0&000
 
 TEST(DeviceChangeFromMessage, InterfaceNamesAndTheirActions)
 {
+    // The open timer as the enumeration spells it; its notices use capitals.
+    const std::string open = "\\\\?\\hid#vid_258a&pid_0003#1";
     struct Case {
         const char* what;
         std::uintptr_t event;
@@ -145,6 +147,8 @@ TEST(DeviceChangeFromMessage, InterfaceNamesAndTheirActions)
          "\\\\?\\HID#VID_258A&PID_0003#7&2f1e&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}", DeviceAction::Connect},
         {"timer pulled out", DBT_DEVICEREMOVECOMPLETE, L"\\\\?\\HID#VID_258A&PID_0003#1", "\\\\?\\HID#VID_258A&PID_0003#1",
          DeviceAction::Disconnect},
+        {"a second timer pulled out", DBT_DEVICEREMOVECOMPLETE, L"\\\\?\\HID#VID_258A&PID_0003#2",
+         "\\\\?\\HID#VID_258A&PID_0003#2", DeviceAction::None},
         {"timer about to go", DBT_DEVICEQUERYREMOVE, L"\\\\?\\HID#VID_258A&PID_0003#1", "\\\\?\\HID#VID_258A&PID_0003#1",
          DeviceAction::None},
         {"another device", DBT_DEVICEARRIVAL, L"\\\\?\\HID#VID_046D&PID_C077#1", "\\\\?\\HID#VID_046D&PID_C077#1",
@@ -160,7 +164,8 @@ TEST(DeviceChangeFromMessage, InterfaceNamesAndTheirActions)
         EXPECT_EQ(change.eventType, c.event) << c.what;
         EXPECT_EQ(change.deviceType, kDeviceTypeInterface) << c.what;
         EXPECT_EQ(change.name, c.utf8) << c.what;
-        EXPECT_EQ(ActionFor(change), c.action) << c.what;
+        EXPECT_EQ(change.path, c.utf8) << c.what;
+        EXPECT_EQ(ActionFor(change, open), c.action) << c.what;
     }
 }
 
@@ -170,7 +175,7 @@ TEST(DeviceChangeFromMessage, DataThatIsNotAnInterfaceNameIsNotTaken)
     DeviceChange change = DeviceChangeFromMessage(DBT_DEVNODES_CHANGED, 0);
     EXPECT_EQ(change.eventType, std::uint32_t(DBT_DEVNODES_CHANGED));
     EXPECT_EQ(change.deviceType, 0u);
-    EXPECT_EQ(ActionFor(change), DeviceAction::None);
+    EXPECT_EQ(ActionFor(change, ""), DeviceAction::None);
 
     // An event that carries no pointer: its lParam is never read.
     change = DeviceChangeFromMessage(DBT_QUERYCHANGECONFIG, 1);
@@ -183,7 +188,7 @@ TEST(DeviceChangeFromMessage, DataThatIsNotAnInterfaceNameIsNotTaken)
     change = DeviceChangeFromMessage(DBT_DEVICEARRIVAL, reinterpret_cast<std::intptr_t>(&volume));
     EXPECT_EQ(change.deviceType, std::uint32_t(DBT_DEVTYP_VOLUME));
     EXPECT_TRUE(change.name.empty());
-    EXPECT_EQ(ActionFor(change), DeviceAction::None);
+    EXPECT_EQ(ActionFor(change, ""), DeviceAction::None);
 
     // A name is never read past the size the sender gave.
     const std::size_t nameOffset = offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name);
@@ -192,7 +197,7 @@ TEST(DeviceChangeFromMessage, DataThatIsNotAnInterfaceNameIsNotTaken)
     auto tooSmall = InterfaceData(kTimerInterface, DWORD(nameOffset));
     change = DeviceChangeFromMessage(DBT_DEVICEARRIVAL, Param(tooSmall));
     EXPECT_TRUE(change.name.empty());
-    EXPECT_EQ(ActionFor(change), DeviceAction::None);
+    EXPECT_EQ(ActionFor(change, ""), DeviceAction::None);
 }
 
 TEST(HidNotifications, AWindowRegistersAndUnregisters)

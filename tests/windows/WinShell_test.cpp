@@ -288,7 +288,10 @@ TEST(ViewDeviceHook, DeviceChangeMessagesReachTheViewAndAreAnsweredTrue)
     TestWindow view;
     std::vector<DeviceAction> actions;
     {
-        ViewDeviceHook hook(view.Get(), nullptr, [&](const DeviceChange& change) { actions.push_back(ActionFor(change)); });
+        // The link has the timer open, as the enumeration spells it.
+        const std::string open = "\\\\?\\hid#vid_258a&pid_0003#7&1";
+        ViewDeviceHook hook(view.Get(), nullptr,
+                            [&](const DeviceChange& change) { actions.push_back(ActionFor(change, open)); });
         EXPECT_NE(hook.Registration(), nullptr);
         EXPECT_FALSE(hook.Polling());
 
@@ -328,7 +331,7 @@ TEST(ViewDeviceHook, TheSimulatedTimersChangesArePolledOnTheWindow)
     SimulatedTimer sim;
     const auto watcher = sim.MakeWatcher();
     std::vector<DeviceAction> actions;
-    auto record = [&](const DeviceChange& change) { actions.push_back(ActionFor(change)); };
+    auto record = [&](const DeviceChange& change) { actions.push_back(ActionFor(change, SimulatedTimer::kTimerPath)); };
     {
         ViewDeviceHook hook(view.Get(), watcher.get(), record);
         EXPECT_EQ(hook.Registration(), nullptr);  // the system's notices are not followed then
