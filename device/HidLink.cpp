@@ -38,6 +38,11 @@ bool HidLink::Open()
             continue;
         if (!device->GetCaps(caps))
             continue;
+        // The timer's own collection only: a composite device's keyboard and
+        // mouse collections (which Windows refuses to open) carry the same
+        // identifiers.
+        if (caps.usagePage != kTimerUsagePage)
+            continue;
         m_path = path;
         m_device = std::move(device);
         m_reportPos = 0;

@@ -14,6 +14,9 @@ namespace vt {
 // The timer's USB identifiers.
 inline constexpr std::uint16_t kTimerVendorId = 0x258A;
 inline constexpr std::uint16_t kTimerProductId = 0x0003;
+// The usage page of the timer's own collection (vendor-defined). A composite
+// device's keyboard or mouse collection (page 1) shares its identifiers.
+inline constexpr std::uint16_t kTimerUsagePage = 0xFF00;
 
 // Writes one diagnostic line where the platform's developers look for it.
 void WriteDiagnosticLine(const char* line);
@@ -42,6 +45,7 @@ public:
     // Null restores the platform's own sink (WriteDiagnosticLine).
     void SetDiagnosticSink(DiagnosticSink sink) { m_sink = sink; }
 
+    // Opens the first collection with the timer's identifiers and usage page.
     bool Open();
     void Close();
     bool IsOpen() const { return m_device != nullptr; }

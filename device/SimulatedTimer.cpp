@@ -20,6 +20,8 @@ struct SimDevice {
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
     SimulatedTimer::Flaw flaw = SimulatedTimer::Flaw::None;
+    std::uint16_t usagePage = kTimerUsagePage;
+    std::uint16_t usage = 0x0001;
     bool present = true;
     unsigned generation = 0;  // counts pluggings, so old handles stay dead
     int openHandles = 0;
@@ -133,8 +135,8 @@ public:
         if (!Alive() || Device().flaw == SimulatedTimer::Flaw::NoCaps)
             return false;
         caps = HidCaps{};
-        caps.usagePage = 0xFF00;  // vendor-defined, like the timer's
-        caps.usage = 0x0001;
+        caps.usagePage = Device().usagePage;
+        caps.usage = Device().usage;
         caps.inputReportLength = HidLink::kReportLength;
         return true;
     }
@@ -324,13 +326,16 @@ void SimulatedTimer::SetClock(Clock clock) { m_state->clock = clock; }
 
 void SimulatedTimer::SetKernelRelease(std::string release) { m_state->kernelRelease = std::move(release); }
 
-std::size_t SimulatedTimer::AddDevice(std::uint16_t vendorId, std::uint16_t productId, Flaw flaw)
+std::size_t SimulatedTimer::AddDevice(std::uint16_t vendorId, std::uint16_t productId, Flaw flaw,
+                                      std::uint16_t usagePage, std::uint16_t usage)
 {
     SimDevice d;
     d.path = "sim:device" + std::to_string(m_state->devices.size());
     d.vendorId = vendorId;
     d.productId = productId;
     d.flaw = flaw;
+    d.usagePage = usagePage;
+    d.usage = usage;
     m_state->devices.push_back(d);
     m_state->Raise(kDeviceArrival, d);
     return m_state->devices.size() - 1;

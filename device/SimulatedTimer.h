@@ -74,8 +74,10 @@ public:
     void SetKernelRelease(std::string release);
 
     // Another HID device, plugged in at once (raising an arrival). It is
-    // enumerated before the timer and answers every request empty.
-    std::size_t AddDevice(std::uint16_t vendorId, std::uint16_t productId, Flaw flaw = Flaw::None);
+    // enumerated before the timer and answers every request empty. Its top
+    // collection is the timer's (vendor page 0xFF00, usage 1) unless given.
+    std::size_t AddDevice(std::uint16_t vendorId, std::uint16_t productId, Flaw flaw = Flaw::None,
+                          std::uint16_t usagePage = 0xFF00, std::uint16_t usage = 0x0001);
     void RemoveDevice(std::size_t id);
     std::string DevicePath(std::size_t id) const;
 

@@ -111,6 +111,7 @@ private:
         }
         bool GetCaps(HidCaps& caps) override
         {
+            caps.usagePage = kTimerUsagePage;
             caps.inputReportLength = HidLink::kReportLength;
             return true;
         }

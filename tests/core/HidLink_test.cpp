@@ -109,6 +109,32 @@ TEST_F(HidLinkTest, TheFirstMatchingDeviceInEnumerationOrderIsTaken)
     EXPECT_EQ(sim.OpenHandles(SimulatedTimer::kTimerPath), 0);
 }
 
+TEST_F(HidLinkTest, KeyboardAndMouseCollectionsOfTheTimerArePassedOver)
+{
+    // A composite device: its keyboard, mouse and consumer-control
+    // collections carry the timer's identifiers and come first.
+    const auto collection = [&](std::uint16_t usagePage, std::uint16_t usage) {
+        return sim.AddDevice(kTimerVendorId, kTimerProductId, SimulatedTimer::Flaw::None, usagePage, usage);
+    };
+    const std::size_t keyboard = collection(0x0001, 0x0006);
+    const std::size_t mouse = collection(0x0001, 0x0002);
+    const std::size_t consumer = collection(0x000C, 0x0001);
+    sim.SetStream({1, 2, 3});
+
+    ASSERT_TRUE(link.Open());
+    EXPECT_EQ(link.OpenPath(), SimulatedTimer::kTimerPath);
+    EXPECT_EQ(sim.OpenHandles(SimulatedTimer::kTimerPath), 1);
+    for (std::size_t id : {keyboard, mouse, consumer})
+        EXPECT_EQ(sim.OpenHandles(sim.DevicePath(id)), 0) << sim.DevicePath(id);
+    EXPECT_EQ(link.caps.usagePage, kTimerUsagePage);
+    EXPECT_EQ(ReadSome(10), (std::vector<std::uint8_t>{1, 2, 3}));
+
+    // Without the timer's own collection there is nothing to open.
+    sim.Unplug();
+    EXPECT_FALSE(link.Open());
+    EXPECT_TRUE(link.OpenPath().empty());
+}
+
 TEST_F(HidLinkTest, TheOpenPathIsKeptWhileOpen)
 {
     const std::size_t second = sim.AddDevice(kTimerVendorId, kTimerProductId);
@@ -263,7 +289,11 @@ public:
         a.productId = kTimerProductId;
         return true;
     }
-    bool GetCaps(HidCaps&) override { return true; }
+    bool GetCaps(HidCaps& caps) override
+    {
+        caps.usagePage = kTimerUsagePage;
+        return true;
+    }
     bool GetInputReport(std::uint8_t*, std::size_t, HidFailure& failure) override
     {
         failure.code = 0x1F;
