@@ -277,7 +277,8 @@ void CVT4410View::OnFilePrint(wxCommandEvent&) {}
 
 wxPrintout* CVT4410View::OnCreatePrintout()
 {
-    return new CRecordPrintout(Doc()->records, GetDocument()->GetUserReadableName());
+    return new CRecordPrintout(Doc()->records, GetDocument()->GetUserReadableName(),
+                               wxGetApp().DocManager()->GetPageSetupDialogData());
 }
 
 void CVT4410View::OnSelchangeRecord(wxCommandEvent&) { ShowSelectedRecord(); }

@@ -1,6 +1,9 @@
 #include "view/RecordPrintout.h"
 
+#include <algorithm>
+
 #include <wx/dc.h>
+#include <wx/display.h>
 #include <wx/docview.h>
 #include <wx/log.h>
 #include <wx/printdlg.h>
@@ -28,15 +31,19 @@ wxRect ToWxRect(const vt::PrintRect& r) { return wxRect(wxPoint(r.left, r.top), 
 
 }  // namespace
 
-CRecordPrintout::CRecordPrintout(const vt::RecordList& records, const wxString& title)
-    : wxPrintout(title), m_records(records)
+CRecordPrintout::CRecordPrintout(const vt::RecordList& records, const wxString& title,
+                                 const wxPageSetupDialogData& pageSetup)
+    : wxPrintout(title), m_records(records), m_pageSetup(pageSetup)
 {
 }
 
 void CRecordPrintout::PrepareContext()
 {
     wxDC* dc = GetDC();
-    MapScreenSizeToPage();
+    MapScreenSizeToPageMargins(m_pageSetup);
+    // The layout counts from 0, 0: the top left corner inside the margins.
+    const wxRect inside = GetLogicalPageMarginsRect(m_pageSetup);
+    OffsetLogicalOrigin(inside.GetLeft(), inside.GetTop());
     // A context with no font of its own (GTK's printing context, for one)
     // gets a plain sans-serif at 10 points.
     if (!dc->GetFont().IsOk())
@@ -49,8 +56,9 @@ void CRecordPrintout::Prepare()
 {
     PrepareContext();
     m_layout.Measure(DcMeasurer(*GetDC()));
-    const wxRect page = GetLogicalPageRect();
-    m_area = {page.GetLeft(), page.GetTop(), page.GetLeft() + page.GetWidth(), page.GetTop() + page.GetHeight()};
+    const wxRect inside = GetLogicalPageMarginsRect(m_pageSetup);
+    m_area = {inside.GetLeft(), inside.GetTop(), inside.GetLeft() + inside.GetWidth(),
+              inside.GetTop() + inside.GetHeight()};
     m_pages = m_layout.CountPages(m_records, m_area);
 }
 
@@ -122,8 +130,18 @@ wxPreviewFrame* ShowRecordPreview(wxView& view, wxWindow* parent, const wxPrintD
         return nullptr;
     }
     auto* frame = new wxPreviewFrame(preview, parent, "Print Preview");
-    frame->Centre(wxBOTH);
     frame->Initialize();
+    // Wholly on the screen that holds the main window, over it.
+    const int screen = parent != nullptr ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;
+    const wxRect area = wxDisplay(screen == wxNOT_FOUND ? 0u : unsigned(screen)).GetClientArea();
+    wxRect place = frame->GetRect();
+    wxSize size = place.GetSize();
+    size.DecTo(area.GetSize());
+    place.SetSize(size);
+    place = place.CenterIn(parent != nullptr ? parent->GetScreenRect() : area);
+    place.SetPosition(wxPoint(std::clamp(place.GetLeft(), area.GetLeft(), area.GetRight() + 1 - place.GetWidth()),
+                              std::clamp(place.GetTop(), area.GetTop(), area.GetBottom() + 1 - place.GetHeight())));
+    frame->SetSize(place);
     frame->Show(true);
     return frame;
 }

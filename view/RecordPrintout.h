@@ -2,6 +2,7 @@
 // the print preview that shows them.
 #pragma once
 
+#include <wx/cmndata.h>
 #include <wx/print.h>
 
 #include "data/RecordList.h"
@@ -13,8 +14,9 @@ class wxView;
 class CRecordPrintout : public wxPrintout {
 public:
     // Works on a copy of the records, so that a download arriving while the
-    // preview is open cannot move the pages under it.
-    CRecordPrintout(const vt::RecordList& records, const wxString& title);
+    // preview is open cannot move the pages under it. The pages are laid
+    // out inside the page set-up's margins, never outside the printable area.
+    CRecordPrintout(const vt::RecordList& records, const wxString& title, const wxPageSetupDialogData& pageSetup);
 
     // Measures the context and lays the material out once, so that the page
     // count is known before the first page is asked for.
@@ -31,12 +33,13 @@ public:
 
 private:
     // One page of the printout is the page at screen size, whatever the
-    // zoom or the printer's resolution; a context without a font of its own
-    // gets Sans 10.
+    // zoom or the printer's resolution, with its origin at the top left of
+    // the margins; a context without a font of its own gets Sans 10.
     void PrepareContext();
     void Prepare();
 
     vt::RecordList m_records;
+    wxPageSetupDialogData m_pageSetup;
     vt::PrintLayout m_layout;
     vt::PrintRect m_area;
     int m_pages = 0;  // 0 until laid out

@@ -9,6 +9,7 @@
 #else
 #include <wx/gtk/print.h>
 #endif
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/printdlg.h>
 
@@ -121,6 +122,10 @@ protected:
         auto* printout = dynamic_cast<CRecordPrintout*>(preview->GetPrintout());
         EXPECT_NE(printout, nullptr);
         EXPECT_TRUE(PumpUntil([&] { return printout != nullptr && printout->PageCount() > 0 && frame->IsShown(); }));
+        // Wholly on the screen that holds the main window.
+        const int screen = wxDisplay::GetFromWindow(&Frame());
+        const wxRect area = wxDisplay(screen == wxNOT_FOUND ? 0u : unsigned(screen)).GetClientArea();
+        EXPECT_TRUE(area.Contains(frame->GetScreenRect())) << frame->GetScreenRect().x << "," << frame->GetScreenRect().y;
         return preview;
     }
 };
@@ -199,11 +204,21 @@ TEST_F(PrintingTest, PageStartsAtTheTopLeftAndIsFourColumnsWide)
     const int columnWidth = printout.Layout().ColumnWidth();
     ASSERT_GT(lineHeight, 0);
     ASSERT_GT(columnWidth, 0);
+    // The page set-up's margins, in those pixels: nothing touches the
+    // paper's edge.
+    const wxPageSetupDialogData& setup = App().DocManager()->GetPageSetupDialogData();
+    const wxSize ppi = wxGetDisplayPPI();
+    const int left = int(setup.GetMarginTopLeft().x * ppi.x / 25.4);
+    const int top = int(setup.GetMarginTopLeft().y * ppi.y / 25.4);
+    ASSERT_GT(left, 0);
+    ASSERT_GT(top, 0);
     const wxRect ink = InkBounds(page);
-    EXPECT_LT(ink.GetLeft(), columnWidth / 10) << "the date line starts at the left edge";
-    EXPECT_LT(ink.GetTop(), lineHeight) << "the first line is the page's first";
-    EXPECT_LE(ink.GetRight(), 4 * columnWidth) << "the table is four columns wide";
-    EXPECT_GT(ink.GetRight(), 3 * columnWidth) << "the speeds sit in the fourth column";
+    EXPECT_GE(ink.GetLeft(), left - 2) << "inside the left margin";
+    EXPECT_LT(ink.GetLeft(), left + columnWidth / 10) << "the date line starts at the left margin";
+    EXPECT_GE(ink.GetTop(), top - 2) << "inside the top margin";
+    EXPECT_LT(ink.GetTop(), top + lineHeight) << "the first line is the page's first";
+    EXPECT_LE(ink.GetRight(), left + 4 * columnWidth + 2) << "the table is four columns wide";
+    EXPECT_GT(ink.GetRight(), left + 3 * columnWidth) << "the speeds sit in the fourth column";
 }
 
 TEST_F(PrintingTest, PrintCommandsPrintNothing)
