@@ -10,6 +10,13 @@
 // One blank and a braced GUID of our own: every copy of the program uses it.
 inline constexpr const char* kInstanceName = " {303B157D-35FF-4E7F-88A9-5C3AE779CB10}";
 
+// What a start of the program is to be.
+enum class InstanceRole {
+    First,       // the running instance: it holds the lock and answers later starts
+    HandedOver,  // another instance was woken; this start ends with success
+    Refused,     // it can neither run nor hand over; it has said why
+};
+
 class CLimitSingleInstance {
 public:
     explicit CLimitSingleInstance(const wxString& instanceName = kInstanceName);
@@ -17,9 +24,10 @@ public:
     CLimitSingleInstance(const CLimitSingleInstance&) = delete;
     CLimitSingleInstance& operator=(const CLimitSingleInstance&) = delete;
 
-    // True when another instance of this user's was already running when
-    // this one was created.
-    bool OtherInstanceExists() const;
+    // Settles this start once the toolkit is up. An instance that does not
+    // answer within about a second is taken over when its lock is free;
+    // when nothing works the reason is shown in a message box.
+    InstanceRole TakeRole();
 
     // Asks the running instance to come to the front; false when it could
     // not be reached.

@@ -25,7 +25,15 @@ CLimitSingleInstance::CLimitSingleInstance(const wxString& instanceName)
 
 CLimitSingleInstance::~CLimitSingleInstance() = default;
 
-bool CLimitSingleInstance::OtherInstanceExists() const { return m_impl->guard.OtherInstanceExists(); }
+InstanceRole CLimitSingleInstance::TakeRole()
+{
+    if (!m_impl->guard.OtherInstanceExists())
+        return InstanceRole::First;
+    // A posted broadcast gets no answer: the start ends as handed over
+    // whatever came of it.
+    ActivateOtherInstance();
+    return InstanceRole::HandedOver;
+}
 
 bool CLimitSingleInstance::ActivateOtherInstance() { return m_impl->guard.BroadcastActivation(); }
 

@@ -71,10 +71,14 @@ bool CVT4410App::OnInit()
 {
     // A later start only hands over: it ends with no window and no settings
     // touched.
-    if (OtherInstanceExists()) {
-        ActivateOtherInstance();
+    switch (TakeRole()) {
+    case InstanceRole::First:
+        break;
+    case InstanceRole::HandedOver:
         m_bHandedOver = true;
         return true;  // OnRun ends at once, with success
+    case InstanceRole::Refused:
+        return false;  // the reason has been shown
     }
 
     wxInitAllImageHandlers();
@@ -151,13 +155,8 @@ bool CVT4410App::OnInit()
 
     ProcessCommandLine();
 
-    if (m_bStartHidden)
-        m_frame->Hide();
-    else
-        m_frame->Show();
-
-    CreateTrayIcon();
-    ListenForActivation([this] { ActivateFromOtherStart(); });
+    // Before the window can be seen: from then on a termination request
+    // is a real close, not the end of the process.
     CloseOnTerminationRequest([this] {
         // Every top-level window may pass the request on: ask once.
         if (m_frame == nullptr || m_frame->IsBeingDeleted())
@@ -173,6 +172,14 @@ bool CVT4410App::OnInit()
         if (m_bSettingsLoaded)
             SaveSettings();
     });
+
+    if (m_bStartHidden)
+        m_frame->Hide();
+    else
+        m_frame->Show();
+
+    CreateTrayIcon();
+    ListenForActivation([this] { ActivateFromOtherStart(); });
     return true;
 }
 

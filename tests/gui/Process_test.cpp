@@ -1,11 +1,15 @@
-// The built program as a process under Xvfb: start-up, the single instance,
-// "-tray", a file on the command line, and the settings written at exit.
+// The built program as a process under Xvfb: start-up, the single instance
+// and where it keeps its lock, "-tray", a file on the command line, and the
+// settings written at exit.
 // The window is found with xdotool, the program ended as the session would
 // end it (SIGTERM, which closes its window for real).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +33,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const char* const kSocketName = "VT4410 {303B157D-35FF-4E7F-88A9-5C3AE779CB10}.socket";
+const char* const kLockName = "VT4410 {303B157D-35FF-4E7F-88A9-5C3AE779CB10}.lock";
 
 using vt::test::WaitFor;
 
@@ -142,6 +147,20 @@ protected:
         return pid;
     }
 
+    // Another program, ended with the test.
+    pid_t Spawn(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> strings = args;
+        std::vector<char*> argv;
+        for (std::string& s : strings)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0) << args[0];
+        m_started.push_back(pid);
+        return pid;
+    }
+
     // The exit status, or nothing when it did not end in time.
     std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout = 15s)
     {
@@ -152,13 +171,32 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
-    // The first instance is ready to answer once its handover socket exists.
-    bool WaitReady() { return WaitFor([&] { return fs::exists(m_runtime / kSocketName); }); }
+    // The program has come up once its window or its icon is on screen:
+    // neither shows before its start-up is through. Its socket comes much
+    // earlier, with the lock, so that later starts queue meanwhile.
+    bool WaitReady()
+    {
+        return WaitFor([&] {
+            return fs::exists(m_runtime / kSocketName) &&
+                   (!Windows(".* - Velotrak", true).empty() || FindWindow("VT4410", 12, 32).has_value());
+        });
+    }
 
     std::optional<int> Terminate(pid_t pid)
     {
         ::kill(pid, SIGTERM);
         return WaitExit(pid);
+    }
+
+    // The program's message box: shown, then answered with Return.
+    bool AnswerMessageBox()
+    {
+        std::vector<std::string> boxes;
+        if (!WaitFor([&] { return !(boxes = Windows("Velotrak", true)).empty(); }))
+            return false;
+        const std::string id = boxes.front().substr(0, boxes.front().find('\n'));
+        const std::string command = "xdotool windowfocus --sync " + id + " sleep 0.3 key Return";
+        return std::system(command.c_str()) == 0;
     }
 
     std::string Settings() { return vt::test::ReadText(m_home.Path() / ".config/Velotrak.conf"); }
@@ -306,6 +344,106 @@ TEST_F(ProcessTest, SimulatedTimerFromTheEnvironmentDownloads)
     }));
     ::kill(pid, SIGKILL);
     WaitExit(pid);
+}
+
+// A file's type and permission bits, without following a link.
+mode_t Mode(const fs::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+TEST_F(ProcessTest, AStaleLockNamingAnotherRunningProgramIsTakenOver)
+{
+    // A lock file left by a program that ended, whose process id now
+    // belongs to another program.
+    const pid_t other = Spawn({"sleep", "60"});
+    std::ofstream(m_runtime / kLockName) << other << "\n";
+    fs::permissions(m_runtime / kLockName, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
+
+    const pid_t first = Start({});
+    EXPECT_TRUE(WaitFor([] { return Windows("Untitled - Velotrak", true).size() == 1; })) << "it starts with its window";
+    ASSERT_TRUE(WaitReady());
+    const pid_t second = Start({});
+    EXPECT_EQ(WaitExit(second), 0) << "and answers a later start as the running instance";
+    EXPECT_EQ(Terminate(first), 0);
+}
+
+TEST_F(ProcessTest, AStartThatCanNeitherRunNorHandOverSaysWhyAndFails)
+{
+    const fs::path tmp = m_home.Path() / "tmp";
+    const fs::path elsewhere = m_home.Path() / "elsewhere";
+    fs::create_directories(tmp);
+    fs::create_directory(elsewhere);
+    fs::permissions(elsewhere, fs::perms::owner_all, fs::perm_options::replace);
+    const fs::path privateFolder = tmp / ("VT4410-" + std::to_string(::geteuid()));
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"the lock is held by a program that does not answer",
+         [&] {
+             const std::string lock = m_runtime / kLockName;
+             Spawn({"flock", lock, "sleep", "60"});
+             ASSERT_TRUE(WaitFor([&] {
+                 const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+                 const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+                 if (fd >= 0)
+                     ::close(fd);
+                 return held;
+             }));
+         }},
+        {"no runtime folder, and the private folder is a link to a folder of ours",
+         [&] {
+             m_env["XDG_RUNTIME_DIR"] = "";
+             m_env["TMPDIR"] = tmp;
+             fs::create_directory_symlink(elsewhere, privateFolder);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        const pid_t pid = Start({});
+        EXPECT_TRUE(AnswerMessageBox());
+        EXPECT_TRUE(Windows("Untitled - Velotrak", false).empty()) << "no main window";
+        // A failed start-up: the toolkit's entry returns -1.
+        EXPECT_EQ(WaitExit(pid), 255) << "it ends once the message is answered";
+    }
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing was made through the link";
+}
+
+TEST_F(ProcessTest, WithoutARuntimeFolderTheLockAndSocketAreTheUsersAlone)
+{
+    // No session runtime folder and the widest umask: still no other user
+    // may reach the socket or the folder it lies in.
+    const fs::path tmp = m_home.Path() / "tmp";
+    fs::create_directories(tmp);
+    m_env["XDG_RUNTIME_DIR"] = "";
+    m_env["TMPDIR"] = tmp;
+    const fs::path folder = tmp / ("VT4410-" + std::to_string(::geteuid()));
+
+    const mode_t umask = ::umask(0);
+    const pid_t first = Start({});
+    ::umask(umask);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / kSocketName); }));
+    ASSERT_TRUE(WaitFor([] { return !Windows("Untitled - Velotrak", true).empty(); }));
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode, S_IFDIR | 0700);
+    EXPECT_EQ(Mode(folder / kSocketName), S_IFSOCK | 0600);
+    EXPECT_EQ(Mode(folder / kLockName), S_IFREG | 0600);
+    for (const auto& entry : fs::directory_iterator(m_home.Path()))
+        EXPECT_EQ(entry.path().filename().string().find("VT4410"), std::string::npos) << entry.path();
+
+    // A later start finds the folder already there, checks it and hands over.
+    ::umask(0);
+    const pid_t second = Start({});
+    ::umask(umask);
+    EXPECT_EQ(WaitExit(second), 0);
+    EXPECT_EQ(Terminate(first), 0);
+    EXPECT_FALSE(fs::exists(folder / kSocketName)) << "the socket goes with the program";
 }
 
 }  // namespace
