@@ -45,6 +45,26 @@ wxString SettingsEntry(const char* name) { return wxString("/") + res::kSettings
 
 const wxString kRecentFilesGroup = "/Recent File List";
 
+// The user's documents folder; empty when there is none.
+wxString DocumentsFolder()
+{
+    const wxString documents = wxStandardPaths::Get().GetDocumentsDir();
+#ifdef __WXMSW__
+    return documents;  // the shell's Documents folder
+#else
+    // With no documents entry in user-dirs.dirs the toolkit answers the home
+    // folder itself; other programs take ~/Documents then.
+    const wxString home = wxGetUserHome();
+    if (home.empty())
+        return wxString();
+    wxFileName homeFolder = wxFileName::DirName(home);
+    if (!documents.empty() && !wxFileName::DirName(documents).SameAs(homeFolder))
+        return documents;
+    homeFolder.AppendDir("Documents");
+    return homeFolder.GetPath();
+#endif
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(CVT4410App, wxApp)
@@ -268,7 +288,7 @@ void CVT4410App::SaveSettings()
 std::string CVT4410App::WorkOutDefaultPath() const
 {
     wxString folder;
-    const wxString documents = wxStandardPaths::Get().GetDocumentsDir();
+    const wxString documents = DocumentsFolder();
     if (!documents.empty()) {
         folder = documents;
     } else {
@@ -279,9 +299,12 @@ std::string CVT4410App::WorkOutDefaultPath() const
     if (!wxFileName::IsPathSeparator(folder.Last()))
         folder += wxFileName::GetPathSeparator();
     folder += documents.empty() ? wxString("Record") : wxString(res::AFX_IDS_APP_TITLE);
-    // One level only; if it fails, saving there fails later and says so.
-    if (!wxFileName::DirExists(folder))
+    // One level only; if it fails (no ~/Documents), saving there fails later
+    // and says so, rather than a box at every start.
+    if (!wxFileName::DirExists(folder)) {
+        wxLogNull quiet;
         wxFileName::Mkdir(folder, wxS_DIR_DEFAULT);
+    }
     return ToUtf8(folder);
 }
 

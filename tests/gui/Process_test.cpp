@@ -446,4 +446,26 @@ TEST_F(ProcessTest, WithoutARuntimeFolderTheLockAndSocketAreTheUsersAlone)
     EXPECT_FALSE(fs::exists(folder / kSocketName)) << "the socket goes with the program";
 }
 
+TEST_F(ProcessTest, WithoutADocumentsSettingTheRecordFolderIsInDocuments)
+{
+    // No user-dirs.dirs: the documents folder is ~/Documents, not the home
+    // folder itself. Only the last level is ever made.
+    const fs::path documents = m_home.Path() / "Documents";
+    for (const bool documentsExist : {true, false}) {
+        SCOPED_TRACE(documentsExist ? "with ~/Documents" : "without ~/Documents");
+        fs::remove_all(documents);
+        fs::remove_all(m_home.Path() / ".config");
+        if (documentsExist)
+            fs::create_directory(documents);
+        const pid_t pid = Start({});
+        ASSERT_TRUE(WaitReady());
+        EXPECT_EQ(fs::is_directory(documents / "Velotrak"), documentsExist);
+        EXPECT_FALSE(fs::exists(m_home.Path() / "Velotrak"));
+        EXPECT_EQ(Terminate(pid), 0);
+        const std::string settings = Settings();
+        EXPECT_NE(settings.find("Default\\ Path=" + (documents / "Velotrak").string() + "\n"), std::string::npos)
+            << settings;
+    }
+}
+
 }  // namespace
