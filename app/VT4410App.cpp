@@ -37,7 +37,14 @@ namespace {
 class CVT4410DocManager : public wxDocManager {
 public:
     // Initialised only once constructed, so that our file history is made.
-    CVT4410DocManager() : wxDocManager(0, false) { Initialize(); }
+    CVT4410DocManager() : wxDocManager(0, false)
+    {
+        Initialize();
+        // Printed pages keep clear of the paper's edge until the page set-up
+        // gives margins of its own (millimetres).
+        GetPageSetupDialogData().SetMarginTopLeft(wxPoint(15, 15));
+        GetPageSetupDialogData().SetMarginBottomRight(wxPoint(15, 15));
+    }
     wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(res::kRecentFileCount); }
 };
 
