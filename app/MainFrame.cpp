@@ -18,6 +18,9 @@
 namespace {
 
 constexpr int kIndicatorPollMs = 250;
+// A menu of the bar opening this soon after another closed is the pointer
+// or the arrow keys passing on to it.
+constexpr long kPassOverMs = 150;
 
 struct Indicator {
     wxKeyCode key;
@@ -37,6 +40,7 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
     EVT_UPDATE_UI(res::ID_HIDE_WINDOW, CMainFrame::OnUpdateHideWindow)
     EVT_UPDATE_UI(res::ID_CONTINUE_SAVE, CMainFrame::OnUpdateContinueSave)
     EVT_MENU_OPEN(CMainFrame::OnMenuOpen)
+    EVT_MENU_CLOSE(CMainFrame::OnMenuClose)
     EVT_TIMER(wxID_ANY, CMainFrame::OnIndicatorTimer)
     EVT_DROP_FILES(CMainFrame::OnDropFiles)
 wxEND_EVENT_TABLE()
@@ -178,19 +182,34 @@ void CMainFrame::OnUpdateContinueSave(wxUpdateUIEvent& event)
 
 void CMainFrame::OnMenuOpen(wxMenuEvent& event)
 {
-    // "&Help" is a command on the menu bar itself: its empty menu opening
-    // is the click.
-    // Only a click or its key chooses it: the pointer sliding over it from
-    // an open menu opens its empty menu too, with no button or key down.
+    // "&Help" is a command on the menu bar itself: its empty menu opening is
+    // the click, or its key. The pointer sliding over it from an open menu
+    // (or the arrow keys moving there) opens it too, while or right after
+    // another menu of the bar is open: that is no command.
     wxMenuBar* bar = GetMenuBar();
-    const bool chosen = wxGetMouseState().LeftIsDown() || wxGetKeyState(WXK_ALT);
-    if (chosen && bar != nullptr && event.GetMenu() != nullptr &&
-        event.GetMenu() == bar->GetMenu(bar->GetMenuCount() - 1)) {
-        CallAfter([this] {
-            wxCommandEvent help(wxEVT_MENU, res::ID_HELP_BOX);
-            help.SetEventObject(this);
-            ProcessWindowEvent(help);
-        });
+    wxMenu* menu = event.GetMenu();
+    if (bar != nullptr && menu != nullptr && menu->GetMenuBar() == bar) {
+        const bool passingOver =
+            m_openBarMenus > 0 || wxGetLocalTimeMillis() - m_lastBarMenuClose < kPassOverMs;
+        ++m_openBarMenus;
+        if (!passingOver && menu == bar->GetMenu(bar->GetMenuCount() - 1)) {
+            CallAfter([this] {
+                wxCommandEvent help(wxEVT_MENU, res::ID_HELP_BOX);
+                help.SetEventObject(this);
+                ProcessWindowEvent(help);
+            });
+        }
+    }
+    event.Skip();
+}
+
+void CMainFrame::OnMenuClose(wxMenuEvent& event)
+{
+    wxMenuBar* bar = GetMenuBar();
+    wxMenu* menu = event.GetMenu();
+    if (bar != nullptr && menu != nullptr && menu->GetMenuBar() == bar && m_openBarMenus > 0) {
+        --m_openBarMenus;
+        m_lastBarMenuClose = wxGetLocalTimeMillis();
     }
     event.Skip();
 }

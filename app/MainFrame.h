@@ -51,6 +51,7 @@ private:
     void OnUpdateHideWindow(wxUpdateUIEvent& event);
     void OnUpdateContinueSave(wxUpdateUIEvent& event);
     void OnMenuOpen(wxMenuEvent& event);
+    void OnMenuClose(wxMenuEvent& event);
     void OnIndicatorTimer(wxTimerEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
 
@@ -59,6 +60,8 @@ private:
     wxTimer m_indicatorTimer;
     bool m_bRealClose = false;
     bool m_bHideToTray = true;
+    int m_openBarMenus = 0;             // menus of the bar open right now
+    wxLongLong m_lastBarMenuClose = 0;  // when one last closed, in ms
 
     wxDECLARE_EVENT_TABLE();
 };

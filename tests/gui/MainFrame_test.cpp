@@ -195,30 +195,38 @@ TEST_F(MainFrameTest, AboutAndHelpBoxes)
                       EXPECT_NE(about.FindWindow(wxID_OK), nullptr);
                   }));
 
-    // "&Help" on the menu bar: opening it with its key (Alt+H) or a click
-    // is the command.
-    wxMenuEvent open(wxEVT_MENU_OPEN, 0, Frame().GetMenuBar()->GetMenu(1));
-    open.SetEventObject(&Frame());
-    wxUIActionSimulator keys;
+    // "&Help" on the menu bar: opening it with a click or its key, no other
+    // menu of the bar open, is the command.
+    wxMenuBar* bar = Frame().GetMenuBar();
+    auto menuEvent = [&](wxEventType type, int index) {
+        wxMenuEvent event(type, 0, bar->GetMenu(index));
+        event.SetEventObject(&Frame());
+        Frame().ProcessWindowEvent(event);
+    };
     bool shown = false;
     wxTEST_DIALOG(
         {
-            keys.KeyDown(WXK_ALT);
-            ASSERT_TRUE(PumpUntil([] { return wxGetKeyState(WXK_ALT); }, std::chrono::seconds(2)));
-            Frame().ProcessWindowEvent(open);
-            keys.KeyUp(WXK_ALT);
+            menuEvent(wxEVT_MENU_OPEN, 1);
+            menuEvent(wxEVT_MENU_CLOSE, 1);
             EXPECT_TRUE(PumpUntil([&] { return shown; }, std::chrono::seconds(2)));
         },
         ExpectDialog("Velotrak Help", [&](wxDialog& help) {
             shown = true;
             EXPECT_NE(help.FindWindow(res::IDC_HELP_TEXT), nullptr);
         }));
-    ASSERT_TRUE(PumpUntil([] { return !wxGetKeyState(WXK_ALT); }, std::chrono::seconds(2)));
 
-    // The pointer sliding over "&Help" from an open "&File" opens its menu
-    // with no key and no button down: that is no command (a box would fail
-    // this test as unexpected).
-    Frame().ProcessWindowEvent(open);
+    // The pointer sliding over "&Help" from an open "&File" opens its menu,
+    // with "&File" closing just before or just after: no command (a box
+    // would fail this test as unexpected).
+    menuEvent(wxEVT_MENU_OPEN, 0);
+    menuEvent(wxEVT_MENU_OPEN, 1);
+    menuEvent(wxEVT_MENU_CLOSE, 0);
+    menuEvent(wxEVT_MENU_CLOSE, 1);
+    Pump(std::chrono::milliseconds(300));
+    menuEvent(wxEVT_MENU_OPEN, 0);
+    menuEvent(wxEVT_MENU_CLOSE, 0);
+    menuEvent(wxEVT_MENU_OPEN, 1);
+    menuEvent(wxEVT_MENU_CLOSE, 1);
     Pump(std::chrono::milliseconds(300));
 }
 

@@ -204,12 +204,18 @@ TEST_F(PrintingTest, PageStartsAtTheTopLeftAndIsFourColumnsWide)
     const int columnWidth = printout.Layout().ColumnWidth();
     ASSERT_GT(lineHeight, 0);
     ASSERT_GT(columnWidth, 0);
-    // The page set-up's margins, in those pixels: nothing touches the
-    // paper's edge.
+    // The page set-up's margins, in those pixels, from the paper's edge:
+    // nothing touches it. The page drawn may begin at the printable area's
+    // corner (Windows) rather than the paper's (GTK).
     const wxPageSetupDialogData& setup = App().DocManager()->GetPageSetupDialogData();
     const wxSize ppi = wxGetDisplayPPI();
-    const int left = int(setup.GetMarginTopLeft().x * ppi.x / 25.4);
-    const int top = int(setup.GetMarginTopLeft().y * ppi.y / 25.4);
+    int printerX = 0, printerY = 0;
+    printout.GetPPIPrinter(&printerX, &printerY);
+    ASSERT_GT(printerX, 0);
+    ASSERT_GT(printerY, 0);
+    const wxRect paper = printout.GetPaperRectPixels();
+    const int left = int(setup.GetMarginTopLeft().x * ppi.x / 25.4 + double(paper.x) * ppi.x / printerX);
+    const int top = int(setup.GetMarginTopLeft().y * ppi.y / 25.4 + double(paper.y) * ppi.y / printerY);
     ASSERT_GT(left, 0);
     ASSERT_GT(top, 0);
     const wxRect ink = InkBounds(page);

@@ -68,8 +68,12 @@ TEST_F(WindowsTest, DeviceNoticesReachTheViewsWindow)
     EXPECT_EQ(::SendMessageW(view, WM_DEVICECHANGE, DBT_DEVICEQUERYREMOVE, 0), TRUE);
     EXPECT_TRUE(vt::HidLink::Instance().IsOpen());
 
-    timer.Unplug();
+    // A removal closes the link only when it names the device in use.
     EXPECT_EQ(SendDeviceChange(view, DBT_DEVICEREMOVECOMPLETE, kTimerInterface), TRUE);
+    EXPECT_TRUE(vt::HidLink::Instance().IsOpen()) << "another timer was pulled out";
+    timer.Unplug();
+    const std::string open = vt::HidLink::Instance().OpenPath();
+    EXPECT_EQ(SendDeviceChange(view, DBT_DEVICEREMOVECOMPLETE, std::wstring(open.begin(), open.end())), TRUE);
     EXPECT_FALSE(vt::HidLink::Instance().IsOpen());
     EXPECT_FALSE(View().IsPolling());
     EXPECT_EQ(StatusText(), "Disconnected!");
