@@ -1,6 +1,7 @@
 #include "app/HelpBox.h"
 
 #include <wx/button.h>
+#include <wx/filename.h>
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 #include <wx/valgen.h>
@@ -28,7 +29,16 @@ CHelpBox::CHelpBox(wxWindow* parent)
 
 wxString CHelpBox::HelpFileName()
 {
-    return FromUtf8(vt::HelpFilePath(ToUtf8(wxStandardPaths::Get().GetExecutablePath())));
+    const std::string program = ToUtf8(wxStandardPaths::Get().GetExecutablePath());
+    const wxString beside = FromUtf8(vt::HelpFilePath(program));
+#ifndef __WXMSW__
+    if (!wxFileName::FileExists(beside)) {
+        const wxString shared = FromUtf8(vt::SharedHelpFilePath(program));
+        if (!shared.empty() && wxFileName::FileExists(shared))
+            return shared;
+    }
+#endif
+    return beside;
 }
 
 void CHelpBox::OnInitDialog(wxInitDialogEvent& event)

@@ -12,7 +12,8 @@ public:
     bool IsLoaded() const { return m_bLoaded; }
     const wxString& Text() const { return m_strText; }
 
-    // The running executable's path with ".hlp" for its extension.
+    // The running executable's path with ".hlp" for its extension; on Linux,
+    // when no such file is there, the installed one under share/vt4410.
     static wxString HelpFileName();
 
 private:

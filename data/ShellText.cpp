@@ -74,6 +74,18 @@ std::string HelpFilePath(const std::string& executablePath)
     return path + ".hlp";
 }
 
+std::string SharedHelpFilePath(const std::string& executablePath)
+{
+    const std::string help = HelpFilePath(executablePath);
+    const std::size_t nameStart = help.rfind('/');
+    if (nameStart == std::string::npos || nameStart == 0)
+        return {};
+    const std::size_t folderStart = help.rfind('/', nameStart - 1);
+    if (folderStart == std::string::npos)
+        return {};
+    return help.substr(0, folderStart) + "/share/vt4410" + help.substr(nameStart);
+}
+
 std::string HelpTextFromBytes(std::string_view bytes)
 {
     bytes = bytes.substr(0, bytes.find('\0'));

@@ -16,6 +16,11 @@ namespace vt {
 // hidden file's name. "\" and "/" both separate folders.
 std::string HelpFilePath(const std::string& executablePath);
 
+// Where an installed program on Linux keeps that file: bin holds programs
+// only, so "/usr/bin/VT4410" gives "/usr/share/vt4410/VT4410.hlp". Empty when
+// the executable's folder has no parent to hold a share folder.
+std::string SharedHelpFilePath(const std::string& executablePath);
+
 // The help text held in a file's bytes: everything before the first zero
 // byte (or all of it when there is none), as valid UTF-8. Each ill-formed
 // sequence becomes one U+FFFD, so that a stray byte costs one character,

@@ -32,6 +32,24 @@ TEST(HelpFilePath, ExtensionOfTheExecutableNameOnly)
         EXPECT_EQ(vt::HelpFilePath(c.executable), c.help) << c.executable;
 }
 
+TEST(SharedHelpFilePath, ShareBesideTheProgramsFolder)
+{
+    struct Case {
+        const char* executable;
+        const char* help;
+    } cases[] = {
+        {"/usr/bin/VT4410", "/usr/share/vt4410/VT4410.hlp"},
+        {"/usr/local/bin/VT4410", "/usr/local/share/vt4410/VT4410.hlp"},
+        {"/opt/vt.d/bin/VT4410.old", "/opt/vt.d/share/vt4410/VT4410.hlp"},
+        {"/bin/VT4410", "/share/vt4410/VT4410.hlp"},
+        {"/VT4410", ""},
+        {"bin/VT4410", ""},
+        {"VT4410", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vt::SharedHelpFilePath(c.executable), c.help) << c.executable;
+}
+
 TEST(HelpTextFromBytes, EndsAtTheFirstZeroByteOrTheEnd)
 {
     struct Case {

@@ -98,5 +98,27 @@ TEST_F(HelpBoxTest, ShowsTheFileAsItIsEachTimeTheBoxOpens)
     EXPECT_EQ(Shown(), "") << "a missing file gives an empty box";
 }
 
+#ifndef __WXMSW__
+TEST_F(HelpBoxTest, AnInstalledProgramReadsTheHelpFileUnderShare)
+{
+    // As installed: /usr/bin/VT4410 and /usr/share/vt4410/VT4410.hlp.
+    const fs::path program = fs::path(ToUtf8(wxStandardPaths::Get().GetExecutablePath()));
+    const fs::path shareRoot = program.parent_path().parent_path() / "share";
+    const bool hadShare = fs::exists(shareRoot);
+    const fs::path shared = shareRoot / "vt4410" / m_helpFile.filename();
+    fs::create_directories(shared.parent_path());
+    const std::string installed = "installed";
+    vt::test::WriteBytes(shared, {installed.begin(), installed.end()});
+
+    fs::remove(m_helpFile);
+    EXPECT_EQ(Shown(), "installed");
+    WriteHelp("beside");
+    EXPECT_EQ(Shown(), "beside") << "the file beside the program comes first";
+
+    std::error_code ec;
+    fs::remove_all(hadShare ? shared.parent_path() : shareRoot, ec);
+}
+#endif
+
 }  // namespace
 }  // namespace guitest
