@@ -8,7 +8,10 @@
 #   - the windowed program VT4410.exe on an X display (Xvfb, wine's X11
 #     driver and virtual desktop): the window tests, the program as a
 #     process, and one end-to-end download saved with Ctrl+S
-#     (tests/windows/window-checks.sh).
+#     (tests/windows/window-checks.sh);
+#   - the installers (NSIS) and portable zips that cpack makes for both
+#     targets; the x86_64 installer installs, opens a record file and
+#     uninstalls under wine (also in window-checks.sh).
 # The windowed program needs wxWidgets built for Windows: an archive per
 # target from the folder VT_WXMSW names (by default ../shared/wxmsw beside
 # the project), unpacked into the build folder. Without one, the program's
@@ -25,7 +28,7 @@ root=$PWD
 jobs=$(nproc)
 wxmsw=${VT_WXMSW:-$root/../shared/wxmsw}
 
-for tool in x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix wine; do
+for tool in x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix wine makensis unzip; do
   command -v "$tool" > /dev/null || { echo "cross-windows: $tool is missing; run scripts/install-deps.sh --windows" >&2; exit 1; }
 done
 
@@ -84,11 +87,19 @@ cmake --build build-win64 -j"$jobs"
 
 # i686 runs nothing here: only what is checked below is built.
 find_wxmsw i686-w64-mingw32 build-win32
-configure i686 build-win32 "${wx_args[@]}"
+configure i686 build-win32 -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "${wx_args[@]}"
 gui32=$(grep -q '^VT_GUI:BOOL=ON' build-win32/CMakeCache.txt && echo yes || echo no)
 targets32=(vtd launcher core_tests windows_tests windows_shell_tests instance_probe)
 [[ $gui32 == yes ]] && targets32+=(VT4410)
 cmake --build build-win32 -j"$jobs" --target "${targets32[@]}"
+
+# The installers and portable zips of both targets (cpack: NSIS and ZIP).
+for dir in build-win64 build-win32; do
+  grep -q '^VT_GUI:BOOL=ON' "$dir/CMakeCache.txt" || continue
+  step "$dir: installer and zip"
+  rm -f "$dir"/VT4410-*.exe "$dir"/VT4410-*.zip
+  (cd "$dir" && cpack > cpack.log 2>&1) || { cat "$dir/cpack.log"; exit 1; }
+done
 
 failures=0
 check() {  # check WHAT EXPECTED ACTUAL
@@ -109,6 +120,19 @@ for exe in "${programs32[@]}"; do
   check "$exe.exe is 32-bit x86" pei-i386 "$(i686-w64-mingw32-objdump -f "build-win32/$exe.exe" | sed -n 's/.*file format //p')"
   check "$exe.exe imports no MinGW DLL" "" \
     "$(i686-w64-mingw32-objdump -p "build-win32/$exe.exe" | sed -n 's/.*DLL Name: \(lib.*\)/\1/p' | tr '\n' ' ')"
+done
+# The packages hold the same four files; each installer is a program of
+# its own target.
+for target in "build-win64 win64 $gui64 pei-x86-64" "build-win32 win32 $gui32 pei-i386"; do
+  read -r dir system built format <<< "$target"
+  [[ $built == yes ]] || continue
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
+  package="VT4410-$version-$system"
+  check "$package.zip holds the programs and the help file" \
+    "$package/VT4410.exe $package/VT4410.hlp $package/launcher.exe $package/vtd.exe" \
+    "$(unzip -Z1 "$dir/$package.zip" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
+  check "$package.exe is an installer for $system" "$format" \
+    "$(x86_64-w64-mingw32-objdump -f "$dir/$package.exe" 2> /dev/null | sed -n 's/.*file format //p')"
 done
 if [[ $gui64 == yes ]]; then
   check "app/VT4410.exe (x86_64) imports no MinGW DLL" "" \
@@ -134,7 +158,7 @@ for target in "x86_64-w64-mingw32-g++-posix $gui64" "i686-w64-mingw32-g++-posix 
   done
 done
 status=0
-x86_64-w64-mingw32-windres -DVT_MANIFEST_BY_LINKER -I resources resources/VT4410.rc -O coff -o "build-win64/VT4410-msvc-form.res.o" || status=$?
+x86_64-w64-mingw32-windres -DVT_MANIFEST_BY_LINKER -I resources -I build-win64/generated resources/VT4410.rc -O coff -o "build-win64/VT4410-msvc-form.res.o" || status=$?
 check "resources/VT4410.rc without the manifest (MSVC's form)" 0 "$status"
 
 step "Windows x86_64 under wine: core and Windows tests"

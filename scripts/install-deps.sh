@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
-# Usage: scripts/install-deps.sh [--windows]   (--windows adds the mingw-w64 and wine toolchain)
+# Usage: scripts/install-deps.sh [--windows] [--packages]
+#   --windows   the mingw-w64 and wine toolchain, and NSIS for the installer
+#   --packages  what makes and checks the Debian package
 set -euo pipefail
 
 packages=(
@@ -10,9 +12,13 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils trayer
   clang libclang-rt-14-dev
 )
-if [[ "${1:-}" == "--windows" ]]; then
-  packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xz-utils)
-fi
+for option in "$@"; do
+  case "$option" in
+    --windows) packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xz-utils nsis unzip) ;;
+    --packages) packages+=(dpkg-dev lintian) ;;
+    *) echo "install-deps: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 # Installs the build into a scratch prefix and checks that the program, its
-# help file, its desktop entry, its icon and the record file type are in
-# place, that the help file is the one beside the program, and that
+# help file, its desktop entry, its icon, the record file type and the udev
+# rule are in place, that the help file is where the installed program
+# looks (share/vt4410, bin holding programs only), and that
 # the system's MIME database takes "*.VTD" as a Velotrak Document.
 #   cmake -DBUILD=dir -DPREFIX=dir -P check_install.cmake
 file(REMOVE_RECURSE ${PREFIX})
@@ -9,16 +10,16 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(path bin/VT4410 bin/VT4410.hlp share/applications/vt4410.desktop share/mime/packages/vt4410.xml
+foreach(path bin/VT4410 share/vt4410/VT4410.hlp lib/udev/rules.d/70-vt4410.rules share/applications/vt4410.desktop share/mime/packages/vt4410.xml
              share/icons/hicolor/48x48/apps/vt4410.png share/icons/hicolor/256x256/apps/vt4410.png)
   if(NOT EXISTS ${PREFIX}/${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()
 endforeach()
-file(READ ${PREFIX}/bin/VT4410.hlp installed_help)
+file(READ ${PREFIX}/share/vt4410/VT4410.hlp installed_help)
 file(READ ${CMAKE_CURRENT_LIST_DIR}/../../resources/VT4410.hlp source_help)
 if(NOT installed_help STREQUAL source_help)
-  message(FATAL_ERROR "bin/VT4410.hlp is not the help text")
+  message(FATAL_ERROR "share/vt4410/VT4410.hlp is not the help text")
 endif()
 file(READ ${PREFIX}/share/applications/vt4410.desktop desktop)
 foreach(line "Exec=VT4410 %f" "Icon=vt4410" "MimeType=application/x-velotrak-document;")

@@ -12,6 +12,11 @@
 #    under wine and must save the same bytes; it is ended through its icon's
 #    Exit and its settings are read back with `wine reg query`. The Windows
 #    window is photographed on the way (BUILD-WIN64/screenshot-windows.png).
+# 4. the installer (BUILD-WIN64/VT4410-*-win64.exe, made by cpack): a silent
+#    install for the user, its files, Start-menu entry and ".VTD"
+#    association; a record file opened through the association; a silent
+#    uninstall that removes all of it and keeps the record folder and the
+#    settings.
 # Windows are drawn by wine's X11 driver on its virtual desktop, which gives
 # them title bars and a taskbar with a notification area.
 set -euo pipefail
@@ -125,5 +130,81 @@ if [[ -n "$expected" ]]; then
   check "Continue Save is 1" 0x1 "$(sed -n 's/^ *Continue Save *REG_DWORD *//p' <<< "$settings")"
 fi
 rm -rf "$linux_home"
+
+echo "-- the installer: silent install, the association, silent uninstall"
+installer=$(find . -maxdepth 1 -name 'VT4410-*-win64.exe' | sort -V | tail -n 1)
+check "cpack made the installer" yes "$([[ -n "$installer" ]] && echo yes || echo no)"
+if [[ -n "$installer" ]]; then
+  winenv() { wine cmd /c "echo %$1%" 2> /dev/null | tr -d '\r'; }
+  regvalue() {  # regvalue KEY [/v NAME | /ve]: the value's data, or nothing
+    wine reg query "$@" 2> /dev/null | tr -d '\r' | sed -n 's/^ *.* REG_[A-Z_]* *//p' | head -n 1
+  }
+  classes='HKCU\Software\Classes'
+  uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VT4410'
+  settings_key='HKCU\Software\Quorvane Vuvuvoruzo Co. Ltd.\Velotrak\Settings'
+  target_w="$(winenv LOCALAPPDATA)\Programs\VT4410"
+  target=$(winepath -u "$target_w")
+  shortcut=$(winepath -u "$(winenv APPDATA)\Microsoft\Windows\Start Menu\Programs\Velotrak.lnk")
+  records=$(winepath -u "$(winenv USERPROFILE)\Documents\Velotrak")
+  # What the user keeps: a record folder with a run in it, and settings.
+  mkdir -p "$records"
+  cp "$root/samples/Track-2024-03-15.VTD" "$records/Kept.VTD"
+  wine reg add "$settings_key" /v 'Continue Save' /t REG_DWORD /d 1 /f > /dev/null 2>&1
+
+  status=0
+  run install.log 120 "$installer" /S || status=$?
+  check "silent install exits 0" 0 "$status"
+  for file in VT4410.exe VT4410.hlp vtd.exe launcher.exe Uninstall.exe; do
+    check "installed $file" yes "$([[ -f "$target/$file" ]] && echo yes || echo no)"
+  done
+  check "installed nothing else" 5 "$(find "$target" -mindepth 1 | wc -l)"
+  check "Start-menu entry" yes "$([[ -f "$shortcut" ]] && echo yes || echo no)"
+  check ".VTD is a Velotrak Document" Velotrak.Document "$(regvalue "$classes\.VTD" /ve)"
+  check "the document's icon is icon 128" "$target_w\VT4410.exe,-128" \
+    "$(regvalue "$classes\Velotrak.Document\DefaultIcon" /ve)"
+  check "Open runs the program with the file" "\"$target_w\VT4410.exe\" \"%1\"" \
+    "$(regvalue "$classes\Velotrak.Document\shell\open\command" /ve)"
+  check "the uninstaller's entry names version 1.0" 1.0 "$(regvalue "$uninstall_key" /v DisplayVersion)"
+  status=0
+  wine "$target/vtd.exe" report "$root/samples/Track-2024-03-15.VTD" "$(winepath -w "$build/installed-report.txt")" \
+    > installed-vtd.log 2>&1 || status=$?
+  check "the installed vtd.exe writes a report" 0 "$status"
+
+  # A double click in Explorer runs the type's Open command with the file
+  # for "%1". Wine's shell reads only the machine's classes, not the user's
+  # (Windows merges both), so the command is run here as the shell would.
+  cp "$root/samples/Track-2024-03-15.VTD" "$build/Opened.VTD"
+  open_command=$(regvalue "$classes\\Velotrak.Document\\shell\\open\\command" /ve)
+  open_program=$(sed -n 's/^"\([^"]*\)" "%1"$/\1/p' <<< "$open_command")
+  wine "$open_program" "$(winepath -w "$build/Opened.VTD")" > open.log 2>&1 &
+  opened=$!
+  window=
+  for _ in $(seq 200); do
+    window=$(xdotool search --onlyvisible --name '^Opened\.VTD - Velotrak$' 2> /dev/null | head -n 1) || true
+    [[ -n "$window" ]] && break
+    sleep 0.1
+  done
+  check "a .VTD opens in the installed program (its title names the file)" yes \
+    "$([[ -n "$window" ]] && echo yes || echo no)"
+  wine taskkill /F /IM VT4410.exe > /dev/null 2>&1 || true
+  wait "$opened" 2> /dev/null || true
+
+  # The uninstaller runs from a copy of itself in the temporary folder and
+  # returns at once: its work is waited for.
+  status=0
+  run uninstall.log 120 "$target/Uninstall.exe" /S || status=$?
+  check "silent uninstall starts" 0 "$status"
+  for _ in $(seq 300); do
+    [[ -e "$target" || -n "$(regvalue "$uninstall_key" /v DisplayVersion)" ]] || break
+    sleep 0.2
+  done
+  check "the installation folder is gone" gone "$([[ -e "$target" ]] && echo left || echo gone)"
+  check "the Start-menu entry is gone" gone "$([[ -e "$shortcut" ]] && echo left || echo gone)"
+  check ".VTD is no longer associated" "" "$(regvalue "$classes\.VTD" /ve)"
+  check "the document type is gone" "" "$(regvalue "$classes\Velotrak.Document\shell\open\command" /ve)"
+  check "the uninstaller's entry is gone" "" "$(regvalue "$uninstall_key" /v DisplayVersion)"
+  check "the record folder is kept" yes "$(cmp -s "$records/Kept.VTD" "$root/samples/Track-2024-03-15.VTD" && echo yes || echo no)"
+  check "the settings are kept" 0x1 "$(regvalue "$settings_key" /v 'Continue Save')"
+fi
 
 [[ $failures -eq 0 ]]
