@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "data/FileSystem.h"
+#include "data/RecordRows.h"
 
 namespace vt {
 
@@ -13,67 +14,104 @@ constexpr const char kColumnHeading[] = "    Lap#  \t Lap Time \t Split Time \t 
 constexpr std::size_t kField = 8;
 constexpr std::size_t kFlushAt = 1 << 20;
 
-// One cell of the pending row; every text form fits kMaxTextSize.
-struct Cell {
-    char text[kMaxTextSize];
-    std::size_t size = 0;
+// A record's lines are written into this buffer and appended in pieces of
+// many lines: appending each line as soon as it is written reads bytes that
+// are still on their way to memory, which costs more than writing them.
+class LineBuffer {
+public:
+    static constexpr std::size_t kMaxLine = 4 * kMaxTextSize + 32;
 
-    bool Empty() const { return size == 0; }
-    void Clear() { size = 0; }
-    void Set(char* (*write)(char*, const LapEntry&), const LapEntry& e) { size = std::size_t(write(text, e) - text); }
-    void SetNumber(unsigned n) { size = std::size_t(WriteDecimal(text, n) - text); }
-    void SetBlanks(std::size_t n)
+    explicit LineBuffer(std::string& out) : m_out(out) {}
+    LineBuffer(const LineBuffer&) = delete;
+    LineBuffer& operator=(const LineBuffer&) = delete;
+
+    // Room for one line of at most kMaxLine characters; End says where it ended.
+    char* Line()
     {
-        std::memset(text, ' ', n);
-        size = n;
+        if (sizeof m_text - m_used < kMaxLine)
+            Flush();
+        return m_text + m_used;
     }
-    bool operator==(const Cell& other) const { return size == other.size && std::memcmp(text, other.text, size) == 0; }
+    void End(const char* end) { m_used = std::size_t(end - m_text); }
+    void Flush()
+    {
+        m_out.append(m_text, m_used);
+        m_used = 0;
+    }
+
+private:
+    std::string& m_out;
+    std::size_t m_used = 0;
+    char m_text[4096];
 };
 
-void AppendRightAligned(std::string& out, const char* text, std::size_t size)
+char* Copy(char* out, const char* text, std::size_t size)
 {
-    if (size < kField)
-        out.append(kField - size, ' ');
-    out.append(text, size);
+    std::memcpy(out, text, size);
+    return out + size;
 }
 
-void Append(std::string& out, const Cell& cell) { out.append(cell.text, cell.size); }
-
-// The row being collected while a record's entries are walked.
-struct PendingRow {
-    Cell number, lapTime, split, speed;
-
-    void Write(std::string& out) const
-    {
-        AppendRightAligned(out, number.text, number.size);
-        out += " \t ";
-        Append(out, lapTime);
-        out += "\t ";
-        Append(out, split);
-        out += " \t ";
-        AppendRightAligned(out, speed.text, speed.size);
-        out += "\r\n";
-    }
-    void Clear()
-    {
-        number.Clear();
-        lapTime.Clear();
-        split.Clear();
-        speed.Clear();
-    }
-};
-
-void AppendStatistic(std::string& out, const char* label, char* (*write)(char*, const LapEntry&),
-                     const LapEntry& e, bool aligned)
+// Right-aligns what `end` ends in a field of kField characters starting at
+// `out`, moving the text in place.
+char* RightAlign(char* out, char* end)
 {
-    char text[kMaxTextSize];
-    const std::size_t size = std::size_t(write(text, e) - text);
-    out += label;
-    if (aligned)
-        AppendRightAligned(out, text, size);
-    else
-        out.append(text, size);
-    out += "\r\n";
+    const std::size_t size = std::size_t(end - out);
+    if (size >= kField)
+        return end;
+    const std::size_t pad = kField - size;
+    for (std::size_t i = size; i-- > 0;)
+        out[i + pad] = out[i];
+    std::memset(out, ' ', pad);
+    return out + kField;
+}
+
+char* WriteCell(char* out, const RowCells& row, RowColumn column) { return WriteCellText(out, CellOf(row, column)); }
+
+// A speed with no split has ten blanks in the split column.
+void WriteRow(LineBuffer& lines, const RowCells& row)
+{
+    char* const line = lines.Line();
+    char* p = RightAlign(line, WriteCell(line, row, RowColumn::Number));
+    p = Copy(p, " \t ", 3);
+    p = WriteCell(p, row, RowColumn::LapTime);
+    p = Copy(p, "\t ", 2);
+    if (CellOf(row, RowColumn::SplitTime).Empty() && !CellOf(row, RowColumn::Speed).Empty()) {
+        std::memset(p, ' ', 10);
+        p += 10;
+    } else {
+        p = WriteCell(p, row, RowColumn::SplitTime);
+    }
+    p = Copy(p, " \t ", 3);
+    p = RightAlign(p, WriteCell(p, row, RowColumn::Speed));
+    lines.End(Copy(p, "\r\n", 2));
+}
+
+void WriteStatistic(LineBuffer& lines, const LapEntry& e)
+{
+    const char* label;
+    bool aligned = true;
+    switch (Kind(e)) {
+    case EntryKind::StopTime:
+        label = "Stop time     \t ";
+        aligned = false;
+        break;
+    case EntryKind::AverageTime:
+        label = "Average time  \t ";
+        aligned = false;
+        break;
+    case EntryKind::FastestTime:
+        label = "Fastest time  \t ";
+        break;
+    case EntryKind::AverageSpeed:
+        label = "Average speed \t ";
+        break;
+    default:
+        label = "Fastest speed \t ";  // the last of the statistics
+        break;
+    }
+    char* p = Copy(lines.Line(), label, std::strlen(label));
+    char* const end = WriteCellText(p, {RowCell::Shows::Value, e});
+    lines.End(Copy(aligned ? RightAlign(p, end) : end, "\r\n", 2));
 }
 
 // Appends one record's lines.
@@ -85,74 +123,23 @@ void AppendRecord(std::string& out, const TimingRecord& record, std::size_t numb
     out += "\r\n";
     out.append(kColumnHeading, sizeof kColumnHeading - 1);
 
-    PendingRow row;
-    Cell lastLap;
+    LineBuffer lines(out);
+    RecordRows rows(RowConsumer::TextReport);
     for (const LapEntry& e : record.entries) {
-        switch (Kind(e)) {
-        case EntryKind::LapTime:
-            if (!row.number.Empty()) {
-                row.Write(out);
-                row.lapTime.Clear();
-                row.speed.Clear();
-            }
-            lastLap.SetNumber(LapNumber(e));
-            row.lapTime.Set(WriteTimeText, e);
-            row.number = lastLap;
-            break;
-        case EntryKind::SplitTime:
-            lastLap.SetNumber(LapNumber(e));
-            if (!row.number.Empty() && !(row.number == lastLap)) {
-                row.Write(out);
-                row.lapTime.Clear();
-                row.speed.Clear();
-                row.number = lastLap;
-            }
-            row.split.Set(WriteTimeText, e);
-            break;
-        case EntryKind::LapSpeed:
-            if (row.split.Empty())
-                row.split.SetBlanks(10);
-            row.speed.Set(WriteSpeedText, e);
-            row.Write(out);
-            row.Clear();
-            break;
-        case EntryKind::StopTime:
-        case EntryKind::AverageTime:
-        case EntryKind::FastestTime:
-        case EntryKind::AverageSpeed:
-        case EntryKind::FastestSpeed:
-            if (!row.number.Empty()) {
-                row.Write(out);
-                row.Clear();
-            }
-            switch (Kind(e)) {
-            case EntryKind::StopTime:
-                AppendStatistic(out, "Stop time     \t ", WriteTimeText, e, false);
-                break;
-            case EntryKind::AverageTime:
-                AppendStatistic(out, "Average time  \t ", WriteTimeText, e, false);
-                break;
-            case EntryKind::FastestTime:
-                AppendStatistic(out, "Fastest time  \t ", WriteTimeText, e, true);
-                break;
-            case EntryKind::AverageSpeed:
-                AppendStatistic(out, "Average speed \t ", WriteSpeedText, e, true);
-                break;
-            default:
-                AppendStatistic(out, "Fastest speed \t ", WriteSpeedText, e, true);
-                break;
-            }
-            break;
-        default:
-            break;  // header kinds and invalid codes have no line
-        }
+        const RowStep step = rows.Add(e);
+        if (step.ended)
+            WriteRow(lines, rows.EndedRow());
+        if (step.action == RowStep::Action::Statistic)
+            WriteStatistic(lines, e);
+        if (step.completes)
+            WriteRow(lines, rows.Row());
     }
-    // A row still pending at the end of the record belongs to it: write it
-    // here, as a statistics entry would, so it neither drifts into the next
-    // record nor is lost after the last one.
-    if (!row.number.Empty())
-        row.Write(out);
-    out += "\r\n";
+    // A row still open at the end of the record belongs to it, so that it
+    // neither drifts into the next record nor is lost after the last one.
+    if (rows.Finish())
+        WriteRow(lines, rows.Row());
+    lines.End(Copy(lines.Line(), "\r\n", 2));
+    lines.Flush();
 }
 
 }  // namespace

@@ -4,70 +4,58 @@ namespace vt {
 
 namespace {
 
-LapListChange NewRow(std::size_t row, LapColumn column, std::string number, std::string text)
+static_assert(kLapColumnCount == kRowColumns && int(LapColumn::LapTime) == int(RowColumn::LapTime) &&
+                  int(LapColumn::SplitTime) == int(RowColumn::SplitTime) &&
+                  int(LapColumn::Speed) == int(RowColumn::Speed),
+              "the list's columns are the rows' columns");
+
+std::string TextOf(const RowCell& cell)
 {
-    LapListChange change;
-    change.action = LapListChange::Action::AppendRow;
-    change.row = row;
-    change.column = column;
-    change.cells[std::size_t(LapColumn::LapNumber)] = std::move(number);
-    change.cells[std::size_t(column)] = std::move(text);
-    return change;
+    // The stop is the list's only labelled row.
+    return cell.shows == RowCell::Shows::Label ? "Stop" : CellText(cell);
 }
 
-LapListChange IntoLastRowOrNew(std::size_t rowCount, bool lastRowOpen, LapColumn column, std::string number,
-                               std::string text)
+StatisticsField FieldOf(EntryKind kind)
 {
-    if (rowCount == 0 || !lastRowOpen)
-        return NewRow(rowCount, column, std::move(number), std::move(text));
-    LapListChange change;
-    change.action = LapListChange::Action::FillLastRow;
-    change.row = rowCount - 1;
-    change.column = column;
-    change.cells[std::size_t(column)] = std::move(text);
-    return change;
-}
-
-LapListChange Field(StatisticsField field, std::string text)
-{
-    LapListChange change;
-    change.action = LapListChange::Action::SetField;
-    change.field = field;
-    change.text = std::move(text);
-    return change;
-}
-
-std::string Number(const LapEntry& entry)
-{
-    std::string s;
-    AppendDecimal(s, LapNumber(entry));
-    return s;
+    switch (kind) {
+    case EntryKind::AverageTime: return StatisticsField::AverageTime;
+    case EntryKind::FastestTime: return StatisticsField::FastestTime;
+    case EntryKind::AverageSpeed: return StatisticsField::AverageSpeed;
+    default: return StatisticsField::FastestSpeed;
+    }
 }
 
 }  // namespace
 
-LapListChange LapListChangeFor(std::size_t rowCount, bool lastRowOpen, const LapEntry& entry)
+LapListChange LapListRows::Add(const LapEntry& entry)
 {
-    switch (Kind(entry)) {
-    case EntryKind::LapTime:
-        return NewRow(rowCount, LapColumn::LapTime, Number(entry), TimeText(entry));
-    case EntryKind::SplitTime:
-        return IntoLastRowOrNew(rowCount, lastRowOpen, LapColumn::SplitTime, Number(entry), TimeText(entry));
-    case EntryKind::AverageTime:
-        return Field(StatisticsField::AverageTime, TimeText(entry));
-    case EntryKind::FastestTime:
-        return Field(StatisticsField::FastestTime, TimeText(entry));
-    case EntryKind::StopTime:
-        return NewRow(rowCount, LapColumn::LapTime, "Stop", TimeText(entry));
-    case EntryKind::LapSpeed:
-        return IntoLastRowOrNew(rowCount, lastRowOpen, LapColumn::Speed, std::string(), SpeedText(entry));
-    case EntryKind::AverageSpeed:
-        return Field(StatisticsField::AverageSpeed, SpeedText(entry));
-    case EntryKind::FastestSpeed:
-        return Field(StatisticsField::FastestSpeed, SpeedText(entry));
-    default:
+    const RowStep step = m_rows.Add(entry);
+    LapListChange change;
+    change.column = LapColumn(step.column);
+    switch (step.action) {
+    case RowStep::Action::None:
         return {};
+    case RowStep::Action::NewRow:
+        change.action = LapListChange::Action::AppendRow;
+        change.row = m_rowCount++;
+        for (std::size_t j = 0; j < kLapColumnCount; ++j)
+            change.cells[j] = TextOf(m_rows.Row()[j]);
+        break;
+    case RowStep::Action::FillCell:
+        change.action = LapListChange::Action::FillLastRow;
+        change.row = m_rowCount - 1;
+        change.cells[std::size_t(step.column)] = TextOf(CellOf(m_rows.Row(), step.column));
+        break;
+    case RowStep::Action::Statistic:
+        change.action = LapListChange::Action::SetField;
+        change.column = LapColumn::LapNumber;
+        change.field = FieldOf(Kind(entry));
+        change.text = CellText({RowCell::Shows::Value, entry});
+        break;
     }
+    return change;
 }
+
+void LapListRows::Reset() { *this = LapListRows(); }
 
 }  // namespace vt

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+#include "data/RecordRows.h"
 #include "data/TimingRecord.h"
 
 namespace vt {
@@ -31,16 +32,23 @@ struct LapListChange {
     std::string text;
 };
 
-// A row is open while both its "Split Time" and its "Speed" cells are empty.
-inline bool IsOpenRow(const std::string& splitCell, const std::string& speedCell)
-{
-    return splitCell.empty() && speedCell.empty();
-}
+// The lap list of one shown record. A row is open while both its "Split
+// Time" and its "Speed" cells are empty, whatever its lap number: a split
+// time or a lap speed fills the open last row, and one that finds none
+// starts a row of its own so that it is never lost.
+class LapListRows {
+public:
+    LapListRows() = default;
 
-// The change for `entry` given the list's row count and whether its last
-// row is open (ignored when the list is empty). A split time or a lap speed
-// that finds no open last row, an empty list included, starts a row of its
-// own so that it is never lost.
-LapListChange LapListChangeFor(std::size_t rowCount, bool lastRowOpen, const LapEntry& entry);
+    // The change for the next entry of the shown record; the rows are
+    // remembered here, so nothing is read back from the widget.
+    LapListChange Add(const LapEntry& entry);
+    void Reset();  // an empty list
+    std::size_t RowCount() const { return m_rowCount; }
+
+private:
+    RecordRows m_rows{RowConsumer::LapList};
+    std::size_t m_rowCount = 0;
+};
 
 }  // namespace vt

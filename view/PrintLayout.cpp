@@ -44,82 +44,21 @@ private:
     long long m_height;
 };
 
-void SetLapNumber(std::string& cell, const LapEntry& e)
+const char* LabelOf(EntryKind kind)
 {
-    cell.clear();
-    AppendDecimal(cell, LapNumber(e));
-}
-
-void SetTime(std::array<std::string, 4>& row, const char* label, const LapEntry& e)
-{
-    row[0] = label;
-    row[1].clear();
-    AppendTimeText(row[1], e);
-}
-
-void SetSpeed(std::array<std::string, 4>& row, const char* label, const LapEntry& e)
-{
-    row[0] = label;
-    row[1].clear();
-    AppendSpeedText(row[1], e);
-}
-
-// Whether entry `e` ends the row being collected before its own cells go in.
-bool ClosesRow(const LapEntry& e, const std::string& lapCell)
-{
-    switch (Kind(e)) {
-    case EntryKind::LapTime:
-    case EntryKind::AverageTime:
-    case EntryKind::FastestTime:
-    case EntryKind::StopTime:
-    case EntryKind::AverageSpeed:
-    case EntryKind::FastestSpeed:
-        return true;
-    case EntryKind::SplitTime: {
-        std::string lap;
-        AppendDecimal(lap, LapNumber(e));
-        return lap != lapCell;
-    }
-    default:
-        return false;
+    switch (kind) {
+    case EntryKind::AverageTime: return "Average Time";
+    case EntryKind::FastestTime: return "Fastest Time";
+    case EntryKind::StopTime: return "Stop";
+    case EntryKind::AverageSpeed: return "Average Speed";
+    case EntryKind::FastestSpeed: return "Fastest Speed";
+    default: return "";
     }
 }
 
-void FillRow(std::array<std::string, 4>& row, const LapEntry& e)
+std::string TextOf(const RowCell& cell)
 {
-    switch (Kind(e)) {
-    case EntryKind::LapTime:
-        SetLapNumber(row[0], e);
-        row[1].clear();
-        AppendTimeText(row[1], e);
-        break;
-    case EntryKind::SplitTime:
-        SetLapNumber(row[0], e);
-        row[2].clear();
-        AppendTimeText(row[2], e);
-        break;
-    case EntryKind::AverageTime:
-        SetTime(row, "Average Time", e);
-        break;
-    case EntryKind::FastestTime:
-        SetTime(row, "Fastest Time", e);
-        break;
-    case EntryKind::StopTime:
-        SetTime(row, "Stop", e);
-        break;
-    case EntryKind::LapSpeed:
-        row[3].clear();
-        AppendSpeedText(row[3], e);
-        break;
-    case EntryKind::AverageSpeed:
-        SetSpeed(row, "Average Speed", e);
-        break;
-    case EntryKind::FastestSpeed:
-        SetSpeed(row, "Fastest Speed", e);
-        break;
-    default:
-        break;  // header kinds and invalid codes give no cell
-    }
+    return cell.shows == RowCell::Shows::Label ? LabelOf(Kind(cell.entry)) : CellText(cell);
 }
 
 }  // namespace
@@ -141,14 +80,13 @@ bool PrintLayout::PrintPage(const RecordList& records, const PrintRect& area, bo
     PrintState& s = m_state;
     PageLine line(area, m_lineHeight);
 
-    // Draws the row's cells on the current line, empties them and moves on;
-    // true when that fills the page.
-    auto printRow = [&] {
-        for (int j = 0; j < kColumns; ++j) {
-            std::string& cell = s.pendingRow[std::size_t(j)];
-            if (draw && !cell.empty())
-                out.push_back({cell, Column(j, line.Top(), line.Bottom()), PrintAlign::Right});
-            cell.clear();
+    // Draws a row's cells on the current line and moves on; true when that
+    // fills the page. A row of no cells is an empty line.
+    auto printRow = [&](const RowCells& row) {
+        for (int j = 0; draw && j < kColumns; ++j) {
+            const RowCell& cell = row[std::size_t(j)];
+            if (!cell.Empty())
+                out.push_back({TextOf(cell), Column(j, line.Top(), line.Bottom()), PrintAlign::Right});
         }
         return line.NextFillsPage();
     };
@@ -183,20 +121,17 @@ bool PrintLayout::PrintPage(const RecordList& records, const PrintRect& area, bo
 
         while (s.printEntry < record.entries.size()) {
             const LapEntry& e = record.entries[s.printEntry];
-            // When closing the row fills the page, `e` is left for the next one.
-            if (!s.pendingRow[0].empty() && ClosesRow(e, s.pendingRow[0]) && printRow())
+            // When the row `e` ends fills the page, `e` is left for the next one.
+            if (s.rows.EndBefore(e) && printRow(s.rows.EndedRow()))
                 return true;
-            FillRow(s.pendingRow, e);
+            const RowStep step = s.rows.Put(e);
             ++s.printEntry;
-            // A lap time waits for its split or speed. Every other entry,
-            // including header kinds and invalid codes, prints the row: the
-            // pending one if any, otherwise an empty line.
-            if (Kind(e) != EntryKind::LapTime && printRow())
+            if (step.completes && printRow(s.rows.Row()))
                 return true;
         }
 
         // A lap time that ended the entries still belongs to this record.
-        if (!s.pendingRow[0].empty() && printRow())
+        if (s.rows.Finish() && printRow(s.rows.Row()))
             return true;
 
         ++s.printRecord;

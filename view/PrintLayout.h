@@ -3,12 +3,12 @@
 // PrintMeasurer and draws the items it gets back; nothing here draws.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "data/RecordList.h"
+#include "data/RecordRows.h"
 
 namespace vt {
 
@@ -56,8 +56,7 @@ struct PrintState {
     bool dateDue = true;
     bool nameDue = true;
     bool headingDue = true;
-    // Cells of the row being collected; a row is pending while cell 0 is set.
-    std::array<std::string, 4> pendingRow;
+    RecordRows rows{RowConsumer::Printout};  // of printRecord, up to printEntry
     friend bool operator==(const PrintState&, const PrintState&) = default;
 };
 

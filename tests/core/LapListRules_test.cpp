@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "LapListScreen.h"
 #include "TestSupport.h"
 #include "view/LapListRules.h"
+
+// How entries group into the list's rows is tested with the other
+// consumers in RecordRows_test.cpp.
 
 namespace vt {
 namespace {
@@ -14,46 +17,17 @@ namespace {
 using test::Entry;
 using test::Speed;
 using test::Time;
-using Row = std::array<std::string, kLapColumnCount>;
+using Row = test::LapListScreen::Row;
 
-// The lap list and fields as the window holds them, changed only through
-// the rules, so a sequence of entries reads like the screen it gives.
-struct Screen {
-    std::vector<Row> rows;
-    std::map<StatisticsField, std::string> fields;
-    int selected = -1;
-
-    void Add(const LapEntry& entry)
-    {
-        const bool open = !rows.empty() && IsOpenRow(rows.back()[2], rows.back()[3]);
-        const LapListChange c = LapListChangeFor(rows.size(), open, entry);
-        switch (c.action) {
-        case LapListChange::Action::None:
-            break;
-        case LapListChange::Action::AppendRow:
-            ASSERT_EQ(c.row, rows.size());
-            rows.push_back(c.cells);
-            selected = int(c.row);
-            break;
-        case LapListChange::Action::FillLastRow:
-            ASSERT_EQ(c.row + 1, rows.size());
-            rows.back()[std::size_t(c.column)] = c.cells[std::size_t(c.column)];
-            selected = int(c.row);
-            break;
-        case LapListChange::Action::SetField:
-            fields[c.field] = c.text;
-            break;
-        }
-    }
+struct Screen : test::LapListScreen {
+    LapListRows rules;
+    void Add(const LapEntry& entry) { Apply(rules.Add(entry)); }
 };
 
 const LapEntry kLap1 = Time(EntryKind::LapTime, 1, 0, 1, 2, 3);
-const LapEntry kSplit1 = Time(EntryKind::SplitTime, 1, 0, 1, 2, 3);
 const LapEntry kLap2 = Time(EntryKind::LapTime, 2, 0, 0, 59, 99);
-const LapEntry kSplit2 = Time(EntryKind::SplitTime, 2, 0, 2, 2, 2);
+const LapEntry kSplit1 = Time(EntryKind::SplitTime, 1, 0, 1, 2, 3);
 const LapEntry kStop = Time(EntryKind::StopTime, 0, 1, 3, 4, 5);
-const LapEntry kSpeed = Speed(EntryKind::LapSpeed, 1234);
-const LapEntry kSpeed2 = Speed(EntryKind::LapSpeed, 5);
 
 TEST(LapListRules, EachKindWritesItsCellOrField)
 {
@@ -80,83 +54,38 @@ TEST(LapListRules, EachKindWritesItsCellOrField)
         s.Add(c.entry);
         EXPECT_EQ(s.rows, c.rows) << unsigned(c.entry.bytes[0]);
         EXPECT_EQ(s.fields, c.fields) << unsigned(c.entry.bytes[0]);
+        EXPECT_EQ(s.rules.RowCount(), c.rows.size()) << unsigned(c.entry.bytes[0]);
     }
 }
 
-TEST(LapListRules, LapsSplitsAndStopGiveOneRowEach)
-{
-    Screen s;
-    for (const LapEntry& e : {kLap1, kSplit1, kLap2, kSplit2, kStop})
-        s.Add(e);
-    const std::vector<Row> want = {
-        {"1", "0:01'02.03", "0:01'02.03", ""},
-        {"2", "0:00'59.99", "0:02'02.02", ""},
-        {"Stop", "1:03'04.05", "", ""},
-    };
-    EXPECT_EQ(s.rows, want);
-    EXPECT_EQ(s.selected, 2);
-}
-
-TEST(LapListRules, SpeedFillsTheOpenRowThenStartsARowWithoutNumber)
-{
-    Screen s;
-    for (const LapEntry& e : {kLap1, kSpeed, kSpeed2})
-        s.Add(e);
-    const std::vector<Row> want = {
-        {"1", "0:01'02.03", "", "12.34"},
-        {"", "", "", "0.05"},
-    };
-    EXPECT_EQ(s.rows, want);
-    EXPECT_EQ(s.selected, 1);
-}
-
-TEST(LapListRules, SplitAfterAFilledRowStartsItsOwnRow)
-{
-    Screen s;
-    for (const LapEntry& e : {kLap1, kSplit1, kSplit2})
-        s.Add(e);
-    ASSERT_EQ(s.rows.size(), 2u);
-    EXPECT_EQ(s.rows[1], (Row{"2", "", "0:02'02.02", ""}));
-    EXPECT_EQ(s.selected, 1);
-}
-
-TEST(LapListRules, OpennessComesFromTheCellsNotTheLapNumbers)
-{
-    // A split of lap 2 still fills the open row of lap 1, and filling it
-    // selects that row again.
-    Screen s;
-    s.Add(kLap1);
-    s.Add(kSplit2);
-    EXPECT_EQ(s.rows, (std::vector<Row>{{"1", "0:01'02.03", "0:02'02.02", ""}}));
-    // The Stop row is open too, so a speed lands in it.
-    s.Add(kStop);
-    s.Add(kSpeed);
-    EXPECT_EQ(s.rows[1], (Row{"Stop", "1:03'04.05", "", "12.34"}));
-}
-
-TEST(LapListRules, SplitOrSpeedOnAnEmptyListStartsARow)
-{
-    Screen split;
-    split.Add(kSplit1);
-    EXPECT_EQ(split.rows, (std::vector<Row>{{"1", "", "0:01'02.03", ""}}));
-    EXPECT_EQ(split.selected, 0);
-
-    Screen speed;
-    speed.Add(kSpeed);
-    EXPECT_EQ(speed.rows, (std::vector<Row>{{"", "", "", "12.34"}}));
-    EXPECT_EQ(speed.selected, 0);
-}
-
-TEST(LapListRules, StatisticsLeaveListAndSelectionAlone)
+TEST(LapListRules, WrittenRowIsSelectedButStatisticsLeaveTheSelection)
 {
     Screen s;
     s.Add(kLap1);
     s.Add(kLap2);
+    EXPECT_EQ(s.selected, 1);
     s.selected = 0;  // the user clicked the first row
     s.Add(Speed(EntryKind::AverageSpeed, 100));
     EXPECT_EQ(s.rows.size(), 2u);
     EXPECT_EQ(s.selected, 0);
     EXPECT_EQ(s.fields[StatisticsField::AverageSpeed], "1.00");
+    // The split fills the open last row and selects it again.
+    s.Add(kSplit1);
+    EXPECT_EQ(s.selected, 1);
+}
+
+TEST(LapListRules, ResetStartsAnEmptyList)
+{
+    Screen s;
+    s.Add(kLap1);  // an open row
+    s.rules.Reset();
+    EXPECT_EQ(s.rules.RowCount(), 0u);
+    // With no open row left, the split starts row 0 of the new list.
+    const LapListChange c = s.rules.Add(kSplit1);
+    EXPECT_EQ(c.action, LapListChange::Action::AppendRow);
+    EXPECT_EQ(c.row, 0u);
+    EXPECT_EQ(c.cells, (Row{"1", "", "0:01'02.03", ""}));
+    EXPECT_EQ(s.rules.RowCount(), 1u);
 }
 
 }  // namespace

@@ -155,47 +155,6 @@ TEST(PrintLayout, OneRecordExampleBlock)
     EXPECT_EQ(layout.CountPages(records, kTallPage), 1);
 }
 
-TEST(PrintLayout, TableRowsByEntryKind)
-{
-    const std::string t = "0:01'02.34";
-    struct Case {
-        const char* name;
-        std::vector<LapEntry> entries;
-        Lines rows;
-    } cases[] = {
-        {"split of another lap prints the lap time alone first",
-         {Lap(1, 5), Split(2, 6)},
-         {"1|0:01'05.00||", "2||0:02'06.00|"}},
-        {"two lap times in a row",
-         {Lap(1, 5), Lap(2, 6), Split(2, 7)},
-         {"1|0:01'05.00||", "2|0:01'06.00|0:02'07.00|"}},
-        {"split without a lap time", {Split(3, 6)}, {"3||0:02'06.00|"}},
-        {"speed after the row was printed stands alone",
-         {Lap(1, 5), Split(1, 6), Speed(EntryKind::LapSpeed, 5)},
-         {"1|0:01'05.00|0:02'06.00|", "|||0.05"}},
-        {"statistics with their labels in the Lap Time column",
-         {Stat(EntryKind::AverageTime), Stat(EntryKind::FastestTime), Stat(EntryKind::StopTime),
-          Speed(EntryKind::AverageSpeed, 1234), Speed(EntryKind::FastestSpeed, 9999999)},
-         {"Average Time|" + t + "||", "Fastest Time|" + t + "||", "Stop|" + t + "||", "Average Speed|12.34||",
-          "Fastest Speed|99999.99||"}},
-        {"a statistic closes the pending row",
-         {Lap(1, 5), Stat(EntryKind::StopTime)},
-         {"1|0:01'05.00||", "Stop|" + t + "||"}},
-        {"header kinds and invalid codes print the pending row",
-         {Lap(1, 5), Entry(0x0A), Split(1, 6)},
-         {"1|0:01'05.00||", "1||0:02'06.00|"}},
-        {"header kinds and invalid codes alone leave an empty line",
-         {Entry(0x00), Entry(0x59), Entry(0x0F), Stat(EntryKind::StopTime)},
-         {"", "", "", "Stop|" + t + "||"}},
-    };
-    for (const Case& c : cases) {
-        const Lines page = RenderPage(List({TimingRecord{kMch, c.entries}}), kTallPage, 1);
-        ASSERT_GE(page.size(), 3u) << c.name;
-        EXPECT_EQ(Lines(page.begin(), page.begin() + 3), (Lines{"15/3/24", "MCH-001", kHeading})) << c.name;
-        EXPECT_EQ(Lines(page.begin() + 3, page.end()), c.rows) << c.name;
-    }
-}
-
 TEST(PrintLayout, LapTimeEndingARecordPrintsInThatRecord)
 {
     // Left pending, the lap would join the next record's split of lap 1.

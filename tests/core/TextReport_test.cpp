@@ -45,31 +45,17 @@ TEST(TextReport, RowLayoutExample)
               Block("MCH-001", expected));
 }
 
+// How entries group into rows is tested with the other consumers in
+// RecordRows_test.cpp; these are the report's own texts.
 TEST(TextReport, EntrySequences)
 {
-    const std::string lap1 = "0:01'01.03", lap2 = "0:01'02.03", split1 = "0:03'01.05", split2 = "0:03'02.05";
+    const std::string lap1 = "0:01'01.03";
     struct Case {
         const char* name;
         std::initializer_list<LapEntry> entries;
         std::string body;
     } cases[] = {
-        {"no entries", {}, ""},
-        {"lap, split, speed, then a new lap",
-         {Lap(1, 1), Split(1, 1), LapSpeed(1234), Lap(2, 2)},
-         Row("1", lap1, split1, "12.34") + Row("2", lap2, "", "")},
-        {"two laps with splits and a stop",
-         {Lap(1, 1), Split(1, 1), Lap(2, 2), Split(2, 2), Time(EntryKind::StopTime, 0, 0, 5, 6, 7)},
-         Row("1", lap1, split1, "") + Row("2", lap2, split2, "") + "Stop time     \t 0:05'06.07\r\n"},
-        {"split carries until a speed or statistic clears it",
-         {Lap(1, 1), Split(1, 1), Lap(2, 2), Time(EntryKind::AverageTime, 0, 0, 1, 2, 34)},
-         Row("1", lap1, split1, "") + Row("2", lap2, split1, "") + "Average time  \t 0:01'02.34\r\n"},
         {"speed with no split gives ten blanks", {Lap(1, 1), LapSpeed(5)}, Row("1", lap1, "          ", "0.05")},
-        {"split of another lap writes the pending row first",
-         {Lap(1, 1), Split(2, 2), LapSpeed(1)},
-         Row("1", lap1, "", "") + Row("2", "", split2, "0.01")},
-        {"split with no pending number keeps the number cell empty",
-         {Split(4, 1), LapSpeed(9999999)},
-         Row("", "", split1, "99999.99")},
         {"speed not available fills the field exactly",
          {Lap(1, 1), Entry(0x06, 0, 0, 0xA0)},
          Row("1", lap1, "          ", "-----.--")},
@@ -83,9 +69,6 @@ TEST(TextReport, EntrySequences)
          "Average speed \t     0.05\r\n"
          "Fastest speed \t 34567.89\r\n"
          "Stop time     \t 1:02'03.04\r\n"},
-        {"invalid kinds and header kinds are skipped",
-         {Lap(1, 1), Entry(0x0A), Entry(0x00), Entry(0x09), Entry(0x0F), Split(1, 1), LapSpeed(1)},
-         Row("1", lap1, split1, "0.01")},
         {"lap number is byte 4 in decimal", {Time(EntryKind::LapTime, 255, 0, 0, 0, 0), LapSpeed(0)},
          Row("255", "0:00'00.00", "          ", "0.00")},
     };
