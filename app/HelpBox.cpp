@@ -7,9 +7,8 @@
 #include <wx/valgen.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/Utf8.h"
+#include "view/Utf8.h"
 #include "data/ShellText.h"
-#include "resources/ResourceIds.h"
 
 wxBEGIN_EVENT_TABLE(CHelpBox, wxDialog)
     EVT_INIT_DIALOG(CHelpBox::OnInitDialog)
@@ -20,7 +19,7 @@ CHelpBox::CHelpBox(wxWindow* parent)
     m_bLoaded = wxXmlResource::Get()->LoadDialog(this, parent, "IDD_HELPBOX");
     if (!m_bLoaded)
         return;
-    if (wxWindow* text = FindWindow(res::IDC_HELP_TEXT))
+    if (wxWindow* text = FindWindow(XRCID("IDC_HELP_TEXT")))
         text->SetValidator(wxGenericValidator(&m_strText));
     // The box is made for one showing, so this reads the file anew each time.
     m_strText = FromUtf8(vt::LoadHelpText(ToUtf8(HelpFileName())));

@@ -21,7 +21,7 @@
 #include <wx/evtloopsrc.h>
 #include <wx/utils.h>
 
-#include "app/MessageBox.h"
+#include "view/MessageBox.h"
 #include "resources/Strings.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <wx/window.h>
 
 #include "app/SingleInstance_win.h"
-#include "app/Utf8.h"
+#include "view/Utf8.h"
 
 struct CLimitSingleInstance::Impl {
     explicit Impl(const std::string& name) : guard(name) {}

@@ -6,12 +6,10 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/MessageBox.h"
+#include "view/MessageBox.h"
 #include "app/Resources.h"
 #include "app/VT4410App.h"
 #include "app/VT4410Doc.h"
-#include "device/HidLink.h"
-#include "resources/ResourceIds.h"
 #include "resources/Strings.h"
 #include "view/CVT4410View.h"
 
@@ -36,9 +34,9 @@ const Indicator kIndicators[] = {
 
 wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
     EVT_CLOSE(CMainFrame::OnClose)
-    EVT_MENU(res::ID_HIDE_WINDOW, CMainFrame::OnHideWindow)
-    EVT_UPDATE_UI(res::ID_HIDE_WINDOW, CMainFrame::OnUpdateHideWindow)
-    EVT_UPDATE_UI(res::ID_CONTINUE_SAVE, CMainFrame::OnUpdateContinueSave)
+    EVT_MENU(XRCID("ID_HIDE_WINDOW"), CMainFrame::OnHideWindow)
+    EVT_UPDATE_UI(XRCID("ID_HIDE_WINDOW"), CMainFrame::OnUpdateHideWindow)
+    EVT_UPDATE_UI(XRCID("ID_CONTINUE_SAVE"), CMainFrame::OnUpdateContinueSave)
     EVT_MENU_OPEN(CMainFrame::OnMenuOpen)
     EVT_MENU_CLOSE(CMainFrame::OnMenuClose)
     EVT_TIMER(wxID_ANY, CMainFrame::OnIndicatorTimer)
@@ -54,7 +52,7 @@ CMainFrame::CMainFrame()
     SetMenuBar(wxXmlResource::Get()->LoadMenuBar("IDR_MAINFRAME"));
     SetAcceleratorTable(res::MainAccelerators());
 
-    m_statusBar = new wxStatusBar(this, res::AFX_IDW_STATUS_BAR, wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE);
+    m_statusBar = new wxStatusBar(this, wxID_ANY, wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE);
     // The message pane stretches; each indicator pane fits its text.
     int widths[1 + std::size(kIndicators)] = {-1};
     for (std::size_t i = 0; i < std::size(kIndicators); ++i)
@@ -83,8 +81,12 @@ void CMainFrame::DoGiveHelp(const wxString& text, bool show)
 
 void CMainFrame::ShowIdleMessage()
 {
-    if (m_statusBar != nullptr)
-        SetStatusText(vt::HidLink::Instance().IsOpen() ? res::IDS_CONNECTED : res::AFX_IDS_IDLEMESSAGE, 0);
+    if (m_statusBar == nullptr)
+        return;
+    if (m_view != nullptr)
+        m_view->ShowConnectionStatus();
+    else
+        SetStatusText(res::AFX_IDS_IDLEMESSAGE, 0);
 }
 
 void CMainFrame::UpdateKeyIndicators()
@@ -106,7 +108,7 @@ void CMainFrame::HideToTray()
     newCommand.SetEventObject(this);
     ProcessWindowEvent(newCommand);
 
-    if (vt::HidLink::Instance().IsOpen() && m_view != nullptr)
+    if (m_view != nullptr && m_view->IsConnected())
         m_view->DisconnectDevice();
     Iconize(true);
     wxMilliSleep(500);
@@ -117,7 +119,7 @@ void CMainFrame::SetHideToTray(bool hide)
 {
     m_bHideToTray = hide;
     if (wxMenuBar* bar = GetMenuBar())
-        bar->SetHelpString(res::ID_HIDE_WINDOW, hide ? res::kHideWindowHelp : res::kQuitHelp);
+        bar->SetHelpString(XRCID("ID_HIDE_WINDOW"), hide ? res::kHideWindowHelp : res::kQuitHelp);
 }
 
 bool CMainFrame::RealClose()
@@ -137,7 +139,7 @@ void CMainFrame::OnClose(wxCloseEvent& event)
         return;
     }
 
-    if (m_view != nullptr && vt::HidLink::Instance().IsOpen()) {
+    if (m_view != nullptr && m_view->IsConnected()) {
         if (event.CanVeto()) {
             wxString caption;
             if (wxDocument* doc = m_view->GetDocument())
@@ -194,7 +196,7 @@ void CMainFrame::OnMenuOpen(wxMenuEvent& event)
         ++m_openBarMenus;
         if (!passingOver && menu == bar->GetMenu(bar->GetMenuCount() - 1)) {
             CallAfter([this] {
-                wxCommandEvent help(wxEVT_MENU, res::ID_HELP_BOX);
+                wxCommandEvent help(wxEVT_MENU, XRCID("ID_HELP_BOX"));
                 help.SetEventObject(this);
                 ProcessWindowEvent(help);
             });

@@ -3,10 +3,10 @@
 #include <wx/filesys.h>
 #include <wx/fs_mem.h>
 #include <wx/mstream.h>
+#include <wx/window.h>
 #include <wx/xrc/xmlres.h>
 
 #include "resources/Embedded.h"
-#include "resources/ResourceIds.h"
 
 namespace res {
 
@@ -15,12 +15,6 @@ bool LoadResources()
     static bool loaded = false;
     if (loaded)
         return true;
-
-    // Names first: the loader would otherwise hand out fresh numbers.
-    for (const NamedId& n : kResourceNames)
-        wxXmlResource::GetXRCID(n.name, n.id);
-    for (const FrameworkCommand& c : kFrameworkCommands)
-        wxXmlResource::GetXRCID(c.name, c.stockId);
 
     wxFileSystem::AddHandler(new wxMemoryFSHandler);
     for (const EmbeddedFile* f = kEmbeddedFiles; f->name != nullptr; ++f)
@@ -50,24 +44,25 @@ wxIconBundle ProgramIcons()
 
 wxAcceleratorTable MainAccelerators()
 {
-    // The editing and pane keys are bound to commands nothing handles: the
+    // The editing and pane keys are taken by a command nothing handles: the
     // form has nothing to edit and no panes, so those keys do nothing.
+    static const int swallowed = wxWindow::NewControlId();
     const wxAcceleratorEntry entries[] = {
         {wxACCEL_CTRL, 'N', wxID_NEW},
         {wxACCEL_CTRL, 'O', wxID_OPEN},
         {wxACCEL_CTRL, 'S', wxID_SAVE},
         {wxACCEL_CTRL, 'P', wxID_PRINT},
-        {wxACCEL_NORMAL, WXK_DELETE, IDC_DELETE_RECORD},
-        {wxACCEL_CTRL, 'C', ID_EDIT_COPY},
-        {wxACCEL_CTRL, WXK_INSERT, ID_EDIT_COPY},
-        {wxACCEL_CTRL, 'X', ID_EDIT_CUT},
-        {wxACCEL_SHIFT, WXK_DELETE, ID_EDIT_CUT},
-        {wxACCEL_CTRL, 'V', ID_EDIT_PASTE},
-        {wxACCEL_SHIFT, WXK_INSERT, ID_EDIT_PASTE},
-        {wxACCEL_CTRL, 'Z', ID_EDIT_UNDO},
-        {wxACCEL_ALT, WXK_BACK, ID_EDIT_UNDO},
-        {wxACCEL_NORMAL, WXK_F6, ID_NEXT_PANE},
-        {wxACCEL_SHIFT, WXK_F6, ID_PREV_PANE},
+        {wxACCEL_NORMAL, WXK_DELETE, XRCID("IDC_DELETE_RECORD")},
+        {wxACCEL_CTRL, 'C', swallowed},
+        {wxACCEL_CTRL, WXK_INSERT, swallowed},
+        {wxACCEL_CTRL, 'X', swallowed},
+        {wxACCEL_SHIFT, WXK_DELETE, swallowed},
+        {wxACCEL_CTRL, 'V', swallowed},
+        {wxACCEL_SHIFT, WXK_INSERT, swallowed},
+        {wxACCEL_CTRL, 'Z', swallowed},
+        {wxACCEL_ALT, WXK_BACK, swallowed},
+        {wxACCEL_NORMAL, WXK_F6, swallowed},
+        {wxACCEL_SHIFT, WXK_F6, swallowed},
     };
     return wxAcceleratorTable(int(std::size(entries)), entries);
 }

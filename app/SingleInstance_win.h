@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/WindowHook_win.h"
+#include "view/WindowHook_win.h"
 
 namespace vt {
 

@@ -4,14 +4,13 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/MainFrame.h"
-#include "app/Utf8.h"
+#include "view/Utf8.h"
 #include "app/VT4410App.h"
 #include "data/ShellText.h"
-#include "resources/ResourceIds.h"
 
 wxBEGIN_EVENT_TABLE(CSystemTray, wxTaskBarIcon)
-    EVT_MENU(res::ID_TRAY_RESTORE, CSystemTray::OnRestore)
-    EVT_MENU(res::ID_TRAY_EXIT, CSystemTray::OnExit)
+    EVT_MENU(XRCID("ID_TRAY_RESTORE"), CSystemTray::OnRestore)
+    EVT_MENU(XRCID("ID_TRAY_EXIT"), CSystemTray::OnExit)
     EVT_TASKBAR_LEFT_DCLICK(CSystemTray::OnLeftDoubleClick)
 wxEND_EVENT_TABLE()
 
@@ -57,7 +56,7 @@ void CSystemTray::OnExit(wxCommandEvent&)
 
 void CSystemTray::OnLeftDoubleClick(wxTaskBarIconEvent&)
 {
-    wxCommandEvent restore(wxEVT_MENU, res::ID_TRAY_RESTORE);
+    wxCommandEvent restore(wxEVT_MENU, XRCID("ID_TRAY_RESTORE"));
     restore.SetEventObject(this);
     ProcessEvent(restore);
 }

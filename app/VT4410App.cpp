@@ -20,13 +20,11 @@
 #include "app/MainFrame.h"
 #include "app/Resources.h"
 #include "app/SystemTray.h"
-#include "app/Utf8.h"
+#include "view/Utf8.h"
 #include "app/VT4410Doc.h"
 #ifdef __WXMSW__
 #include "app/CommandLine_win.h"
 #endif
-#include "device/HidLink.h"
-#include "resources/ResourceIds.h"
 #include "resources/Strings.h"
 #include "view/CVT4410View.h"
 #include "view/RecordPrintout.h"
@@ -77,9 +75,9 @@ wxString DocumentsFolder()
 wxBEGIN_EVENT_TABLE(CVT4410App, wxApp)
     EVT_MENU(wxID_NEW, CVT4410App::OnFileNew)
     EVT_MENU(wxID_OPEN, CVT4410App::OnFileOpen)
-    EVT_MENU(res::ID_CONTINUE_SAVE, CVT4410App::OnContinueSave)
-    EVT_MENU(res::ID_HELP_BOX, CVT4410App::OnHelpBox)
-    EVT_UPDATE_UI(res::ID_HELP_BOX, CVT4410App::OnUpdateHelpBox)
+    EVT_MENU(XRCID("ID_CONTINUE_SAVE"), CVT4410App::OnContinueSave)
+    EVT_MENU(XRCID("ID_HELP_BOX"), CVT4410App::OnHelpBox)
+    EVT_UPDATE_UI(XRCID("ID_HELP_BOX"), CVT4410App::OnUpdateHelpBox)
     EVT_MENU(wxID_ABOUT, CVT4410App::OnAppAbout)
     EVT_MENU(wxID_EXIT, CVT4410App::OnAppExit)
     EVT_MENU(wxID_PRINT_SETUP, CVT4410App::OnPrintSetup)
@@ -128,7 +126,8 @@ bool CVT4410App::OnInit()
     }
 
     // The device: the real timer, or the simulated one when VT4410_DEVICE
-    // names a stream ("sim:FILE").
+    // names a stream ("sim:FILE"). Downloads are named into the record folder.
+    m_session = std::make_unique<vt::DownloadSession>(nullptr, m_strDefaultPath);
     {
         vt::DeviceSetup setup;
         std::string error;
@@ -153,12 +152,13 @@ bool CVT4410App::OnInit()
         }
         event.Skip();
     });
-    m_doc = new CVT4410Doc;
+    m_doc = new CVT4410Doc(m_strDefaultPath);
     m_doc->SetDocumentTemplate(docTemplate);
     m_doc->SetDocumentName(res::kFilterName);
     m_docManager->AddDocument(m_doc);
-    m_view = new CVT4410View;
+    m_view = new CVT4410View(*m_session, m_strDefaultPath, m_docManager->GetPageSetupDialogData());
     m_view->SetDocument(m_doc);
+    m_view->SetDeviceWatcher(m_device.watcher.get());
     if (!m_view->CreateForm(m_frame)) {
         m_frame->Destroy();
         return false;
@@ -225,8 +225,10 @@ int CVT4410App::OnExit()
     m_trayIcon.reset();
     if (m_view != nullptr)
         m_view->StopWatchingDevices();
-    vt::HidLink::Instance().Close();
-    vt::HidLink::Instance().SetBackend(nullptr);
+    if (m_session != nullptr) {
+        m_session->Disconnect();
+        m_session->SetBackend(nullptr);
+    }
     // Every question was asked when the window closed. The document outlives
     // its view by design, so both go here before the manager.
     delete m_view;
@@ -350,14 +352,14 @@ bool CVT4410App::OpenDocumentFile(const wxString& path)
 void CVT4410App::UseDevice(vt::DeviceSetup setup)
 {
     if (m_view != nullptr) {
-        if (vt::HidLink::Instance().IsOpen())
+        if (m_session->IsConnected())
             m_view->DisconnectDevice();
         m_view->StopWatchingDevices();
     }
     m_device = std::move(setup);
-    vt::HidLink::Instance().SetBackend(m_device.backend.get());
+    m_session->SetBackend(m_device.backend.get());
     if (m_view != nullptr)
-        m_view->WatchDevices();
+        m_view->SetDeviceWatcher(m_device.watcher.get());
 }
 
 void CVT4410App::ActivateFromOtherStart()

@@ -10,6 +10,7 @@
 
 #include "app/LimitSingleInstance.h"
 #include "device/DeviceFactory.h"
+#include "device/DownloadSession.h"
 
 class wxDocManager;
 class CMainFrame;
@@ -38,6 +39,8 @@ public:
     void UseDevice(vt::DeviceSetup setup);
     vt::DeviceWatcher* DeviceWatcher() const { return m_device.watcher.get(); }
     vt::SimulatedTimer* Simulator() const { return m_device.simulator; }
+    // The connection to the timer: its link and decoder.
+    vt::DownloadSession& Session() const { return *m_session; }
 
     CMainFrame* MainFrame() const { return m_frame; }
     CVT4410Doc* Document() const { return m_doc; }
@@ -79,6 +82,7 @@ private:
     CVT4410Doc* m_doc = nullptr;
     CVT4410View* m_view = nullptr;
     vt::DeviceSetup m_device;
+    std::unique_ptr<vt::DownloadSession> m_session;
     bool m_bSettingsLoaded = false;
     bool m_bHandedOver = false;  // a later start that only woke the first
 

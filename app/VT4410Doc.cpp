@@ -3,17 +3,16 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
-#include "app/MessageBox.h"
-#include "app/SaveDialog.h"
-#include "app/Utf8.h"
-#include "app/VT4410App.h"
+#include "view/MessageBox.h"
+#include "view/SaveDialog.h"
+#include "view/Utf8.h"
 #include "data/FileSystem.h"
 #include "data/RecordFile.h"
 #include "resources/Strings.h"
 
-wxIMPLEMENT_DYNAMIC_CLASS(CVT4410Doc, wxDocument);
+wxIMPLEMENT_CLASS(CVT4410Doc, CRecordDocument);
 
-wxBEGIN_EVENT_TABLE(CVT4410Doc, wxDocument)
+wxBEGIN_EVENT_TABLE(CVT4410Doc, CRecordDocument)
     EVT_MENU(wxID_SAVE, CVT4410Doc::OnFileSave)
     EVT_MENU(wxID_SAVEAS, CVT4410Doc::OnFileSaveAs)
 wxEND_EVENT_TABLE()
@@ -51,7 +50,7 @@ bool CVT4410Doc::OnOpenDocument(const wxString& path)
 bool CVT4410Doc::OnSaveDocument(const wxString& path)
 {
     // The folder moves first, whatever becomes of the write.
-    wxGetApp().m_strDefaultPath = vt::ParentFolder(ToUtf8(path));
+    m_defaultFolder = vt::ParentFolder(ToUtf8(path));
 
     std::string message;
     if (!vt::SaveRecordFile(ToUtf8(path), records, message)) {
@@ -80,7 +79,7 @@ bool CVT4410Doc::SaveAs()
     if (proposed.empty())
         proposed = GetTitle() + res::kFilterExtension;
     wxString path;
-    if (!AskSaveFileName(GetDocumentWindow(), proposed, FromUtf8(wxGetApp().m_strDefaultPath),
+    if (!AskSaveFileName(GetDocumentWindow(), proposed, FromUtf8(m_defaultFolder),
                          wxString(res::kFilterName) + "|*.VTD", res::kFilterExtension, path))
         return false;
     return OnSaveDocument(path);
@@ -110,6 +109,32 @@ void CVT4410Doc::NameAfter(const wxString& path, bool addToRecentFiles)
     if (addToRecentFiles && GetDocumentManager() != nullptr)
         GetDocumentManager()->AddFileToHistory(path);
     ShowTitle();
+}
+
+void CVT4410Doc::DeleteRecord(std::size_t index)
+{
+    records.RemoveAt(index);
+    Modify(true);
+    Tell(CRecordHint(CRecordHint::Kind::RecordDeleted, index));
+}
+
+void CVT4410Doc::AppendRecord(const vt::RecordHeader& header)
+{
+    records.AppendRecord().header = header;
+    Tell(CRecordHint(CRecordHint::Kind::RecordAdded, records.Count() - 1));
+}
+
+void CVT4410Doc::AppendEntry(const vt::LapEntry& entry)
+{
+    records.AppendEntry(entry);
+    Tell(CRecordHint(CRecordHint::Kind::EntryAdded, records.Count() - 1));
+}
+
+void CVT4410Doc::CloseLink() { Tell(CRecordHint(CRecordHint::Kind::LinkToClose)); }
+
+void CVT4410Doc::ReportStreamFailure(const std::string& text)
+{
+    Tell(CRecordHint(CRecordHint::Kind::StreamFailed, 0, text));
 }
 
 std::string CVT4410Doc::PathName() const { return ToUtf8(GetFilename()); }

@@ -1,17 +1,19 @@
 // The record document: the list of runs, its path name, title and modified
 // flag. The records are read and written by the core; this class is the
-// framework's side of New, Open, Save and Save As, and what the download
-// decoder needs of a document.
+// framework's side of New, Open, Save and Save As, and the side a download
+// pass writes to. Every change is told to the views as an update hint.
 #pragma once
 
-#include <wx/docview.h>
+#include <string>
 
 #include "data/RecordList.h"
-#include "device/DownloadDecoder.h"
+#include "view/RecordDocument.h"
 
-class CVT4410Doc : public wxDocument, public vt::DecoderDocument {
+class CVT4410Doc : public CRecordDocument {
 public:
-    CVT4410Doc() = default;
+    // `defaultFolder` is the record folder setting: the save dialog opens
+    // there, and a save moves it to the saved file's folder.
+    explicit CVT4410Doc(std::string& defaultFolder) : m_defaultFolder(defaultFolder) {}
 
     vt::RecordList records;
 
@@ -35,20 +37,29 @@ public:
     // Gives the document a path name and the title that goes with it.
     void NameAfter(const wxString& path, bool addToRecentFiles);
 
-    // What the download decoder uses.
+    // What the view uses.
+    const vt::RecordList& Records() const override { return records; }
+    void DeleteRecord(std::size_t index) override;
+
+    // What a download pass hands over.
     std::size_t RecordCount() const override { return records.Count(); }
-    vt::TimingRecord& AppendRecord() override { return records.AppendRecord(); }
-    void AppendEntry(const vt::LapEntry& entry) override { records.AppendEntry(entry); }
+    void AppendRecord(const vt::RecordHeader& header) override;
+    void AppendEntry(const vt::LapEntry& entry) override;
     std::string PathName() const override;
     void SetPathName(const std::string& path) override;
     void SetModified() override { Modify(true); }
+    void CloseLink() override;
+    void ReportStreamFailure(const std::string& text) override;
 
 private:
+    void Tell(CRecordHint hint) { UpdateAllViews(nullptr, &hint); }
     void ShowTitle();
     // File > Save and File > Save As reach the document through the view.
     void OnFileSave(wxCommandEvent& event);
     void OnFileSaveAs(wxCommandEvent& event);
 
-    wxDECLARE_DYNAMIC_CLASS(CVT4410Doc);
+    std::string& m_defaultFolder;
+
+    wxDECLARE_CLASS(CVT4410Doc);
     wxDECLARE_EVENT_TABLE();
 };

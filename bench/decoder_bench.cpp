@@ -42,16 +42,6 @@ const std::vector<std::uint8_t>& Stream()
     return stream;
 }
 
-class NoView final : public DecoderView {
-public:
-    void AddRecordName(const std::string&, std::size_t) override {}
-    void SetDate(const std::string&) override {}
-    void ClearRecordFields() override {}
-    void AddLapEntry(const LapEntry& entry) override { benchmark::DoNotOptimize(&entry); }
-    void DisconnectDevice() override {}
-    void ShowMessage(const std::string&) override {}
-};
-
 void SetUnits(benchmark::State& state)
 {
     const auto units = std::int64_t(Stream().size() / kUnitSize);
@@ -71,14 +61,13 @@ void BM_DecodeDownload(benchmark::State& state)
         return;
     }
     auto decoder = std::make_unique<DownloadDecoder>();
-    NoView view;
     for (auto _ : state) {
         state.PauseTiming();
         sim.Rewind();
         decoder->ResetStream();
         auto document = std::make_unique<RecordListDocument>();
         state.ResumeTiming();
-        while (decoder->Pass(link, *document, view, "D") == DownloadDecoder::PassResult::Decoded) {
+        while (decoder->Pass(link, *document, "D") == DownloadDecoder::PassResult::Decoded) {
         }
         if (document->RecordCount() != std::size_t(kRecords)) {
             state.SkipWithError("the download was not whole");

@@ -6,22 +6,29 @@ namespace vt {
 
 namespace {
 
-// The pass's view when nobody watches: counts what arrives and closes the
-// link when the pass gives up.
-class CountingView final : public DecoderView {
+// The document as a pass sees it when nobody watches: counts what arrives
+// and closes the link when the pass gives up.
+class CountingDocument final : public DecoderDocument {
 public:
-    explicit CountingView(HidLink& link) : m_link(link) {}
+    CountingDocument(RecordListDocument& document, HidLink& link) : m_document(document), m_link(link) {}
 
-    void AddRecordName(const std::string&, std::size_t) override {}
-    void SetDate(const std::string&) override {}
-    void ClearRecordFields() override {}
-    void AddLapEntry(const LapEntry&) override { ++entries; }
-    void DisconnectDevice() override { m_link.Close(); }
-    void ShowMessage(const std::string&) override {}
+    std::size_t RecordCount() const override { return m_document.RecordCount(); }
+    void AppendRecord(const RecordHeader& header) override { m_document.AppendRecord(header); }
+    void AppendEntry(const LapEntry& entry) override
+    {
+        m_document.AppendEntry(entry);
+        ++entries;
+    }
+    std::string PathName() const override { return m_document.PathName(); }
+    void SetPathName(const std::string& path) override { m_document.SetPathName(path); }
+    void SetModified() override { m_document.SetModified(); }
+    void CloseLink() override { m_link.Close(); }
+    void ReportStreamFailure(const std::string&) override {}
 
     std::size_t entries = 0;
 
 private:
+    RecordListDocument& m_document;
     HidLink& m_link;
 };
 
@@ -31,7 +38,7 @@ DownloadResult RunDownload(HidLink& link, DownloadDecoder& decoder, RecordListDo
                            const DownloadRules& rules, const std::function<void(const DownloadProgress&)>& progress)
 {
     using Clock = std::chrono::steady_clock;
-    CountingView view(link);
+    CountingDocument target(document, link);
     decoder.ResetStream();  // a fresh connection
     bool anyData = false;
     Clock::time_point lastData = Clock::now();
@@ -47,10 +54,10 @@ DownloadResult RunDownload(HidLink& link, DownloadDecoder& decoder, RecordListDo
             return end(DownloadOutcome::Interrupted);
         }
         const std::size_t held = decoder.streamCount;
-        switch (decoder.Pass(link, document, view, std::string())) {
+        switch (decoder.Pass(link, target, std::string())) {
         case DownloadDecoder::PassResult::Decoded:
             if (progress)
-                progress({document.RecordCount(), view.entries});
+                progress({document.RecordCount(), target.entries});
             [[fallthrough]];
         case DownloadDecoder::PassResult::Waiting:
             anyData = true;

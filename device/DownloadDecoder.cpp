@@ -24,27 +24,19 @@ struct BusyGuard {
     bool& m_flag;
 };
 
-bool HeaderUnit(const std::uint8_t* unit, DecoderDocument& document, DecoderView& view,
-                const std::string& defaultPath)
+bool HeaderUnit(const std::uint8_t* unit, DecoderDocument& document, const std::string& defaultPath)
 {
     const std::size_t k = document.RecordCount();
-    RecordHeader* header = nullptr;
+    const RecordHeader header = HeaderFromUnit(unit);
     try {
-        header = &document.AppendRecord().header;
+        document.AppendRecord(header);
     } catch (...) {
         return false;  // the document is as it was
     }
-    *header = HeaderFromUnit(unit);
-
-    const std::string name = RecordName(*header, k + 1, 4);
-    const std::string date = DateText(*header);
-    view.AddRecordName(name, k);
-    view.SetDate(date);
-    view.ClearRecordFields();
 
     if (document.PathName().empty()) {
         std::string fileName;
-        for (char c : name + "-" + date)
+        for (char c : RecordName(header, k + 1, 4) + "-" + DateText(header))
             if (c != '/' && c != '\\')
                 fileName.push_back(c);
         document.SetPathName(defaultPath + kPathSeparator + fileName);
@@ -53,30 +45,22 @@ bool HeaderUnit(const std::uint8_t* unit, DecoderDocument& document, DecoderView
     return true;
 }
 
-bool EntryUnit(const std::uint8_t* unit, DecoderDocument& document, DecoderView& view)
+bool EntryUnit(const std::uint8_t* unit, DecoderDocument& document)
 {
-    const LapEntry entry = EntryFromUnit(unit);
     try {
-        document.AppendEntry(entry);
+        document.AppendEntry(EntryFromUnit(unit));
     } catch (...) {
         return false;  // the list is as it was
     }
     // Entries can arrive after the user saved the record they belong to;
     // unmarked, they would be dropped without a save prompt.
     document.SetModified();
-    view.AddLapEntry(entry);
     return true;
 }
 
 }  // namespace
 
-DownloadDecoder& DownloadDecoder::Instance()
-{
-    static DownloadDecoder decoder;
-    return decoder;
-}
-
-DownloadDecoder::PassResult DownloadDecoder::Pass(HidLink& link, DecoderDocument& document, DecoderView& view,
+DownloadDecoder::PassResult DownloadDecoder::Pass(HidLink& link, DecoderDocument& document,
                                                   const std::string& defaultPath)
 {
     // A message box's own event loop can tick the timer again: that tick
@@ -102,7 +86,7 @@ DownloadDecoder::PassResult DownloadDecoder::Pass(HidLink& link, DecoderDocument
     if (streamCount < kUnitSize) {
         if (readOk)
             return PassResult::Waiting;
-        view.DisconnectDevice();  // pulled out: no message
+        document.CloseLink();  // pulled out: no message
         return PassResult::ReadFailed;
     }
 
@@ -117,7 +101,7 @@ DownloadDecoder::PassResult DownloadDecoder::Pass(HidLink& link, DecoderDocument
             break;
         }
         if (type == 0 || type == 9) {
-            if (!HeaderUnit(unit, document, view, defaultPath)) {
+            if (!HeaderUnit(unit, document, defaultPath)) {
                 message = kBufferFull;
                 failure = PassResult::BufferFull;
                 break;
@@ -130,7 +114,7 @@ DownloadDecoder::PassResult DownloadDecoder::Pass(HidLink& link, DecoderDocument
                 failure = PassResult::Corrupted;
                 break;
             }
-            if (!EntryUnit(unit, document, view)) {
+            if (!EntryUnit(unit, document)) {
                 message = kBufferFull;
                 failure = PassResult::BufferFull;
                 break;
@@ -144,12 +128,12 @@ DownloadDecoder::PassResult DownloadDecoder::Pass(HidLink& link, DecoderDocument
         // The bytes left are never decoded: the next connection resets the
         // count. Nothing here may touch the decoder after the message, whose
         // event loop may already have reconnected.
-        view.DisconnectDevice();
-        view.ShowMessage(message);
+        document.CloseLink();
+        document.ReportStreamFailure(message);
         return failure;
     }
     if (!readOk) {
-        view.DisconnectDevice();  // pulled out: no message
+        document.CloseLink();  // pulled out: no message
         return PassResult::ReadFailed;
     }
     if (streamCount > 0)

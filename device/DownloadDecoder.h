@@ -1,5 +1,5 @@
-// Turns the timer's stream into records, one pass per tick of the view's
-// poll timer, and mirrors every step on the view as it happens.
+// Turns the timer's stream into records, one pass per tick of the poll
+// timer, and hands every step to the document as it happens.
 #pragma once
 
 #include <cstddef>
@@ -11,33 +11,25 @@
 
 namespace vt {
 
-// What a pass needs of the document.
+// Where a pass hands what it decoded: the document. It changes its records
+// and tells whoever shows them; the decoder never reaches a window.
 class DecoderDocument {
 public:
     virtual ~DecoderDocument() = default;
     virtual std::size_t RecordCount() const = 0;
     // Both may throw std::bad_alloc and then leave the records as they were.
-    virtual TimingRecord& AppendRecord() = 0;
+    virtual void AppendRecord(const RecordHeader& header) = 0;
     virtual void AppendEntry(const LapEntry& entry) = 0;  // to the last record
     virtual std::string PathName() const = 0;
     // Sets the path name and title without touching the recent-file list.
     virtual void SetPathName(const std::string& path) = 0;
     virtual void SetModified() = 0;
-};
-
-// What a pass needs of the view and of the user.
-class DecoderView {
-public:
-    virtual ~DecoderView() = default;
-    // Adds the name at the end of the Record box and selects `index`.
-    virtual void AddRecordName(const std::string& name, std::size_t index) = 0;
-    virtual void SetDate(const std::string& date) = 0;
-    // Empties the four visible statistics fields and the lap list.
-    virtual void ClearRecordFields() = 0;
-    virtual void AddLapEntry(const LapEntry& entry) = 0;
-    virtual void DisconnectDevice() = 0;
-    // Caption "Download", warning icon, OK only.
-    virtual void ShowMessage(const std::string& text) = 0;
+    // The link has to close: the timer was pulled out, or its stream is
+    // damaged or too long.
+    virtual void CloseLink() = 0;
+    // Why the stream stopped ("Data corrupted", "Buffer full"), after
+    // CloseLink; caption "Download", warning icon, OK only.
+    virtual void ReportStreamFailure(const std::string& text) = 0;
 };
 
 class DownloadDecoder {
@@ -55,10 +47,7 @@ public:
         BufferFull,  // "Buffer full" was shown
     };
 
-    // The process-wide decoder the program uses.
-    static DownloadDecoder& Instance();
-
-    PassResult Pass(HidLink& link, DecoderDocument& document, DecoderView& view, const std::string& defaultPath);
+    PassResult Pass(HidLink& link, DecoderDocument& document, const std::string& defaultPath);
 
     // A connection opened: a partial unit held from before is dropped.
     void ResetStream() { streamCount = 0; }

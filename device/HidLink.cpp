@@ -9,12 +9,6 @@
 
 namespace vt {
 
-HidLink& HidLink::Instance()
-{
-    static HidLink link;
-    return link;
-}
-
 void HidLink::SetBackend(HidBackend* backend)
 {
     Close();

@@ -36,9 +36,6 @@ public:
     HidLink(const HidLink&) = delete;
     HidLink& operator=(const HidLink&) = delete;
 
-    // The process-wide link the program uses.
-    static HidLink& Instance();
-
     // Closes the link first: an open device belongs to the old backend.
     void SetBackend(HidBackend* backend);
     HidBackend* Backend() const { return m_backend; }

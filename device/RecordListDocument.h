@@ -11,11 +11,14 @@ namespace vt {
 class RecordListDocument : public DecoderDocument {
 public:
     std::size_t RecordCount() const override { return records.Count(); }
-    TimingRecord& AppendRecord() override { return records.AppendRecord(); }
+    void AppendRecord(const RecordHeader& header) override { records.AppendRecord().header = header; }
     void AppendEntry(const LapEntry& entry) override { records.AppendEntry(entry); }
     std::string PathName() const override { return pathName; }
     void SetPathName(const std::string& path) override { pathName = path; }
     void SetModified() override { modified = true; }
+    // Nobody to tell: whoever runs the passes sees the outcome.
+    void CloseLink() override {}
+    void ReportStreamFailure(const std::string&) override {}
 
     RecordList records;
     std::string pathName;

@@ -163,10 +163,10 @@ private:
 class LimitedDocument final : public RecordListDocument {
 public:
     explicit LimitedDocument(std::size_t failingAppend) : m_failingAppend(failingAppend) {}
-    TimingRecord& AppendRecord() override
+    void AppendRecord(const RecordHeader& header) override
     {
         Count();
-        return RecordListDocument::AppendRecord();
+        RecordListDocument::AppendRecord(header);
     }
     void AppendEntry(const LapEntry& entry) override
     {
@@ -186,7 +186,7 @@ private:
 
 enum class DecoderOutcome { Finished, PulledOut, Corrupted, BufferFull };
 
-// One call a pass made on the view. Kept small: an overflowing stream makes
+// One call a pass made on the document, as the window shows it. Kept small: an overflowing stream makes
 // tens of thousands.
 struct ViewCall {
     enum class Kind : std::uint8_t { Name, Date, Clear, Entry, Disconnect, Message };
@@ -235,34 +235,37 @@ struct Decoding {
     std::string fault;  // a broken rule seen within this one decoding
 };
 
-class RecordingView final : public DecoderView {
+// The document as the decoder sees it: a plain record list, and every call
+// recorded in the words of what the window shows for it.
+class RecordingDocument final : public DecoderDocument {
 public:
-    RecordingView(HidLink& link, const RecordListDocument& document, Decoding& decoding)
+    RecordingDocument(HidLink& link, RecordListDocument& document, Decoding& decoding)
         : m_link(link), m_document(document), m_decoding(decoding)
     {
     }
-    void AddRecordName(const std::string& name, std::size_t index) override
+    std::size_t RecordCount() const override { return m_document.RecordCount(); }
+    void AppendRecord(const RecordHeader& header) override
     {
-        // The window reads the record back as soon as it is named.
-        if (m_document.RecordCount() != index + 1)
-            Fault("record " + std::to_string(index) + " named before it was appended");
-        Call({ViewCall::Kind::Name, index, {}, name});
+        m_document.AppendRecord(header);
+        const std::size_t index = m_document.RecordCount() - 1;
+        Call({ViewCall::Kind::Name, index, {}, RecordName(header, index + 1, 4)});
+        Call({ViewCall::Kind::Date, 0, {}, DateText(header)});
+        Call({ViewCall::Kind::Clear, 0, {}, {}});
     }
-    void SetDate(const std::string& date) override { Call({ViewCall::Kind::Date, 0, {}, date}); }
-    void ClearRecordFields() override { Call({ViewCall::Kind::Clear, 0, {}, {}}); }
-    void AddLapEntry(const LapEntry& entry) override
+    void AppendEntry(const LapEntry& entry) override
     {
-        const auto& records = m_document.records.Records();
-        if (records.empty() || records.back().entries.empty() || records.back().entries.back() != entry)
-            Fault("entry shown before it was appended");
+        m_document.AppendEntry(entry);
         Call({ViewCall::Kind::Entry, 0, entry, {}});
     }
-    void DisconnectDevice() override
+    std::string PathName() const override { return m_document.PathName(); }
+    void SetPathName(const std::string& path) override { m_document.SetPathName(path); }
+    void SetModified() override { m_document.SetModified(); }
+    void CloseLink() override
     {
         m_link.Close();
         Call({ViewCall::Kind::Disconnect, 0, {}, {}});
     }
-    void ShowMessage(const std::string& text) override
+    void ReportStreamFailure(const std::string& text) override
     {
         // The message's own event loop runs: the timer must be let go first.
         if (m_link.IsOpen())
@@ -278,7 +281,7 @@ private:
             m_decoding.fault = what;
     }
     HidLink& m_link;
-    const RecordListDocument& m_document;
+    RecordListDocument& m_document;
     Decoding& m_decoding;
 };
 
@@ -314,7 +317,7 @@ inline Decoding DecodeInPasses(const std::vector<std::uint8_t>& stream, const De
     document.records = RecordsBefore(input);
     if (input.opened)
         document.pathName = "opened.VTD";
-    RecordingView view(link, document, d);
+    RecordingDocument shown(link, document, d);
     DownloadDecoder& decoder = WipedDecoder();
     if (!link.Open()) {
         d.fault = "the link does not open";
@@ -332,7 +335,7 @@ inline Decoding DecodeInPasses(const std::vector<std::uint8_t>& stream, const De
             d.fault = "the download never ends";
             break;
         }
-        const DownloadDecoder::PassResult result = decoder.Pass(link, document, view, "D");
+        const DownloadDecoder::PassResult result = decoder.Pass(link, shown, "D");
         if (decoder.busy) {
             d.fault = "the decoder stays busy";
             break;

@@ -7,26 +7,23 @@
 #include <wx/choice.h>
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
+#include <wx/cmndata.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/MainFrame.h"
-#include "app/MessageBox.h"
-#include "app/SaveDialog.h"
-#include "app/Utf8.h"
-#include "app/VT4410App.h"
-#include "app/VT4410Doc.h"
 #include "data/FileSystem.h"
 #include "data/TextReport.h"
-#include "device/HidLink.h"
-#include "resources/ResourceIds.h"
 #include "resources/Strings.h"
-#include "view/LapListRules.h"
+#include "view/MessageBox.h"
+#include "view/RecordDocument.h"
 #include "view/RecordPrintout.h"
+#include "view/SaveDialog.h"
+#include "view/Utf8.h"
 
 namespace {
 
@@ -69,20 +66,24 @@ private:
 
 }  // namespace
 
-wxIMPLEMENT_DYNAMIC_CLASS(CVT4410View, wxView);
+wxIMPLEMENT_ABSTRACT_CLASS(CRecordDocument, wxDocument);
+wxIMPLEMENT_CLASS(CVT4410View, wxView);
 
 wxBEGIN_EVENT_TABLE(CVT4410View, wxView)
     EVT_MENU(wxID_PRINT, CVT4410View::OnFilePrint)
-    EVT_MENU(res::ID_FILE_PRINT_DIRECT, CVT4410View::OnFilePrint)
-    EVT_CHOICE(res::IDC_RECORD, CVT4410View::OnSelchangeRecord)
+    EVT_CHOICE(XRCID("IDC_RECORD"), CVT4410View::OnSelchangeRecord)
     EVT_TIMER(wxID_ANY, CVT4410View::OnTimer)
-    EVT_UPDATE_UI(res::ID_EXPORT_TEXT, CVT4410View::OnUpdateExportText)
-    EVT_MENU(res::ID_EXPORT_TEXT, CVT4410View::OnExportText)
-    EVT_MENU(res::IDC_DELETE_RECORD, CVT4410View::OnDeleteRecord)
-    EVT_BUTTON(res::IDC_DELETE_RECORD, CVT4410View::OnDeleteRecord)
+    EVT_UPDATE_UI(XRCID("ID_EXPORT_TEXT"), CVT4410View::OnUpdateExportText)
+    EVT_MENU(XRCID("ID_EXPORT_TEXT"), CVT4410View::OnExportText)
+    EVT_MENU(XRCID("IDC_DELETE_RECORD"), CVT4410View::OnDeleteRecord)
+    EVT_BUTTON(XRCID("IDC_DELETE_RECORD"), CVT4410View::OnDeleteRecord)
 wxEND_EVENT_TABLE()
 
-CVT4410View::CVT4410View() : m_pollTimer(this, kPollTimerId) {}
+CVT4410View::CVT4410View(vt::DownloadSession& session, const std::string& defaultFolder,
+                         wxPageSetupDialogData& pageSetup)
+    : m_session(session), m_defaultFolder(defaultFolder), m_pageSetup(pageSetup), m_pollTimer(this, kPollTimerId)
+{
+}
 
 CVT4410View::~CVT4410View()
 {
@@ -90,9 +91,9 @@ CVT4410View::~CVT4410View()
     StopWatchingDevices();
 }
 
-CVT4410Doc* CVT4410View::Doc() const { return static_cast<CVT4410Doc*>(GetDocument()); }
+CRecordDocument* CVT4410View::Doc() const { return static_cast<CRecordDocument*>(GetDocument()); }
 
-bool CVT4410View::CreateForm(CMainFrame* frame)
+bool CVT4410View::CreateForm(wxFrame* frame)
 {
     m_frame = frame;
     SetFrame(frame);
@@ -167,7 +168,33 @@ void CVT4410View::FitFrameToForm()
         m_frame->SetClientSize(client);
 }
 
-void CVT4410View::OnUpdate(wxView*, wxObject*) { RefreshRecords(); }
+void CVT4410View::OnUpdate(wxView*, wxObject* hint)
+{
+    const auto* change = dynamic_cast<const CRecordHint*>(hint);
+    if (change == nullptr) {
+        RefreshRecords();
+        return;
+    }
+    switch (change->kind) {
+    case CRecordHint::Kind::RecordAdded:
+        ShowAddedRecord(change->index);
+        break;
+    case CRecordHint::Kind::EntryAdded:
+        // Only the record on show draws its rows as they come.
+        if (recordBox != nullptr && recordBox->GetSelection() == int(change->index))
+            AddLapEntry(Doc()->Records().At(change->index).entries.back());
+        break;
+    case CRecordHint::Kind::RecordDeleted:
+        RemoveRecord(change->index);
+        break;
+    case CRecordHint::Kind::LinkToClose:
+        DisconnectDevice();
+        break;
+    case CRecordHint::Kind::StreamFailed:
+        ShowMessage(change->text);
+        break;
+    }
+}
 
 void CVT4410View::OnChangeFilename()
 {
@@ -179,6 +206,7 @@ void CVT4410View::ClearForm()
 {
     recordBox->Clear();
     lapList->DeleteAllItems();
+    m_rows.Reset();
     for (wxTextCtrl* box :
          {dateBox, averageTimeBox, fastestTimeBox, stopTimeBox, averageSpeedBox, fastestSpeedBox, slowestSpeedBox})
         box->ChangeValue(wxString());
@@ -189,7 +217,7 @@ void CVT4410View::RefreshRecords()
 {
     if (lapList == nullptr)
         return;
-    const vt::RecordList& records = Doc()->records;
+    const vt::RecordList& records = Doc()->Records();
     if (records.Empty()) {
         ClearForm();
         return;
@@ -207,10 +235,11 @@ void CVT4410View::ShowSelectedRecord()
     if (selected == wxNOT_FOUND)
         return;
     lapList->DeleteAllItems();
+    m_rows.Reset();
     for (wxTextCtrl* box : {averageTimeBox, fastestTimeBox, averageSpeedBox, fastestSpeedBox})
         box->ChangeValue(wxString());
 
-    const vt::RecordList& records = Doc()->records;
+    const vt::RecordList& records = Doc()->Records();
     if (std::size_t(selected) < records.Count()) {
         const vt::TimingRecord& record = records.At(std::size_t(selected));
         dateBox->ChangeValue(FromUtf8(vt::DateText(record.header)));
@@ -238,11 +267,7 @@ void CVT4410View::AddLapEntry(const vt::LapEntry& entry)
 {
     if (lapList == nullptr)
         return;
-    const long rows = lapList->GetItemCount();
-    const bool lastOpen =
-        rows > 0 && vt::IsOpenRow(ToUtf8(lapList->GetItemText(rows - 1, int(vt::LapColumn::SplitTime))),
-                                  ToUtf8(lapList->GetItemText(rows - 1, int(vt::LapColumn::Speed))));
-    const vt::LapListChange change = vt::LapListChangeFor(std::size_t(rows), lastOpen, entry);
+    const vt::LapListChange change = m_rows.Add(entry);
     const long row = long(change.row);
     switch (change.action) {
     case vt::LapListChange::Action::None:
@@ -277,23 +302,22 @@ void CVT4410View::OnFilePrint(wxCommandEvent&) {}
 
 wxPrintout* CVT4410View::OnCreatePrintout()
 {
-    return new CRecordPrintout(Doc()->records, GetDocument()->GetUserReadableName(),
-                               wxGetApp().DocManager()->GetPageSetupDialogData());
+    return new CRecordPrintout(Doc()->Records(), GetDocument()->GetUserReadableName(), m_pageSetup);
 }
 
 void CVT4410View::OnSelchangeRecord(wxCommandEvent&) { ShowSelectedRecord(); }
 
-void CVT4410View::OnUpdateExportText(wxUpdateUIEvent& event) { event.Enable(!Doc()->records.Empty()); }
+void CVT4410View::OnUpdateExportText(wxUpdateUIEvent& event) { event.Enable(!Doc()->Records().Empty()); }
 
 void CVT4410View::OnExportText(wxCommandEvent&)
 {
     const wxString proposed = FromUtf8(vt::ProposedReportName(Doc()->PathName()));
     wxString path;
-    if (!AskSaveFileName(m_form, proposed, FromUtf8(wxGetApp().m_strDefaultPath), res::kTextFilter,
+    if (!AskSaveFileName(m_form, proposed, FromUtf8(m_defaultFolder), res::kTextFilter,
                          res::kTextExtension, path))
         return;
     std::string reason;
-    if (!vt::ExportText(ToUtf8(path), Doc()->records, reason)) {
+    if (!vt::ExportText(ToUtf8(path), Doc()->Records(), reason)) {
         CMessageBox box(m_form, res::kCannotOpenForWriting, wxFileName(path).GetFullName(),
                             wxOK | wxICON_WARNING);
         box.SetExtendedMessage(FromUtf8(reason));  // the system's reason, below the fixed text
@@ -304,44 +328,45 @@ void CVT4410View::OnExportText(wxCommandEvent&)
 void CVT4410View::OnDeleteRecord(wxCommandEvent&)
 {
     const int selected = recordBox->GetSelection();
-    vt::RecordList& records = Doc()->records;
-    if (selected == wxNOT_FOUND || std::size_t(selected) >= records.Count())
+    if (selected == wxNOT_FOUND || std::size_t(selected) >= Doc()->Records().Count())
         return;
     CMessageBox ask(m_form, wxString::Format(res::kDeleteRecordQuestion, recordBox->GetString(selected)),
-                        res::kWindowTitle, wxYES_NO | wxICON_WARNING);
+                    res::kWindowTitle, wxYES_NO | wxICON_WARNING);
     if (ask.ShowModal() != wxID_YES)
         return;
+    Doc()->DeleteRecord(std::size_t(selected));
+}
 
-    records.RemoveAt(std::size_t(selected));
-    recordBox->Delete(unsigned(selected));
+void CVT4410View::RemoveRecord(std::size_t index)
+{
+    if (recordBox == nullptr || index >= recordBox->GetCount())
+        return;
+    recordBox->Delete(unsigned(index));
     if (recordBox->GetCount() > 0) {
-        recordBox->SetSelection(std::min(selected, int(recordBox->GetCount()) - 1));
+        recordBox->SetSelection(std::min(int(index), int(recordBox->GetCount()) - 1));
         ShowSelectedRecord();
     }
-    Doc()->Modify(true);
-    if (records.Empty())
+    if (Doc()->Records().Empty())
         ClearForm();
 }
 
 bool CVT4410View::ConnectDevice()
 {
-    vt::HidLink& link = vt::HidLink::Instance();
-    if (!link.Open()) {
+    if (!m_session.Connect()) {
         // Opening closes first, so a link that was open is closed now: the
         // timer and the status must say so.
         if (m_pollTimer.IsRunning()) {
             m_pollTimer.Stop();
-            m_frame->ShowIdleMessage();
+            ShowConnectionStatus();
         }
         return false;
     }
-    m_frame->ShowIdleMessage();
+    ShowConnectionStatus();
     if (!m_frame->IsShown() || m_frame->IsIconized()) {
         m_frame->Show();
         m_frame->Iconize(false);
     }
     m_frame->Raise();
-    vt::DownloadDecoder::Instance().ResetStream();
     m_pollTimer.Start(kPollPeriodMs);
     return true;
 }
@@ -349,19 +374,25 @@ bool CVT4410View::ConnectDevice()
 void CVT4410View::DisconnectDevice()
 {
     m_pollTimer.Stop();
-    vt::HidLink::Instance().Close();
+    m_session.Disconnect();
     if (m_frame != nullptr) {
-        m_frame->ShowIdleMessage();
+        ShowConnectionStatus();
         // A system that cannot read the timer at all says why, not just
         // "Disconnected!".
-        if (const std::string& problem = vt::HidLink::Instance().Problem(); !problem.empty())
+        if (const std::string& problem = m_session.Link().Problem(); !problem.empty())
             m_frame->SetStatusText(FromUtf8(problem), 0);
     }
 }
 
+void CVT4410View::ShowConnectionStatus()
+{
+    if (m_frame != nullptr && m_frame->GetStatusBar() != nullptr)
+        m_frame->SetStatusText(IsConnected() ? res::IDS_CONNECTED : res::AFX_IDS_IDLEMESSAGE, 0);
+}
+
 bool CVT4410View::OnDeviceChange(const vt::DeviceChange& change)
 {
-    switch (vt::ActionFor(change, vt::HidLink::Instance().OpenPath())) {
+    switch (vt::ActionFor(change, m_session.Link().OpenPath())) {
     case vt::DeviceAction::Connect:
         ConnectDevice();
         break;
@@ -374,16 +405,23 @@ bool CVT4410View::OnDeviceChange(const vt::DeviceChange& change)
     return true;
 }
 
+void CVT4410View::SetDeviceWatcher(vt::DeviceWatcher* watcher)
+{
+    StopWatchingDevices();
+    m_watcher = watcher;
+    if (m_form != nullptr && lapList != nullptr)
+        WatchDevices();
+}
+
 #ifndef __WXMSW__
 void CVT4410View::WatchDevices()
 {
     if (deviceNotify != nullptr)
         return;
-    vt::DeviceWatcher* watcher = wxGetApp().DeviceWatcher();
-    if (watcher == nullptr || watcher->FileDescriptor() < 0)
+    if (m_watcher == nullptr || m_watcher->FileDescriptor() < 0)
         return;
-    m_deviceHandler = std::make_unique<DeviceChangeHandler>(*this, *watcher);
-    deviceNotify = wxEventLoopBase::AddSourceForFD(watcher->FileDescriptor(), m_deviceHandler.get(),
+    m_deviceHandler = std::make_unique<DeviceChangeHandler>(*this, *m_watcher);
+    deviceNotify = wxEventLoopBase::AddSourceForFD(m_watcher->FileDescriptor(), m_deviceHandler.get(),
                                                    wxEVENT_SOURCE_INPUT);
 }
 
@@ -413,24 +451,24 @@ void CVT4410View::OnDestroy(wxWindowDestroyEvent& event)
 
 void CVT4410View::OnTimer(wxTimerEvent& event)
 {
+    // The pass hands what it decodes to the document, which tells this view.
     if (event.GetId() == kPollTimerId)
-        vt::DownloadDecoder::Instance().Pass(vt::HidLink::Instance(), *Doc(), *this, wxGetApp().m_strDefaultPath);
+        m_session.Pass(*Doc());
     event.Skip();
 }
 
-void CVT4410View::AddRecordName(const std::string& name, std::size_t index)
+void CVT4410View::ShowAddedRecord(std::size_t index)
 {
-    recordBox->Append(FromUtf8(name));
+    if (recordBox == nullptr)
+        return;
+    const vt::RecordHeader& header = Doc()->Records().At(index).header;
+    recordBox->Append(FromUtf8(vt::RecordName(header, index + 1, 4)));
     recordBox->SetSelection(int(index));
-}
-
-void CVT4410View::SetDate(const std::string& date) { dateBox->ChangeValue(FromUtf8(date)); }
-
-void CVT4410View::ClearRecordFields()
-{
+    dateBox->ChangeValue(FromUtf8(vt::DateText(header)));
     for (wxTextCtrl* box : {averageTimeBox, fastestTimeBox, averageSpeedBox, fastestSpeedBox})
         box->ChangeValue(wxString());
     lapList->DeleteAllItems();
+    m_rows.Reset();
 }
 
 void CVT4410View::ShowMessage(const std::string& text)

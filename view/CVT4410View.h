@@ -1,41 +1,50 @@
-// The record view: form 101 inside the main window. It shows one record at
-// a time, deletes records, exports the report, and hosts the device link's
-// notices and poll timer.
+// The record view: form 101 inside the main window. It draws its document's
+// records, one at a time, from the document alone; deletes records, exports
+// the report, and hosts the device link's notices and the poll timer whose
+// ticks run the download session's passes into the document.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <string>
 
 #include <wx/docview.h>
 #include <wx/timer.h>
 
 #include "device/DeviceWatcher.h"
-#include "device/DownloadDecoder.h"
+#include "device/DownloadSession.h"
+#include "view/LapListRules.h"
 
 class wxButton;
 class wxChoice;
 class wxEventLoopSource;
 class wxEventLoopSourceHandler;
 class wxListCtrl;
+class wxFrame;
+class wxPageSetupDialogData;
 class wxPanel;
 class wxTextCtrl;
-class CMainFrame;
-class CVT4410Doc;
+class CRecordDocument;
 #ifdef __WXMSW__
 namespace vt { class ViewDeviceHook; }
 #endif
 
-class CVT4410View : public wxView, public vt::DecoderView {
+class CVT4410View : public wxView {
 public:
-    CVT4410View();
+    // What the view works with, handed over by whoever puts the program
+    // together: the connection, the folder the export dialog opens in (it
+    // moves after saves), and the page set-up of the printed pages.
+    CVT4410View(vt::DownloadSession& session, const std::string& defaultFolder, wxPageSetupDialogData& pageSetup);
     ~CVT4410View() override;
 
     // Builds the form inside the frame; false when the template is missing.
-    bool CreateForm(CMainFrame* frame);
+    bool CreateForm(wxFrame* frame);
     wxPanel* GetForm() const { return m_form; }
 
     void OnDraw(wxDC*) override {}
     // The printed records, for the print preview.
     wxPrintout* OnCreatePrintout() override;
+    // A CRecordHint says what changed; without one everything is drawn anew.
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool) override { return true; }
     // The caption: the document's title and "Velotrak".
@@ -45,22 +54,19 @@ public:
     void OnInitialUpdate();
     void RefreshRecords();
     void ShowSelectedRecord();
-    void AddLapEntry(const vt::LapEntry& entry) override;
 
     // The device link.
     bool ConnectDevice();
-    void DisconnectDevice() override;
+    void DisconnectDevice();
+    bool IsConnected() const { return m_session.IsConnected(); }
     bool OnDeviceChange(const vt::DeviceChange& change);
-    // Follows the application's device watcher from now on (idempotent).
-    void WatchDevices();
+    // Follows `watcher`'s plug-in and pull-out notices from now on (null:
+    // none); the form's first initial update starts the watch.
+    void SetDeviceWatcher(vt::DeviceWatcher* watcher);
     void StopWatchingDevices();
     bool IsPolling() const { return m_pollTimer.IsRunning(); }
-
-    // What the download decoder writes straight into the form.
-    void AddRecordName(const std::string& name, std::size_t index) override;
-    void SetDate(const std::string& date) override;
-    void ClearRecordFields() override;
-    void ShowMessage(const std::string& text) override;
+    // The status bar's idle text: "Connected!" while the link is open.
+    void ShowConnectionStatus();
 
     // The form's controls, bound at the first initial update.
     wxButton* deleteButton = nullptr;
@@ -75,8 +81,14 @@ public:
     wxListCtrl* lapList = nullptr;
 
 private:
-    CVT4410Doc* Doc() const;
+    CRecordDocument* Doc() const;
     void DoDataExchange();
+    void WatchDevices();
+    // What a download's hints change in the form.
+    void ShowAddedRecord(std::size_t index);
+    void AddLapEntry(const vt::LapEntry& entry);
+    void RemoveRecord(std::size_t index);
+    void ShowMessage(const std::string& text);
     void FitFrameToForm();
     void ClearForm();
     void SelectRow(long row);
@@ -89,9 +101,16 @@ private:
     void OnDeleteRecord(wxCommandEvent& event);
     void OnDestroy(wxWindowDestroyEvent& event);
 
-    CMainFrame* m_frame = nullptr;
+    vt::DownloadSession& m_session;
+    const std::string& m_defaultFolder;
+    wxPageSetupDialogData& m_pageSetup;
+    vt::DeviceWatcher* m_watcher = nullptr;
+    wxFrame* m_frame = nullptr;
     wxPanel* m_form = nullptr;
     wxTimer m_pollTimer;
+    // The rows of the lap list so far, so that a new entry never has to be
+    // read back out of the widget.
+    vt::LapListRows m_rows;
 #ifdef __WXMSW__
     // The form's window registered for device notices, or polling the
     // simulated timer's watcher (CVT4410View_win.cpp); null while none.
@@ -105,6 +124,6 @@ private:
     std::unique_ptr<wxEventLoopSourceHandler> m_deviceHandler;
 #endif
 
-    wxDECLARE_DYNAMIC_CLASS(CVT4410View);
+    wxDECLARE_CLASS(CVT4410View);
     wxDECLARE_EVENT_TABLE();
 };

@@ -5,7 +5,6 @@
 
 #include <wx/panel.h>
 
-#include "app/VT4410App.h"
 #include "view/ViewDeviceHook_win.h"
 
 void CVT4410View::DeviceHookDeleter::operator()(vt::ViewDeviceHook* hook) const { delete hook; }
@@ -14,7 +13,7 @@ void CVT4410View::WatchDevices()
 {
     if (m_deviceHook || m_form == nullptr)
         return;
-    m_deviceHook.reset(new vt::ViewDeviceHook(m_form->GetHWND(), wxGetApp().DeviceWatcher(),
+    m_deviceHook.reset(new vt::ViewDeviceHook(m_form->GetHWND(), m_watcher,
                                               [this](const vt::DeviceChange& change) { OnDeviceChange(change); }));
 }
 

@@ -8,7 +8,7 @@
 #include <wx/log.h>
 #include <wx/printdlg.h>
 
-#include "app/Utf8.h"
+#include "view/Utf8.h"
 
 namespace {
 

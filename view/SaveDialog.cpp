@@ -1,10 +1,10 @@
-#include "app/SaveDialog.h"
+#include "view/SaveDialog.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
-#include "app/MessageBox.h"
+#include "view/MessageBox.h"
 #include "resources/Strings.h"
 
 bool AskSaveFileName(wxWindow* parent, const wxString& proposed, const wxString& folder, const wxString& filter,

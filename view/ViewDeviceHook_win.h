@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/WindowHook_win.h"
+#include "view/WindowHook_win.h"
 #include "device/DeviceWatcher.h"
 
 namespace vt {

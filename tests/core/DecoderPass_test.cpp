@@ -1,5 +1,5 @@
-// Decoder passes over the simulated timer, watched through a view that logs
-// every call and checks that the document is always ahead of it.
+// Decoder passes over the simulated timer, into a document that logs every
+// call in the words of what the window shows for it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,32 +42,35 @@ std::string Hex(const LapEntry& e)
     return s;
 }
 
-class LoggingView final : public DecoderView {
+// The document as the decoder sees it, logging every call in the words of
+// what the window shows for it, over a plain record list.
+class LoggingDocument final : public DecoderDocument {
 public:
-    LoggingView(HidLink& link, const RecordListDocument& document) : m_link(link), m_document(document) {}
+    LoggingDocument(HidLink& link, RecordListDocument& document) : m_link(link), m_document(document) {}
 
-    void AddRecordName(const std::string& name, std::size_t index) override
+    std::size_t RecordCount() const override { return m_document.RecordCount(); }
+    void AppendRecord(const RecordHeader& header) override
     {
-        EXPECT_EQ(m_document.RecordCount(), index + 1) << "the record is appended before the view shows it";
-        log.push_back("name " + name + " @" + std::to_string(index));
+        m_document.AppendRecord(header);
+        const std::size_t index = m_document.RecordCount() - 1;
+        log.push_back("name " + RecordName(header, index + 1, 4) + " @" + std::to_string(index));
+        log.push_back("date " + DateText(header));
+        log.push_back("clear");
     }
-    void SetDate(const std::string& date) override { log.push_back("date " + date); }
-    void ClearRecordFields() override { log.push_back("clear"); }
-    void AddLapEntry(const LapEntry& entry) override
+    void AppendEntry(const LapEntry& entry) override
     {
-        EXPECT_FALSE(m_document.records.Empty());
-        if (!m_document.records.Empty()) {
-            const auto& entries = m_document.records.Records().back().entries;
-            EXPECT_TRUE(!entries.empty() && entries.back() == entry) << "the entry is appended before it is shown";
-        }
+        m_document.AppendEntry(entry);
         log.push_back("entry " + Hex(entry));
     }
-    void DisconnectDevice() override
+    std::string PathName() const override { return m_document.PathName(); }
+    void SetPathName(const std::string& path) override { m_document.SetPathName(path); }
+    void SetModified() override { m_document.SetModified(); }
+    void CloseLink() override
     {
         m_link.Close();
         log.push_back("disconnect");
     }
-    void ShowMessage(const std::string& text) override
+    void ReportStreamFailure(const std::string& text) override
     {
         log.push_back(std::string(m_link.IsOpen() ? "open" : "closed") + " message " + text);
         if (onMessage)
@@ -79,10 +82,10 @@ public:
 
 private:
     HidLink& m_link;
-    const RecordListDocument& m_document;
+    RecordListDocument& m_document;
 };
 
-// A timer, a link to it, a document and a view: what a pass works on.
+// A timer, a link to it and a document: what a pass works on.
 struct Rig {
     explicit Rig(std::vector<std::uint8_t> stream = {})
     {
@@ -90,7 +93,7 @@ struct Rig {
         sim.SetStream(std::move(stream));
         EXPECT_TRUE(link.Open());
     }
-    Result Pass(const std::string& defaultPath = "D") { return decoder->Pass(link, document, view, defaultPath); }
+    Result Pass(const std::string& defaultPath = "D") { return decoder->Pass(link, shown, defaultPath); }
     std::vector<std::uint8_t> Held() const
     {
         return {decoder->streamBuffer, decoder->streamBuffer + decoder->streamCount};
@@ -99,7 +102,7 @@ struct Rig {
     SimulatedTimer sim;
     HidLink link{&sim};
     RecordListDocument document;
-    LoggingView view{link, document};
+    LoggingDocument shown{link, document};
     std::unique_ptr<DownloadDecoder> decoder = std::make_unique<DownloadDecoder>();
 };
 
@@ -123,7 +126,7 @@ TEST(DecoderPass, FourBytesAreHeldUntilTheUnitIsComplete)
     Rig rig({stream.begin(), stream.begin() + 4});
     EXPECT_EQ(rig.Pass(), Result::Waiting);
     EXPECT_EQ(rig.decoder->streamCount, 4u);
-    EXPECT_TRUE(rig.view.log.empty());
+    EXPECT_TRUE(rig.shown.log.empty());
 
     rig.sim.AppendStream({stream[4]});
     EXPECT_EQ(rig.Pass(), Result::Decoded);
@@ -158,7 +161,7 @@ TEST(DecoderPass, AHeaderShowsTheNewRecordAndMarksTheDocument)
     rig.document.pathName = "/runs/opened.VTD";
 
     EXPECT_EQ(rig.Pass(), Result::Decoded);
-    EXPECT_EQ(rig.view.log, (std::vector<std::string>{"name MSP-0004 @3", "date 01/12/00", "clear"}));
+    EXPECT_EQ(rig.shown.log, (std::vector<std::string>{"name MSP-0004 @3", "date 01/12/00", "clear"}));
     ASSERT_EQ(rig.document.RecordCount(), 4u);
     EXPECT_EQ(rig.document.records.At(3), Record(Header(0x09, 0x10, 0x0C, 0x00, 0x21, 0x00), {}));
     EXPECT_EQ(rig.document.pathName, "/runs/opened.VTD") << "an opened document keeps its path";
@@ -189,7 +192,7 @@ TEST(DecoderPass, TheFirstHeaderNamesAnUntitledDocument)
         EXPECT_EQ(rig.Pass("elsewhere"), Result::Decoded);
         EXPECT_EQ(rig.document.pathName, c.expected);
         EXPECT_TRUE(rig.document.modified);
-        EXPECT_EQ(rig.view.log.back(), "clear");
+        EXPECT_EQ(rig.shown.log.back(), "clear");
     }
 }
 
@@ -223,8 +226,8 @@ TEST(DecoderPass, TimeEntriesConvertByteFourAndSpeedsKeepIt)
         EXPECT_EQ(entries[type - 1], Entry(type, 0x10, 0x20, 0x30, byte4, 0)) << int(type);
     }
     // Entries go to the view as stored.
-    EXPECT_EQ(rig.view.log[3], "entry 011020300c00");
-    EXPECT_EQ(rig.view.log[8], "entry 061020302100");
+    EXPECT_EQ(rig.shown.log[3], "entry 011020300c00");
+    EXPECT_EQ(rig.shown.log[8], "entry 061020302100");
 }
 
 TEST(DecoderPass, ADamagedUnitStopsThePassAfterTheUnitsBeforeIt)
@@ -235,8 +238,8 @@ TEST(DecoderPass, ADamagedUnitStopsThePassAfterTheUnitsBeforeIt)
         EXPECT_EQ(rig.Pass(), Result::Corrupted);
         const TimingRecord before{HeaderFromUnit(kHeader0512.data()), {EntryFromUnit(kLap1.data())}};
         EXPECT_EQ(rig.document.records.Records(), std::vector<TimingRecord>{before});
-        ASSERT_GE(rig.view.log.size(), 2u);
-        EXPECT_EQ(std::vector<std::string>(rig.view.log.end() - 2, rig.view.log.end()),
+        ASSERT_GE(rig.shown.log.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(rig.shown.log.end() - 2, rig.shown.log.end()),
                   (std::vector<std::string>{"disconnect", "closed message Data corrupted"}));
         EXPECT_TRUE(rig.document.modified);
     }
@@ -247,7 +250,7 @@ TEST(DecoderPass, AnEntryBeforeAnyHeaderIsDamage)
     Rig rig(Units({kLap1, kHeader0512}));
     EXPECT_EQ(rig.Pass(), Result::Corrupted);
     EXPECT_EQ(rig.document.RecordCount(), 0u);
-    EXPECT_EQ(rig.view.log, (std::vector<std::string>{"disconnect", "closed message Data corrupted"}));
+    EXPECT_EQ(rig.shown.log, (std::vector<std::string>{"disconnect", "closed message Data corrupted"}));
     EXPECT_FALSE(rig.document.modified);
 }
 
@@ -257,10 +260,10 @@ TEST(DecoderPass, AnUnpluggedTimerClosesTheLinkWithoutAMessage)
     ASSERT_EQ(rig.Pass(), Result::Decoded);
     rig.sim.AppendStream(Units({kSpeed}));
     rig.sim.Unplug();
-    rig.view.log.clear();
+    rig.shown.log.clear();
 
     EXPECT_EQ(rig.Pass(), Result::ReadFailed);
-    EXPECT_EQ(rig.view.log, std::vector<std::string>{"disconnect"});
+    EXPECT_EQ(rig.shown.log, std::vector<std::string>{"disconnect"});
     EXPECT_FALSE(rig.link.IsOpen());
     EXPECT_EQ(rig.document.records.At(0).entries.size(), 1u) << "what arrived before stays";
     EXPECT_EQ(rig.Pass(), Result::NotOpen);
@@ -313,13 +316,13 @@ TEST(DecoderPass, AFailedRequestKeepsTheWholeUnitsThePassAlreadyHad)
     link.SetDiagnosticSink([](const char*) {});
     ASSERT_TRUE(link.Open());
     RecordListDocument document;
-    LoggingView view(link, document);
+    LoggingDocument shown(link, document);
     auto decoder = std::make_unique<DownloadDecoder>();
 
-    EXPECT_EQ(decoder->Pass(link, document, view, "D"), Result::ReadFailed);
+    EXPECT_EQ(decoder->Pass(link, shown, "D"), Result::ReadFailed);
     ASSERT_EQ(document.RecordCount(), 1u);
     EXPECT_EQ(document.records.At(0).entries.size(), 1u);
-    EXPECT_EQ(view.log.back(), "disconnect");
+    EXPECT_EQ(shown.log.back(), "disconnect");
     EXPECT_FALSE(link.IsOpen());
     EXPECT_FALSE(decoder->busy);
 }
@@ -331,16 +334,16 @@ TEST(DecoderPass, ATickDuringTheMessageChangesNothing)
     Rig rig(Units({kHeader0512, {0x0C, 1, 2, 3, 4}, kLap1}));
     Result nested = Result::Decoded;
     std::size_t logBefore = 0;
-    rig.view.onMessage = [&] {
+    rig.shown.onMessage = [&] {
         ASSERT_TRUE(rig.link.Open());
         rig.decoder->ResetStream();
         rig.sim.AppendStream(Units({kLap1}));
-        logBefore = rig.view.log.size();
+        logBefore = rig.shown.log.size();
         nested = rig.Pass();
     };
     EXPECT_EQ(rig.Pass(), Result::Corrupted);
     EXPECT_EQ(nested, Result::Busy);
-    EXPECT_EQ(rig.view.log.size(), logBefore);
+    EXPECT_EQ(rig.shown.log.size(), logBefore);
     EXPECT_EQ(rig.document.records.At(0).entries.size(), 0u);
     EXPECT_EQ(rig.decoder->streamCount, 0u) << "the reset made during the message stands";
     EXPECT_FALSE(rig.decoder->busy);
@@ -354,10 +357,10 @@ TEST(DecoderPass, ATickDuringTheMessageChangesNothing)
 class FailingDocument final : public RecordListDocument {
 public:
     FailingDocument(int failAt, bool badAlloc) : m_failAt(failAt), m_badAlloc(badAlloc) {}
-    TimingRecord& AppendRecord() override
+    void AppendRecord(const RecordHeader& header) override
     {
         Count();
-        return RecordListDocument::AppendRecord();
+        RecordListDocument::AppendRecord(header);
     }
     void AppendEntry(const LapEntry& entry) override
     {
@@ -398,19 +401,19 @@ TEST(DecoderPass, AFailedAppendIsBufferFull)
         sim.SetStream(stream);
         ASSERT_TRUE(link.Open());
         FailingDocument document(c.failAt, c.badAlloc);
-        LoggingView view(link, document);
+        LoggingDocument shown(link, document);
         auto decoder = std::make_unique<DownloadDecoder>();
 
-        EXPECT_EQ(decoder->Pass(link, document, view, "D"), Result::BufferFull);
+        EXPECT_EQ(decoder->Pass(link, shown, "D"), Result::BufferFull);
         ASSERT_EQ(document.RecordCount(), c.records);
         EXPECT_EQ(document.records.At(0).entries.size(), c.entries);
-        EXPECT_EQ(std::count_if(view.log.begin(), view.log.end(),
+        EXPECT_EQ(std::count_if(shown.log.begin(), shown.log.end(),
                                 [](const std::string& s) { return s.rfind("entry", 0) == 0; }),
                   std::ptrdiff_t(c.shownEntries));
-        EXPECT_EQ(std::count_if(view.log.begin(), view.log.end(),
+        EXPECT_EQ(std::count_if(shown.log.begin(), shown.log.end(),
                                 [](const std::string& s) { return s.rfind("name", 0) == 0; }),
                   std::ptrdiff_t(c.records));
-        EXPECT_EQ(std::vector<std::string>(view.log.end() - 2, view.log.end()),
+        EXPECT_EQ(std::vector<std::string>(shown.log.end() - 2, shown.log.end()),
                   (std::vector<std::string>{"disconnect", "closed message Buffer full"}));
         EXPECT_FALSE(decoder->busy);
     }
@@ -475,7 +478,7 @@ TEST(DecoderPass, ABusyPassOrAClosedLinkDoesNothing)
     EXPECT_EQ(rig.Pass(), Result::NotOpen);
     EXPECT_FALSE(rig.decoder->busy);
     EXPECT_EQ(rig.sim.Requests(), 0u);
-    EXPECT_TRUE(rig.view.log.empty());
+    EXPECT_TRUE(rig.shown.log.empty());
 }
 
 }  // namespace

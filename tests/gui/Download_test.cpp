@@ -3,6 +3,7 @@
 // and closing it do to the link.
 #include "GuiTest.h"
 
+#include <wx/xrc/xmlres.h>
 #include <wx/uiaction.h>
 
 #include "data/RecordFile.h"
@@ -11,7 +12,6 @@
 #include "device/DownloadStream.h"
 #include "device/HidLink.h"
 #include "device/SimulatedTimer.h"
-#include "resources/ResourceIds.h"
 
 namespace guitest {
 namespace {
@@ -69,7 +69,7 @@ TEST_F(DownloadTest, FromPlugInToSavedFile)
     Frame().Hide();
 
     timer.PlugIn();
-    ASSERT_TRUE(PumpUntil([&] { return vt::HidLink::Instance().IsOpen(); }));
+    ASSERT_TRUE(PumpUntil([&] { return App().Session().Link().IsOpen(); }));
     EXPECT_EQ(StatusText(), "Connected!");
     EXPECT_TRUE(Frame().IsShown()) << "plugging in brings the window back";
     EXPECT_TRUE(View().IsPolling());
@@ -87,7 +87,7 @@ TEST_F(DownloadTest, FromPlugInToSavedFile)
     EXPECT_TRUE(Doc().IsModified());
     EXPECT_EQ(Doc().GetFilename(), DownloadPath());
     EXPECT_EQ(Frame().GetTitle(), "MCH-0001-15324 - Velotrak");
-    EXPECT_TRUE(vt::HidLink::Instance().IsOpen()) << "the link stays open, polling an idle timer";
+    EXPECT_TRUE(App().Session().Link().IsOpen()) << "the link stays open, polling an idle timer";
 
     // Ctrl+S: the download's path has no file yet, so the save dialog opens
     // on the proposed name in the default folder.
@@ -113,7 +113,7 @@ TEST_F(DownloadTest, FromPlugInToSavedFile)
     EXPECT_EQ(Frame().GetTitle(), "monday.VTD - Velotrak");
 
     // The document now has a file: the next save writes it without asking.
-    wxTEST_DIALOG(Command(res::IDC_DELETE_RECORD),
+    wxTEST_DIALOG(Command(XRCID("IDC_DELETE_RECORD")),
                   ExpectMessage("Delete MSP-0002 record?", "Velotrak", wxYES));
     Command(wxID_SAVE);
     vt::RecordList reread;
@@ -128,7 +128,7 @@ TEST_F(DownloadTest, PullingTheTimerOutDisconnectsAndKeepsTheRecords)
     vt::SimulatedTimer& timer = Download(kRuns);
     ASSERT_TRUE(View().IsPolling());
     timer.Unplug();
-    ASSERT_TRUE(PumpUntil([&] { return !vt::HidLink::Instance().IsOpen(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !App().Session().Link().IsOpen(); }));
     EXPECT_EQ(StatusText(), "Disconnected!");
     EXPECT_FALSE(View().IsPolling());
     EXPECT_EQ(Doc().records, kRuns);
@@ -137,7 +137,7 @@ TEST_F(DownloadTest, PullingTheTimerOutDisconnectsAndKeepsTheRecords)
     const std::size_t other = timer.AddDevice(0x258A, 0x0004);
     timer.RemoveDevice(other);
     Pump(std::chrono::milliseconds(50));
-    EXPECT_FALSE(vt::HidLink::Instance().IsOpen());
+    EXPECT_FALSE(App().Session().Link().IsOpen());
     EXPECT_EQ(StatusText(), "Disconnected!");
 }
 
@@ -147,19 +147,19 @@ TEST_F(DownloadTest, AnArrivalWhileConnectedStartsAfresh)
     // second timer): the link reopens, a partial unit held from before is
     // dropped and polling goes on. Another device changes nothing.
     vt::SimulatedTimer& timer = Download(kRuns);
-    ASSERT_TRUE(vt::HidLink::Instance().IsOpen());
+    ASSERT_TRUE(App().Session().Link().IsOpen());
     const std::string path = timer.Enumerate().back();
-    auto& decoder = vt::DownloadDecoder::Instance();
+    auto& decoder = App().Session().Decoder();
 
     decoder.streamCount = 3;  // a unit cut short
     View().OnDeviceChange({vt::kDeviceArrival, vt::kDeviceTypeInterface, "0003:0000046D:0000C52B"});
     EXPECT_EQ(decoder.streamCount, 3u) << "another device's arrival";
     View().OnDeviceChange({vt::kDeviceRemoveComplete, vt::kDeviceTypeInterface, "0003:0000046D:0000C52B"});
-    EXPECT_TRUE(vt::HidLink::Instance().IsOpen()) << "another device's removal";
+    EXPECT_TRUE(App().Session().Link().IsOpen()) << "another device's removal";
 
     View().OnDeviceChange({vt::kDeviceArrival, vt::kDeviceTypeInterface, "0003:0000258A:00000003"});
     EXPECT_EQ(decoder.streamCount, 0u);
-    EXPECT_TRUE(vt::HidLink::Instance().IsOpen());
+    EXPECT_TRUE(App().Session().Link().IsOpen());
     EXPECT_EQ(timer.OpenHandles(path), 1) << "closed and opened again, not opened twice";
     EXPECT_TRUE(View().IsPolling());
     EXPECT_EQ(StatusText(), "Connected!");
@@ -187,7 +187,7 @@ TEST_F(DownloadTest, AFailedReconnectLeavesTheTimerOff)
     ASSERT_TRUE(View().IsPolling());
     timer.Unplug();
     EXPECT_FALSE(View().ConnectDevice());
-    EXPECT_FALSE(vt::HidLink::Instance().IsOpen());
+    EXPECT_FALSE(App().Session().Link().IsOpen());
     EXPECT_FALSE(View().IsPolling());
     EXPECT_EQ(StatusText(), "Disconnected!");
 }
@@ -201,7 +201,7 @@ TEST_F(DownloadTest, DamagedStreamIsReportedAfterTheLinkCloses)
     wxTEST_DIALOG(
         {
             timer.PlugIn();
-            EXPECT_TRUE(PumpUntil([&] { return !vt::HidLink::Instance().IsOpen() && Doc().records.Count() == 1; }));
+            EXPECT_TRUE(PumpUntil([&] { return !App().Session().Link().IsOpen() && Doc().records.Count() == 1; }));
         },
         ExpectMessage("Data corrupted", "Download", wxOK));
     EXPECT_EQ(StatusText(), "Disconnected!");
@@ -241,11 +241,11 @@ TEST_F(DownloadTest, ExitHidesWithAnEmptyDocumentAndNoLink)
 {
     // Manual procedure: download, choose File > Exit, answer No to saving.
     Download(kRuns);
-    ASSERT_TRUE(vt::HidLink::Instance().IsOpen());
-    wxTEST_DIALOG(Command(res::ID_HIDE_WINDOW),
+    ASSERT_TRUE(App().Session().Link().IsOpen());
+    wxTEST_DIALOG(Command(XRCID("ID_HIDE_WINDOW")),
                   ExpectMessage("Save changes to MCH-0001-15324?", "Velotrak", wxNO));
     EXPECT_FALSE(Frame().IsShown());
-    EXPECT_FALSE(vt::HidLink::Instance().IsOpen());
+    EXPECT_FALSE(App().Session().Link().IsOpen());
     EXPECT_FALSE(View().IsPolling());
     EXPECT_EQ(StatusText(), "Disconnected!");
     EXPECT_TRUE(Doc().records.Empty());
@@ -264,14 +264,14 @@ TEST_F(DownloadTest, RealCloseAsksToDisconnectFirst)
     Download(kRuns);
     // No keeps everything.
     wxTEST_DIALOG(EXPECT_FALSE(Frame().RealClose()), ExpectMessage("OK to Disconnect?", DownloadPath(), wxNO));
-    EXPECT_TRUE(vt::HidLink::Instance().IsOpen());
+    EXPECT_TRUE(App().Session().Link().IsOpen());
     EXPECT_TRUE(Frame().IsShown());
 
     // Yes drops the link, then the save question comes; cancelling it keeps
     // the window and the records.
     wxTEST_DIALOG(EXPECT_FALSE(Frame().RealClose()), ExpectMessage("OK to Disconnect?", DownloadPath(), wxYES),
                   ExpectMessage("Save changes to MCH-0001-15324?", "Velotrak", wxCANCEL));
-    EXPECT_FALSE(vt::HidLink::Instance().IsOpen());
+    EXPECT_FALSE(App().Session().Link().IsOpen());
     EXPECT_EQ(StatusText(), "Disconnected!");
     EXPECT_EQ(Doc().records, kRuns);
     EXPECT_TRUE(Frame().IsShown());

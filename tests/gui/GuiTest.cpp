@@ -7,7 +7,7 @@
 #include <wx/msw/wrapwin.h>
 #endif
 
-#include "app/Utf8.h"
+#include "view/Utf8.h"
 #include "device/HidLink.h"
 #include "device/SimulatedTimer.h"
 

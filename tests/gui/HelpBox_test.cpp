@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
+#include <wx/xrc/xmlres.h>
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 
 #include "app/HelpBox.h"
-#include "app/Utf8.h"
-#include "resources/ResourceIds.h"
+#include "view/Utf8.h"
 
 namespace guitest {
 namespace {
@@ -26,7 +26,7 @@ protected:
     int OnInvoked(CHelpBox* box) const override
     {
         EXPECT_EQ(box->GetTitle(), "Velotrak Help");
-        auto* text = dynamic_cast<wxTextCtrl*>(box->FindWindow(res::IDC_HELP_TEXT));
+        auto* text = dynamic_cast<wxTextCtrl*>(box->FindWindow(XRCID("IDC_HELP_TEXT")));
         EXPECT_NE(text, nullptr);
         if (text != nullptr)
             m_check(*box, *text);
@@ -64,7 +64,7 @@ protected:
     std::string Shown()
     {
         std::string shown;
-        wxTEST_DIALOG(Command(res::ID_HELP_BOX), ExpectHelpBox([&](CHelpBox& box, wxTextCtrl& text) {
+        wxTEST_DIALOG(Command(XRCID("ID_HELP_BOX")), ExpectHelpBox([&](CHelpBox& box, wxTextCtrl& text) {
                           shown = ToUtf8(text.GetValue());
                           EXPECT_EQ(ToUtf8(box.Text()), shown);
                           EXPECT_FALSE(text.IsEditable());

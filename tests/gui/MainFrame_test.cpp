@@ -2,6 +2,7 @@
 // commands.
 #include "GuiTest.h"
 
+#include <wx/xrc/xmlres.h>
 #include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/statbmp.h>
@@ -16,7 +17,6 @@
 
 #include "app/LimitSingleInstance.h"
 #include "data/RecordFile.h"
-#include "resources/ResourceIds.h"
 
 namespace guitest {
 namespace {
@@ -61,12 +61,12 @@ TEST_F(MainFrameTest, MenuHoldsTheCommandsWithTheirTextsAndKeys)
         {wxID_OPEN, "&Open...\tCtrl+O"},
         {wxID_SAVE, "&Save\tCtrl+S"},
         {wxID_SAVEAS, "Save &As..."},
-        {res::ID_EXPORT_TEXT, "Text"},
-        {res::ID_DOWNLOAD, "&Download"},
+        {XRCID("ID_EXPORT_TEXT"), "Text"},
+        {XRCID("ID_DOWNLOAD"), "&Download"},
         {wxID_PRINT, "&Print...\tCtrl+P"},
         {wxID_PREVIEW, "Print Pre&view"},
         {wxID_PRINT_SETUP, "P&rint Setup..."},
-        {res::ID_HIDE_WINDOW, "E&xit"},
+        {XRCID("ID_HIDE_WINDOW"), "E&xit"},
     };
     for (const Item& item : items) {
         wxMenuItem* found = bar->FindItem(item.id);
@@ -80,9 +80,9 @@ TEST_F(MainFrameTest, MenuHoldsTheCommandsWithTheirTextsAndKeys)
 
     // Download has no handler and stays disabled; Exit is always there.
     bar->UpdateMenus();
-    EXPECT_FALSE(IsEnabled(res::ID_DOWNLOAD));
-    EXPECT_TRUE(IsEnabled(res::ID_HIDE_WINDOW));
-    EXPECT_TRUE(IsEnabled(res::ID_HELP_BOX));
+    EXPECT_FALSE(IsEnabled(XRCID("ID_DOWNLOAD")));
+    EXPECT_TRUE(IsEnabled(XRCID("ID_HIDE_WINDOW")));
+    EXPECT_TRUE(IsEnabled(XRCID("ID_HELP_BOX")));
 }
 
 TEST_F(MainFrameTest, FormControlsSitWhereTheTemplatePutsThem)
@@ -92,22 +92,22 @@ TEST_F(MainFrameTest, FormControlsSitWhereTheTemplatePutsThem)
         int x, y, width, height;  // dialog units; height -1: the toolkit's own
         bool shown;
     } controls[] = {
-        {res::IDC_RECORD, 15, 20, 70, -1, true},
-        {res::IDC_DATE, 95, 20, 75, 12, true},
-        {res::IDC_DELETE_RECORD, 225, 20, 65, 12, true},
-        {res::IDC_LAP_LIST, 15, 45, 275, 105, true},
-        {res::IDC_AVERAGE_TIME_LABEL, 15, 160, 60, 8, true},
-        {res::IDC_AVERAGE_TIME, 15, 170, 75, 12, true},
-        {res::IDC_FASTEST_TIME_LABEL, 115, 160, 60, 8, true},
-        {res::IDC_FASTEST_TIME, 115, 170, 75, 12, true},
-        {res::IDC_STOP_TIME_LABEL, 215, 160, 60, 8, false},
-        {res::IDC_STOP_TIME, 215, 170, 75, 12, false},
-        {res::IDC_AVERAGE_SPEED_LABEL, 15, 185, 60, 8, true},
-        {res::IDC_AVERAGE_SPEED, 15, 196, 75, 12, true},
-        {res::IDC_FASTEST_SPEED_LABEL, 115, 185, 60, 8, true},
-        {res::IDC_FASTEST_SPEED, 115, 196, 75, 12, true},
-        {res::IDC_SLOWEST_SPEED_LABEL, 215, 185, 60, 8, false},
-        {res::IDC_SLOWEST_SPEED, 215, 196, 75, 12, false},
+        {XRCID("IDC_RECORD"), 15, 20, 70, -1, true},
+        {XRCID("IDC_DATE"), 95, 20, 75, 12, true},
+        {XRCID("IDC_DELETE_RECORD"), 225, 20, 65, 12, true},
+        {XRCID("IDC_LAP_LIST"), 15, 45, 275, 105, true},
+        {XRCID("IDC_AVERAGE_TIME_LABEL"), 15, 160, 60, 8, true},
+        {XRCID("IDC_AVERAGE_TIME"), 15, 170, 75, 12, true},
+        {XRCID("IDC_FASTEST_TIME_LABEL"), 115, 160, 60, 8, true},
+        {XRCID("IDC_FASTEST_TIME"), 115, 170, 75, 12, true},
+        {XRCID("IDC_STOP_TIME_LABEL"), 215, 160, 60, 8, false},
+        {XRCID("IDC_STOP_TIME"), 215, 170, 75, 12, false},
+        {XRCID("IDC_AVERAGE_SPEED_LABEL"), 15, 185, 60, 8, true},
+        {XRCID("IDC_AVERAGE_SPEED"), 15, 196, 75, 12, true},
+        {XRCID("IDC_FASTEST_SPEED_LABEL"), 115, 185, 60, 8, true},
+        {XRCID("IDC_FASTEST_SPEED"), 115, 196, 75, 12, true},
+        {XRCID("IDC_SLOWEST_SPEED_LABEL"), 215, 185, 60, 8, false},
+        {XRCID("IDC_SLOWEST_SPEED"), 215, 196, 75, 12, false},
     };
     wxWindow* form = View().GetForm();
     for (const Control& c : controls) {
@@ -173,13 +173,13 @@ TEST_F(MainFrameTest, LockKeysShowInTheStatusBar)
 TEST_F(MainFrameTest, ContinueSaveFlipsAndShowsItsCheckMark)
 {
     ASSERT_TRUE(App().m_bContinueSave);
-    Command(res::ID_CONTINUE_SAVE);
+    Command(XRCID("ID_CONTINUE_SAVE"));
     EXPECT_FALSE(App().m_bContinueSave);
-    wxUpdateUIEvent update(res::ID_CONTINUE_SAVE);
+    wxUpdateUIEvent update(XRCID("ID_CONTINUE_SAVE"));
     Frame().ProcessWindowEvent(update);
     EXPECT_TRUE(update.GetSetChecked());
     EXPECT_FALSE(update.GetChecked());
-    Command(res::ID_CONTINUE_SAVE);
+    Command(XRCID("ID_CONTINUE_SAVE"));
     EXPECT_TRUE(App().m_bContinueSave);
 }
 
@@ -212,7 +212,7 @@ TEST_F(MainFrameTest, AboutAndHelpBoxes)
         },
         ExpectDialog("Velotrak Help", [&](wxDialog& help) {
             shown = true;
-            EXPECT_NE(help.FindWindow(res::IDC_HELP_TEXT), nullptr);
+            EXPECT_NE(help.FindWindow(XRCID("IDC_HELP_TEXT")), nullptr);
         }));
 
     // The pointer sliding over "&Help" from an open "&File" opens its menu,

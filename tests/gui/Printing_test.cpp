@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #ifdef __WXMSW__
+#include <wx/xrc/xmlres.h>
 #include <wx/msw/printwin.h>
 #else
 #include <wx/gtk/print.h>
@@ -14,7 +15,6 @@
 #include <wx/printdlg.h>
 
 #include "data/RecordFile.h"
-#include "resources/ResourceIds.h"
 #include "view/RecordPrintout.h"
 
 namespace guitest {
@@ -233,11 +233,9 @@ TEST_F(PrintingTest, PrintCommandsPrintNothing)
     // Open the preview and press its Print button: the preview closes.
     Show(Sample("Track-2024-03-15.VTD"));
     const std::size_t windows = wxTopLevelWindows.size();
-    for (int id : {int(wxID_PRINT), int(res::ID_FILE_PRINT_DIRECT)}) {
-        Command(id);
-        Pump(std::chrono::milliseconds(50));
-        EXPECT_EQ(wxTopLevelWindows.size(), windows) << id;
-    }
+    Command(wxID_PRINT);
+    Pump(std::chrono::milliseconds(50));
+    EXPECT_EQ(wxTopLevelWindows.size(), windows);
 
     ASSERT_NE(Preview(), nullptr);
     wxPreviewFrame* frame = OpenPreviewFrame();

@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 #endif
 
+#include <wx/xrc/xmlres.h>
 #include <wx/uiaction.h>
 
 #include "data/RecordFile.h"
 #include "data/TextReport.h"
-#include "resources/ResourceIds.h"
 
 namespace guitest {
 namespace {
@@ -59,7 +59,7 @@ protected:
     void ChooseRecord(int index)
     {
         View().recordBox->SetSelection(index);
-        wxCommandEvent change(wxEVT_CHOICE, res::IDC_RECORD);
+        wxCommandEvent change(wxEVT_CHOICE, XRCID("IDC_RECORD"));
         change.SetEventObject(View().recordBox);
         change.SetInt(index);
         View().recordBox->ProcessWindowEvent(change);
@@ -148,7 +148,7 @@ TEST_F(RecordViewTest, ATurnedAwayFileChangesNothing)
 {
     const std::string good = WriteFile("good.VTD", kThree);
     Open(good);
-    wxTEST_DIALOG(Command(res::IDC_DELETE_RECORD), ExpectMessage("Delete MCH-003 record?", "Velotrak", wxYES));
+    wxTEST_DIALOG(Command(XRCID("IDC_DELETE_RECORD")), ExpectMessage("Delete MCH-003 record?", "Velotrak", wxYES));
     ASSERT_TRUE(Doc().IsModified());
 
     struct Case {
@@ -197,7 +197,7 @@ TEST_F(RecordViewTest, DeleteAsksAndKeepsTheBoxInStep)
         Open(path);
         ChooseRecord(c.chosen);
         const wxString name = View().recordBox->GetString(unsigned(c.chosen));
-        wxTEST_DIALOG(Command(res::IDC_DELETE_RECORD), ExpectMessage("Delete " + name + " record?", "Velotrak", c.answer));
+        wxTEST_DIALOG(Command(XRCID("IDC_DELETE_RECORD")), ExpectMessage("Delete " + name + " record?", "Velotrak", c.answer));
         EXPECT_EQ(RecordNames(), c.names) << c.chosen;
         EXPECT_EQ(Doc().records.Count(), c.names.size()) << c.chosen;
         EXPECT_EQ(View().recordBox->GetSelection(), c.selected) << c.chosen;
@@ -210,8 +210,8 @@ TEST_F(RecordViewTest, DeleteAsksAndKeepsTheBoxInStep)
 TEST_F(RecordViewTest, DeletingTheOnlyRecordEmptiesTheForm)
 {
     Open(WriteFile("one.VTD", vt::test::List({kThree.At(0)})));
-    EXPECT_TRUE(IsEnabled(res::ID_EXPORT_TEXT));
-    wxTEST_DIALOG(Command(res::IDC_DELETE_RECORD), ExpectMessage("Delete MCH-001 record?", "Velotrak", wxYES));
+    EXPECT_TRUE(IsEnabled(XRCID("ID_EXPORT_TEXT")));
+    wxTEST_DIALOG(Command(XRCID("IDC_DELETE_RECORD")), ExpectMessage("Delete MCH-001 record?", "Velotrak", wxYES));
     EXPECT_TRUE(Doc().records.Empty());
     EXPECT_TRUE(RecordNames().empty());
     EXPECT_TRUE(Rows().empty());
@@ -219,12 +219,12 @@ TEST_F(RecordViewTest, DeletingTheOnlyRecordEmptiesTheForm)
                             View().fastestSpeedBox, View().stopTimeBox, View().slowestSpeedBox})
         EXPECT_EQ(Text(box), "");
     EXPECT_FALSE(View().deleteButton->IsEnabled());
-    EXPECT_FALSE(IsEnabled(res::ID_EXPORT_TEXT));
+    EXPECT_FALSE(IsEnabled(XRCID("ID_EXPORT_TEXT")));
     EXPECT_TRUE(Doc().IsModified());
 
     // With nothing selected the Delete key and the command ask nothing (an
     // unexpected box would fail the test).
-    Command(res::IDC_DELETE_RECORD);
+    Command(XRCID("IDC_DELETE_RECORD"));
 }
 
 TEST_F(RecordViewTest, DeleteKeyAsksTheSameQuestion)
@@ -247,15 +247,15 @@ TEST_F(RecordViewTest, DeleteKeyAsksTheSameQuestion)
 
 TEST_F(RecordViewTest, ExportTextWritesTheReport)
 {
-    EXPECT_FALSE(IsEnabled(res::ID_EXPORT_TEXT)) << "nothing to export in a new document";
+    EXPECT_FALSE(IsEnabled(XRCID("ID_EXPORT_TEXT"))) << "nothing to export in a new document";
     const std::string path = WriteFile("three.VTD", kThree);
     Open(path);
-    EXPECT_TRUE(IsEnabled(res::ID_EXPORT_TEXT));
+    EXPECT_TRUE(IsEnabled(XRCID("ID_EXPORT_TEXT")));
 
     // The proposed name is the document's with ".TXT"; a name typed without
     // an extension gets ".TXT".
     const std::string report = m_dir / "report";
-    wxTEST_DIALOG(Command(res::ID_EXPORT_TEXT), ExpectFileDialog(m_dir.Path().string(), "three.TXT", report));
+    wxTEST_DIALOG(Command(XRCID("ID_EXPORT_TEXT")), ExpectFileDialog(m_dir.Path().string(), "three.TXT", report));
     std::string expected;
     vt::AppendTextReport(expected, kThree);
     EXPECT_EQ(vt::test::ReadText(report + ".TXT"), expected);
@@ -263,10 +263,10 @@ TEST_F(RecordViewTest, ExportTextWritesTheReport)
 
     // An existing file is replaced only after a Yes.
     vt::test::WriteBytes(report + ".TXT", {'o', 'l', 'd'});
-    wxTEST_DIALOG(Command(res::ID_EXPORT_TEXT), ExpectFileDialog(m_dir.Path().string(), "three.TXT", report + ".TXT"),
+    wxTEST_DIALOG(Command(XRCID("ID_EXPORT_TEXT")), ExpectFileDialog(m_dir.Path().string(), "three.TXT", report + ".TXT"),
                   ExpectMessage("report.TXT already exists.\nDo you want to replace it?", "Confirm Save As", wxNO));
     EXPECT_EQ(vt::test::ReadText(report + ".TXT"), "old");
-    wxTEST_DIALOG(Command(res::ID_EXPORT_TEXT), ExpectFileDialog(m_dir.Path().string(), "three.TXT", report + ".TXT"),
+    wxTEST_DIALOG(Command(XRCID("ID_EXPORT_TEXT")), ExpectFileDialog(m_dir.Path().string(), "three.TXT", report + ".TXT"),
                   ExpectMessage("report.TXT already exists.\nDo you want to replace it?", "Confirm Save As", wxYES));
     EXPECT_EQ(vt::test::ReadText(report + ".TXT"), expected);
 
@@ -276,7 +276,7 @@ TEST_F(RecordViewTest, ExportTextWritesTheReport)
     std::filesystem::create_directory(taken);
     std::string reason;
     ASSERT_FALSE(vt::ExportText(taken, kThree, reason));
-    wxTEST_DIALOG(Command(res::ID_EXPORT_TEXT), ExpectFileDialog(m_dir.Path().string(), "three.TXT", taken),
+    wxTEST_DIALOG(Command(XRCID("ID_EXPORT_TEXT")), ExpectFileDialog(m_dir.Path().string(), "three.TXT", taken),
                   ExpectMessage("Cannot Open for writing", "taken.txt", wxOK, wxICON_WARNING, wxString::FromUTF8(reason)));
 }
 
@@ -290,7 +290,7 @@ TEST_F(RecordViewTest, AnEntryWithoutItsRecordIsNeitherShownNorDeleted)
     EXPECT_EQ(Text(View().dateBox), "");
     EXPECT_TRUE(Rows().empty());
     EXPECT_FALSE(View().deleteButton->IsEnabled());
-    Command(res::IDC_DELETE_RECORD);  // no question, nothing removed
+    Command(XRCID("IDC_DELETE_RECORD"));  // no question, nothing removed
     EXPECT_EQ(Doc().records.Count(), 1u);
 }
 
@@ -298,9 +298,34 @@ TEST_F(RecordViewTest, PrintCommandsDoNothing)
 {
     Open(WriteFile("three.VTD", kThree));
     Command(wxID_PRINT);
-    Command(res::ID_FILE_PRINT_DIRECT);
     EXPECT_EQ(Doc().records, kThree);
     EXPECT_FALSE(Doc().IsModified());
+}
+
+TEST_F(RecordViewTest, ADownloadDrawsItsEntriesOnlyIntoTheRecordOnShow)
+{
+    // The document tells the view what a download added; the view draws it
+    // from the document's records, and only for the record it shows.
+    Open(WriteFile("three.VTD", kThree));
+    const vt::TimingRecord& third = kThree.At(2);
+    Doc().AppendRecord(third.header);
+    EXPECT_EQ(View().recordBox->GetCount(), 4u);
+    EXPECT_EQ(View().recordBox->GetSelection(), 3) << "the new record is shown";
+    EXPECT_TRUE(Rows().empty());
+    Doc().AppendEntry(third.entries[0]);
+    Doc().AppendEntry(third.entries[1]);
+    EXPECT_EQ(Rows(), (std::vector<Row>{kThirdRows[0]}));
+
+    ChooseRecord(0);  // the user looks at another record meanwhile
+    const std::vector<Row> first = Rows();
+    for (std::size_t i = 2; i < third.entries.size(); ++i)
+        Doc().AppendEntry(third.entries[i]);
+    EXPECT_EQ(Rows(), first) << "another record's entries stay out of this list";
+    EXPECT_EQ(Text(View().fastestTimeBox), "") << "and out of its fields";
+
+    ChooseRecord(3);
+    EXPECT_EQ(Rows(), kThirdRows);
+    EXPECT_EQ(Text(View().fastestTimeBox), "0:01'01.01");
 }
 
 }  // namespace

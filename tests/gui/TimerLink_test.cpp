@@ -29,7 +29,7 @@ TEST_F(TimerLinkTest, AKernelTooOldIsNamedInTheStatusBarAndOnStandardError)
     EXPECT_EQ(err.find("(0x"), std::string::npos) << "no generic read error: " << err;
 #endif
     ASSERT_TRUE(said) << StatusText();
-    EXPECT_FALSE(vt::HidLink::Instance().IsOpen());
+    EXPECT_FALSE(App().Session().Link().IsOpen());
     EXPECT_FALSE(View().IsPolling());
     EXPECT_TRUE(Doc().records.Empty());
 
@@ -44,7 +44,7 @@ TEST_F(TimerLinkTest, AKernelTooOldIsNamedInTheStatusBarAndOnStandardError)
 TEST_F(TimerLinkTest, UnpluggingTheTimerNotInUseKeepsTheLink)
 {
     vt::SimulatedTimer& timer = UseSimulator();
-    vt::HidLink& link = vt::HidLink::Instance();
+    vt::HidLink& link = App().Session().Link();
     timer.PlugIn();
     ASSERT_TRUE(PumpUntil([&] { return link.IsOpen(); }));
     // The second timer's arrival reconnects, to the timer enumerated first:

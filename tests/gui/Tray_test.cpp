@@ -2,12 +2,12 @@
 // end of the program it offers, and the program without a notification area.
 #include "GuiTest.h"
 
+#include <wx/xrc/xmlres.h>
 #include <wx/taskbar.h>
 
 #include "app/SystemTray.h"
 #include "device/HidLink.h"
 #include "device/SimulatedTimer.h"
-#include "resources/ResourceIds.h"
 #ifndef __WXMSW__
 #include "TrayHost.h"
 #endif
@@ -52,7 +52,7 @@ protected:
     void ConnectTimer()
     {
         UseSimulator().PlugIn();
-        ASSERT_TRUE(PumpUntil([] { return vt::HidLink::Instance().IsOpen(); }));
+        ASSERT_TRUE(PumpUntil([this] { return App().Session().Link().IsOpen(); }));
     }
 };
 
@@ -72,9 +72,9 @@ TEST_F(TrayTest, MenuHoldsVuruvIrodAndExit)
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->GetMenuItemCount(), 2u);
     const wxMenuItemList& items = menu->GetMenuItems();
-    EXPECT_EQ(items[0]->GetId(), res::ID_TRAY_RESTORE);
+    EXPECT_EQ(items[0]->GetId(), XRCID("ID_TRAY_RESTORE"));
     EXPECT_EQ(items[0]->GetItemLabel(), "VuruvIrod");
-    EXPECT_EQ(items[1]->GetId(), res::ID_TRAY_EXIT);
+    EXPECT_EQ(items[1]->GetId(), XRCID("ID_TRAY_EXIT"));
     EXPECT_EQ(items[1]->GetItemLabel(), "Exit");
 }
 
@@ -100,7 +100,7 @@ TEST_F(TrayTest, VuruvIrodAndDoubleClickBringTheWindowBackWithANewDocument)
             Frame().Iconize(true);
         if (c.hidden)
             Frame().Hide();
-        wxTEST_DIALOG(c.doubleClick ? DoubleClickTray() : SendToTray(res::ID_TRAY_RESTORE),
+        wxTEST_DIALOG(c.doubleClick ? DoubleClickTray() : SendToTray(XRCID("ID_TRAY_RESTORE")),
                       ExpectMessage("Save changes to Untitled?", "Velotrak", wxNO));
         EXPECT_TRUE(Frame().IsShown()) << c.how;
         EXPECT_FALSE(Frame().IsIconized()) << c.how;
@@ -112,7 +112,7 @@ TEST_F(TrayTest, VuruvIrodAndDoubleClickBringTheWindowBackWithANewDocument)
     // Cancelling the save question keeps the run, but the window is back.
     UnsavedRun();
     Frame().Hide();
-    wxTEST_DIALOG(SendToTray(res::ID_TRAY_RESTORE), ExpectMessage("Save changes to Untitled?", "Velotrak", wxCANCEL));
+    wxTEST_DIALOG(SendToTray(XRCID("ID_TRAY_RESTORE")), ExpectMessage("Save changes to Untitled?", "Velotrak", wxCANCEL));
     EXPECT_TRUE(Frame().IsShown());
     EXPECT_EQ(Doc().records, kRun);
 }
@@ -123,18 +123,18 @@ TEST_F(TrayTest, ExitAsksToDisconnectThenToSave)
     // keeps it running as it was. (That it then really ends is a matter of
     // processes; the process tests see to it.)
     UnsavedRun();
-    wxTEST_DIALOG(SendToTray(res::ID_TRAY_EXIT), ExpectMessage("Save changes to Untitled?", "Velotrak", wxCANCEL));
+    wxTEST_DIALOG(SendToTray(XRCID("ID_TRAY_EXIT")), ExpectMessage("Save changes to Untitled?", "Velotrak", wxCANCEL));
     EXPECT_TRUE(Frame().IsShown());
     EXPECT_EQ(Doc().records, kRun);
 
     ConnectTimer();
-    wxTEST_DIALOG(SendToTray(res::ID_TRAY_EXIT), ExpectMessage("OK to Disconnect?", "", wxNO));
-    EXPECT_TRUE(vt::HidLink::Instance().IsOpen());
+    wxTEST_DIALOG(SendToTray(XRCID("ID_TRAY_EXIT")), ExpectMessage("OK to Disconnect?", "", wxNO));
+    EXPECT_TRUE(App().Session().Link().IsOpen());
     EXPECT_TRUE(Frame().IsShown());
 
-    wxTEST_DIALOG(SendToTray(res::ID_TRAY_EXIT), ExpectMessage("OK to Disconnect?", "", wxYES),
+    wxTEST_DIALOG(SendToTray(XRCID("ID_TRAY_EXIT")), ExpectMessage("OK to Disconnect?", "", wxYES),
                   ExpectMessage("Save changes to Untitled?", "Velotrak", wxCANCEL));
-    EXPECT_FALSE(vt::HidLink::Instance().IsOpen());
+    EXPECT_FALSE(App().Session().Link().IsOpen());
     EXPECT_EQ(StatusText(), "Disconnected!");
     EXPECT_TRUE(Frame().IsShown());
     EXPECT_EQ(Doc().records, kRun);
@@ -168,18 +168,18 @@ TEST_F(TrayTest, WithoutANotificationAreaTheWindowStaysAndClosingEndsTheProgram)
     EXPECT_EQ(App().TrayIcon(), nullptr);
     EXPECT_TRUE(Frame().IsShown()) << "-tray starts visible: nothing else could bring the window back";
     EXPECT_FALSE(Frame().HidesToTray());
-    EXPECT_EQ(Frame().GetMenuBar()->GetHelpString(res::ID_HIDE_WINDOW), "Quit the program") << "E&xit's status text";
+    EXPECT_EQ(Frame().GetMenuBar()->GetHelpString(XRCID("ID_HIDE_WINDOW")), "Quit the program") << "E&xit's status text";
     EXPECT_FALSE(AcceptsDroppedFiles(Frame())) << "no dropped files without the icon";
 
     ConnectTimer();
     UnsavedRun();
-    wxTEST_DIALOG(Command(res::ID_HIDE_WINDOW), ExpectMessage("OK to Disconnect?", "", wxNO));
+    wxTEST_DIALOG(Command(XRCID("ID_HIDE_WINDOW")), ExpectMessage("OK to Disconnect?", "", wxNO));
     EXPECT_TRUE(Frame().IsShown());
-    EXPECT_TRUE(vt::HidLink::Instance().IsOpen());
+    EXPECT_TRUE(App().Session().Link().IsOpen());
     wxTEST_DIALOG(EXPECT_FALSE(Frame().Close()), ExpectMessage("OK to Disconnect?", "", wxYES),
                   ExpectMessage("Save changes to Untitled?", "Velotrak", wxCANCEL));
     EXPECT_TRUE(Frame().IsShown());
-    EXPECT_FALSE(vt::HidLink::Instance().IsOpen());
+    EXPECT_FALSE(App().Session().Link().IsOpen());
     EXPECT_EQ(Doc().records, kRun) << "nothing was emptied on the way";
 
     // The notification area comes back: so do the icon and hiding.
@@ -188,7 +188,7 @@ TEST_F(TrayTest, WithoutANotificationAreaTheWindowStaysAndClosingEndsTheProgram)
     App().CreateTrayIcon();
     ASSERT_NE(App().TrayIcon(), nullptr);
     EXPECT_TRUE(Frame().HidesToTray());
-    EXPECT_EQ(Frame().GetMenuBar()->GetHelpString(res::ID_HIDE_WINDOW), "Hide the window; the program keeps running");
+    EXPECT_EQ(Frame().GetMenuBar()->GetHelpString(XRCID("ID_HIDE_WINDOW")), "Hide the window; the program keeps running");
     EXPECT_TRUE(AcceptsDroppedFiles(Frame()));
 #endif
 }

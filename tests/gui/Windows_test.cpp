@@ -56,25 +56,25 @@ TEST_F(WindowsTest, DeviceNoticesReachTheViewsWindow)
 
     timer.PlugIn();
     EXPECT_EQ(SendDeviceChange(view, DBT_DEVICEARRIVAL, kOtherInterface), TRUE);
-    EXPECT_FALSE(vt::HidLink::Instance().IsOpen()) << "another device is none of ours";
+    EXPECT_FALSE(App().Session().Link().IsOpen()) << "another device is none of ours";
 
     EXPECT_EQ(SendDeviceChange(view, DBT_DEVICEARRIVAL, kTimerInterface), TRUE);
-    EXPECT_TRUE(vt::HidLink::Instance().IsOpen());
+    EXPECT_TRUE(App().Session().Link().IsOpen());
     EXPECT_TRUE(View().IsPolling());
     EXPECT_EQ(StatusText(), "Connected!");
     EXPECT_TRUE(Frame().IsShown()) << "plugging in brings the window back";
 
     // A query to remove the device is never refused.
     EXPECT_EQ(::SendMessageW(view, WM_DEVICECHANGE, DBT_DEVICEQUERYREMOVE, 0), TRUE);
-    EXPECT_TRUE(vt::HidLink::Instance().IsOpen());
+    EXPECT_TRUE(App().Session().Link().IsOpen());
 
     // A removal closes the link only when it names the device in use.
     EXPECT_EQ(SendDeviceChange(view, DBT_DEVICEREMOVECOMPLETE, kTimerInterface), TRUE);
-    EXPECT_TRUE(vt::HidLink::Instance().IsOpen()) << "another timer was pulled out";
+    EXPECT_TRUE(App().Session().Link().IsOpen()) << "another timer was pulled out";
     timer.Unplug();
-    const std::string open = vt::HidLink::Instance().OpenPath();
+    const std::string open = App().Session().Link().OpenPath();
     EXPECT_EQ(SendDeviceChange(view, DBT_DEVICEREMOVECOMPLETE, std::wstring(open.begin(), open.end())), TRUE);
-    EXPECT_FALSE(vt::HidLink::Instance().IsOpen());
+    EXPECT_FALSE(App().Session().Link().IsOpen());
     EXPECT_FALSE(View().IsPolling());
     EXPECT_EQ(StatusText(), "Disconnected!");
 }

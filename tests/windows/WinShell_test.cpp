@@ -17,7 +17,7 @@
 
 #include "app/CommandLine_win.h"
 #include "app/SingleInstance_win.h"
-#include "app/WindowHook_win.h"
+#include "view/WindowHook_win.h"
 #include "device/DeviceWatcher.h"
 #include "device/SimulatedTimer.h"
 #include "view/ViewDeviceHook_win.h"

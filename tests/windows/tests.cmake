@@ -12,7 +12,7 @@ if(WIN32)
 
   set(vt_shell_win_sources
     ${PROJECT_SOURCE_DIR}/app/SingleInstance_win.cpp
-    ${PROJECT_SOURCE_DIR}/app/WindowHook_win.cpp)
+    ${PROJECT_SOURCE_DIR}/view/WindowHook_win.cpp)
 
   # A later start of the program, for the single-instance checks.
   add_executable(instance_probe ${CMAKE_CURRENT_LIST_DIR}/instance_probe.cpp ${vt_shell_win_sources})

@@ -1,0 +1,45 @@
+// What the record view knows of its document: the records to draw, the
+// path they belong to, the one change the view asks for (deleting a run),
+// and the side a download pass writes to. The document tells its views what
+// changed through update hints.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include <wx/docview.h>
+
+#include "data/RecordList.h"
+#include "device/DownloadDecoder.h"
+
+class CRecordDocument : public wxDocument, public vt::DecoderDocument {
+public:
+    virtual const vt::RecordList& Records() const = 0;
+    // Removes run `index`, marks the document modified and tells its views.
+    virtual void DeleteRecord(std::size_t index) = 0;
+
+    wxDECLARE_ABSTRACT_CLASS(CRecordDocument);
+};
+
+// The hint of UpdateAllViews: what changed in the document. No hint means
+// anything may have changed (New, Open): the views draw everything again.
+class CRecordHint : public wxObject {
+public:
+    enum class Kind {
+        RecordAdded,    // run `index` was appended (a download)
+        EntryAdded,     // run `index` got one more entry at its end
+        RecordDeleted,  // run `index` is gone
+        LinkToClose,    // the download cannot go on: the timer must be let go
+        StreamFailed,   // after LinkToClose: `text` says why, for the user
+    };
+
+    CRecordHint(Kind kind, std::size_t index = 0, std::string text = {})
+        : kind(kind), index(index), text(std::move(text))
+    {
+    }
+
+    Kind kind;
+    std::size_t index;
+    std::string text;
+};
