@@ -8,6 +8,7 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/imagpng.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
@@ -106,7 +107,8 @@ bool CVT4410App::OnInit()
         return false;  // the reason has been shown
     }
 
-    wxInitAllImageHandlers();
+    // The icons and the About box picture are PNG, and nothing else is read.
+    wxImage::AddHandler(new wxPNGHandler);
     if (!res::LoadResources()) {
         std::fputs("VT4410: the built-in resources cannot be loaded\n", stderr);
         return false;
@@ -246,7 +248,8 @@ int CVT4410App::OnExit()
 void CVT4410App::CreateTrayIcon()
 {
     m_trayIcon = std::make_unique<CSystemTray>();
-    const bool added = m_trayIcon->Create(m_frame->GetTitle(), wxBitmapBundle::FromIconBundle(res::ProgramIcons()));
+    // The frame's icons, already decoded, rather than decoding them again.
+    const bool added = m_trayIcon->Create(m_frame->GetTitle(), wxBitmapBundle::FromIconBundle(m_frame->GetIcons()));
     if (!added)
         m_trayIcon.reset();
     // Without the icon nothing would bring a hidden window back or end the

@@ -59,8 +59,8 @@ bool MakeDeviceSetup(const char* device, DeviceSetup& setup, std::string& error)
             error = "The simulated timer needs a stream file: sim:FILE.";
             return false;
         }
-        std::chrono::milliseconds pace;
-        if (!PaceFromEnvironment(pace, error))
+        std::chrono::milliseconds pace, latency;
+        if (!PaceFromEnvironment(pace, error) || !LatencyFromEnvironment(latency, error))
             return false;
         std::vector<std::uint8_t> stream;
         if (!ReadWholeFile(path, stream, error))
@@ -68,6 +68,7 @@ bool MakeDeviceSetup(const char* device, DeviceSetup& setup, std::string& error)
         auto simulator = std::make_unique<SimulatedTimer>();
         simulator->SetStream(std::move(stream));
         simulator->SetPace(pace);
+        simulator->SetLatency(latency);
         setup.watcher = simulator->MakeWatcher();
         setup.simulator = simulator.get();
         setup.backend = std::move(simulator);

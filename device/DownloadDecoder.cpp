@@ -61,7 +61,8 @@ bool EntryUnit(const std::uint8_t* unit, DecoderDocument& document)
 }  // namespace
 
 DownloadDecoder::PassResult DownloadDecoder::Pass(HidLink& link, DecoderDocument& document,
-                                                  const std::string& defaultPath)
+                                                  const std::string& defaultPath,
+                                                  std::chrono::steady_clock::time_point deadline)
 {
     // A message box's own event loop can tick the timer again: that tick
     // must not start a second pass over the same buffer.
@@ -75,7 +76,7 @@ DownloadDecoder::PassResult DownloadDecoder::Pass(HidLink& link, DecoderDocument
     std::size_t n = 0;
     // A request can fail after earlier reports of the same pass delivered
     // bytes: the whole units among them are kept, then the link closes.
-    const bool readOk = link.Read(streamBuffer + streamCount, kBufferSize - streamCount, n);
+    const bool readOk = link.Read(streamBuffer + streamCount, kBufferSize - streamCount, n, deadline);
     if (readOk && n == 0) {
         // The device paused: a partial unit held from before cannot be
         // completed, and the next byte starts a new unit.

@@ -2,6 +2,7 @@
 // timer, and hands every step to the document as it happens.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,7 +48,10 @@ public:
         BufferFull,  // "Buffer full" was shown
     };
 
-    PassResult Pass(HidLink& link, DecoderDocument& document, const std::string& defaultPath);
+    // Reads until the device has nothing more, or, once bytes arrived, until
+    // `deadline`: the bytes that waited then come with the next pass.
+    PassResult Pass(HidLink& link, DecoderDocument& document, const std::string& defaultPath,
+                    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
     // A connection opened: a partial unit held from before is dropped.
     void ResetStream() { streamCount = 0; }

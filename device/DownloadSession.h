@@ -29,10 +29,13 @@ public:
     void Disconnect() { m_link.Close(); }
     bool IsConnected() const { return m_link.IsOpen(); }
 
-    // One decoder pass into `document`.
+    // One decoder pass into `document`, reading for at most about
+    // kPassBudget so that the window answers in between; a timer with more to
+    // send is read on at the next pass.
+    static constexpr std::chrono::milliseconds kPassBudget{20};
     DownloadDecoder::PassResult Pass(DecoderDocument& document)
     {
-        return m_decoder->Pass(m_link, document, m_defaultFolder);
+        return m_decoder->Pass(m_link, document, m_defaultFolder, std::chrono::steady_clock::now() + kPassBudget);
     }
 
     HidLink& Link() { return m_link; }

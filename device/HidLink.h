@@ -2,6 +2,7 @@
 // reader. Only reads; nothing is ever sent to the device.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -54,10 +55,12 @@ public:
     // Kept after the link closes, until the next Open.
     const std::string& Problem() const { return m_problem; }
 
-    // Copies up to `capacity` stream bytes to `destination`; `delivered` is
-    // always set. False when the device cannot be read (or the link is
-    // closed).
-    bool Read(std::uint8_t* destination, std::size_t capacity, std::size_t& delivered);
+    // Copies up to `capacity` stream bytes to `destination`, asking the
+    // device until it has nothing more or, once some bytes arrived, until
+    // `deadline` has passed; `delivered` is always set. False when the device
+    // cannot be read (or the link is closed).
+    bool Read(std::uint8_t* destination, std::size_t capacity, std::size_t& delivered,
+              std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
     std::uint16_t vendorId = kTimerVendorId;
     std::uint16_t productId = kTimerProductId;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <thread>
 
 #include "device/DownloadStream.h"
 #include "device/HidLink.h"
@@ -50,6 +51,7 @@ struct SimulatedTimer::State {
     int nextCount = -1;
 
     std::chrono::milliseconds pace{0};
+    std::chrono::microseconds latency{0};
     Clock clock = &std::chrono::steady_clock::now;
     bool pausing = false;
     std::chrono::steady_clock::time_point resumeAt{};
@@ -145,6 +147,15 @@ public:
     {
         SimulatedTimer::State& s = *m_state;
         ++s.requests;
+        // A real timer's request is a USB control transfer that takes its
+        // time: slept, and the last moment waited out, since a sleep
+        // overshoots by more than a real transfer would.
+        if (s.latency.count() > 0) {
+            const auto done = std::chrono::steady_clock::now() + s.latency;
+            std::this_thread::sleep_until(done - std::chrono::microseconds(200));
+            while (std::chrono::steady_clock::now() < done) {
+            }
+        }
         if (!Alive()) {
             Fail(failure, ENODEV);
             return false;
@@ -316,6 +327,8 @@ void SimulatedTimer::FailRequests(std::size_t count, bool withData)
 
 void SimulatedTimer::SetNextCount(std::uint8_t count) { m_state->nextCount = count; }
 
+void SimulatedTimer::SetLatency(std::chrono::microseconds latency) { m_state->latency = latency; }
+
 void SimulatedTimer::SetPace(std::chrono::milliseconds pace)
 {
     m_state->pace = pace;
@@ -369,24 +382,41 @@ int SimulatedTimer::OpenHandles(const std::string& path) const
 
 std::unique_ptr<DeviceWatcher> SimulatedTimer::MakeWatcher() { return std::make_unique<SimWatcher>(m_state); }
 
-bool PaceFromEnvironment(std::chrono::milliseconds& pace, std::string& error)
+namespace {
+
+// A whole number of milliseconds from 0 to `limit` in variable `name`; 0
+// when unset or empty.
+bool MillisecondsFromEnvironment(const char* name, unsigned long limit, std::chrono::milliseconds& value,
+                                 std::string& error)
 {
-    pace = std::chrono::milliseconds(0);
-    const char* text = std::getenv("VT4410_SIM_PACE_MS");
+    value = std::chrono::milliseconds(0);
+    const char* text = std::getenv(name);
     if (text == nullptr || *text == '\0')
         return true;
     // Digits only, and never more than the limit on the way: strtol would
     // take a sign and blanks, and clamp a huge number without a word.
     unsigned long ms = 0;
-    for (const char* c = text; *c != '\0' && ms <= kMaxPaceMs; ++c)
-        ms = *c >= '0' && *c <= '9' ? ms * 10 + unsigned(*c - '0') : kMaxPaceMs + 1;
-    if (ms > kMaxPaceMs) {
-        error = std::string("VT4410_SIM_PACE_MS is \"") + text + "\": give a whole number of milliseconds from 0 to " +
-                std::to_string(kMaxPaceMs) + ".";
+    for (const char* c = text; *c != '\0' && ms <= limit; ++c)
+        ms = *c >= '0' && *c <= '9' ? ms * 10 + unsigned(*c - '0') : limit + 1;
+    if (ms > limit) {
+        error = std::string(name) + " is \"" + text + "\": give a whole number of milliseconds from 0 to " +
+                std::to_string(limit) + ".";
         return false;
     }
-    pace = std::chrono::milliseconds(ms);
+    value = std::chrono::milliseconds(ms);
     return true;
+}
+
+}  // namespace
+
+bool PaceFromEnvironment(std::chrono::milliseconds& pace, std::string& error)
+{
+    return MillisecondsFromEnvironment("VT4410_SIM_PACE_MS", kMaxPaceMs, pace, error);
+}
+
+bool LatencyFromEnvironment(std::chrono::milliseconds& latency, std::string& error)
+{
+    return MillisecondsFromEnvironment("VT4410_SIM_LATENCY_MS", kMaxLatencyMs, latency, error);
 }
 
 }  // namespace vt

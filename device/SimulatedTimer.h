@@ -66,6 +66,9 @@ public:
     // After each record the timer answers empty for this long before it
     // sends the next one (0, the default: no pause).
     void SetPace(std::chrono::milliseconds pace);
+    // Every input-report request takes this long, as the real timer's USB
+    // transfers do (about 1 ms); 0, the default, answers at once.
+    void SetLatency(std::chrono::microseconds latency);
     // Replaces the clock that the pace is measured with (for tests).
     void SetClock(Clock clock);
     // The Linux kernel it is read on, as uname names its release: on one
@@ -104,5 +107,12 @@ inline constexpr unsigned long kMaxPaceMs = 60000;
 // when unset or empty. Anything but a whole number from 0 to kMaxPaceMs is
 // refused with `error` set.
 bool PaceFromEnvironment(std::chrono::milliseconds& pace, std::string& error);
+
+// The longest request latency the simulated timer takes.
+inline constexpr unsigned long kMaxLatencyMs = 1000;
+
+// The latency the environment asks for: VT4410_SIM_LATENCY_MS in
+// milliseconds per input-report request, with the same rules as the pace.
+bool LatencyFromEnvironment(std::chrono::milliseconds& latency, std::string& error);
 
 }  // namespace vt

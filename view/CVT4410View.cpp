@@ -19,6 +19,7 @@
 #include "data/FileSystem.h"
 #include "data/TextReport.h"
 #include "resources/Strings.h"
+#include "view/LapListCtrl.h"
 #include "view/MessageBox.h"
 #include "view/RecordDocument.h"
 #include "view/RecordPrintout.h"
@@ -79,6 +80,18 @@ wxBEGIN_EVENT_TABLE(CVT4410View, wxView)
     EVT_BUTTON(XRCID("IDC_DELETE_RECORD"), CVT4410View::OnDeleteRecord)
 wxEND_EVENT_TABLE()
 
+namespace {
+
+// A field keeps a text it already shows: setting it anew costs the toolkit a
+// layout, and a download clears and fills the fields of every record.
+void SetFieldText(wxTextCtrl* field, const wxString& text)
+{
+    if (field->GetValue() != text)
+        field->ChangeValue(text);
+}
+
+}  // namespace
+
 CVT4410View::CVT4410View(vt::DownloadSession& session, const std::string& defaultFolder,
                          wxPageSetupDialogData& pageSetup)
     : m_session(session), m_defaultFolder(defaultFolder), m_pageSetup(pageSetup), m_pollTimer(this, kPollTimerId)
@@ -117,7 +130,7 @@ void CVT4410View::DoDataExchange()
     averageTimeBox = XRCCTRL(*m_form, "IDC_AVERAGE_TIME", wxTextCtrl);
     averageSpeedBox = XRCCTRL(*m_form, "IDC_AVERAGE_SPEED", wxTextCtrl);
     recordBox = XRCCTRL(*m_form, "IDC_RECORD", wxChoice);
-    lapList = XRCCTRL(*m_form, "IDC_LAP_LIST", wxListCtrl);
+    lapList = XRCCTRL(*m_form, "IDC_LAP_LIST", CLapListCtrl);
 }
 
 void CVT4410View::OnInitialUpdate()
@@ -205,11 +218,12 @@ void CVT4410View::OnChangeFilename()
 void CVT4410View::ClearForm()
 {
     recordBox->Clear();
-    lapList->DeleteAllItems();
+    lapList->ClearRows();
     m_rows.Reset();
+    m_pendingRow = -1;
     for (wxTextCtrl* box :
          {dateBox, averageTimeBox, fastestTimeBox, stopTimeBox, averageSpeedBox, fastestSpeedBox, slowestSpeedBox})
-        box->ChangeValue(wxString());
+        SetFieldText(box, wxString());
     deleteButton->Disable();
 }
 
@@ -234,22 +248,33 @@ void CVT4410View::ShowSelectedRecord()
     const int selected = recordBox->GetSelection();
     if (selected == wxNOT_FOUND)
         return;
-    lapList->DeleteAllItems();
+    lapList->ClearRows();
     m_rows.Reset();
+    m_pendingRow = -1;
     for (wxTextCtrl* box : {averageTimeBox, fastestTimeBox, averageSpeedBox, fastestSpeedBox})
-        box->ChangeValue(wxString());
+        SetFieldText(box, wxString());
 
     const vt::RecordList& records = Doc()->Records();
     if (std::size_t(selected) < records.Count()) {
         const vt::TimingRecord& record = records.At(std::size_t(selected));
-        dateBox->ChangeValue(FromUtf8(vt::DateText(record.header)));
-        for (const vt::LapEntry& entry : record.entries)
-            AddLapEntry(entry);
+        SetFieldText(dateBox, FromUtf8(vt::DateText(record.header)));
+        // The rows first, the control once: the last row written ends up
+        // selected, as if the entries had come one by one.
+        long lastWritten = -1;
+        for (const vt::LapEntry& entry : record.entries) {
+            const long row = ApplyLapEntry(entry);
+            if (row >= 0)
+                lastWritten = row;
+        }
+        lapList->ShowRows(-1);
+        lapList->Refresh();
+        if (lastWritten >= 0)
+            SelectRow(lastWritten);
         deleteButton->Enable();
     } else {
         // Also when the box and the document disagree: show nothing rather
         // than a record that is not there.
-        dateBox->ChangeValue(wxString());
+        SetFieldText(dateBox, wxString());
         deleteButton->Disable();
     }
     deleteButton->Refresh();
@@ -263,27 +288,10 @@ void CVT4410View::SelectRow(long row)
     lapList->EnsureVisible(row);
 }
 
-void CVT4410View::AddLapEntry(const vt::LapEntry& entry)
+long CVT4410View::ApplyLapEntry(const vt::LapEntry& entry)
 {
-    if (lapList == nullptr)
-        return;
     const vt::LapListChange change = m_rows.Add(entry);
-    const long row = long(change.row);
-    switch (change.action) {
-    case vt::LapListChange::Action::None:
-        break;
-    case vt::LapListChange::Action::AppendRow:
-        lapList->InsertItem(row, FromUtf8(change.cells[0]));
-        for (std::size_t column = 1; column < vt::kLapColumnCount; ++column)
-            if (!change.cells[column].empty())
-                lapList->SetItem(row, int(column), FromUtf8(change.cells[column]));
-        SelectRow(row);
-        break;
-    case vt::LapListChange::Action::FillLastRow:
-        lapList->SetItem(row, int(change.column), FromUtf8(change.cells[std::size_t(change.column)]));
-        SelectRow(row);
-        break;
-    case vt::LapListChange::Action::SetField: {
+    if (change.action == vt::LapListChange::Action::SetField) {
         wxTextCtrl* field = nullptr;
         switch (change.field) {
         case vt::StatisticsField::AverageTime: field = averageTimeBox; break;
@@ -291,10 +299,31 @@ void CVT4410View::AddLapEntry(const vt::LapEntry& entry)
         case vt::StatisticsField::AverageSpeed: field = averageSpeedBox; break;
         case vt::StatisticsField::FastestSpeed: field = fastestSpeedBox; break;
         }
-        field->ChangeValue(FromUtf8(change.text));
-        break;
+        SetFieldText(field, FromUtf8(change.text));
+        return -1;
     }
-    }
+    return lapList->Apply(change);
+}
+
+void CVT4410View::AddLapEntry(const vt::LapEntry& entry)
+{
+    if (lapList == nullptr)
+        return;
+    const long row = ApplyLapEntry(entry);
+    if (row < 0)
+        return;
+    m_pendingRow = row;
+    if (!m_inPass)
+        ShowPendingRow();
+}
+
+void CVT4410View::ShowPendingRow()
+{
+    if (m_pendingRow < 0 || lapList == nullptr)
+        return;
+    lapList->ShowRows(m_pendingRow);
+    SelectRow(m_pendingRow);
+    m_pendingRow = -1;
 }
 
 // Print, Quick Print and Ctrl+P do nothing: the records are only previewed.
@@ -451,9 +480,14 @@ void CVT4410View::OnDestroy(wxWindowDestroyEvent& event)
 
 void CVT4410View::OnTimer(wxTimerEvent& event)
 {
-    // The pass hands what it decodes to the document, which tells this view.
-    if (event.GetId() == kPollTimerId)
+    if (event.GetId() == kPollTimerId) {
+        // The pass hands what it decodes to the document, which tells this
+        // view; the lap list's control catches up once, at the pass's end.
+        m_inPass = true;
         m_session.Pass(*Doc());
+        m_inPass = false;
+        ShowPendingRow();
+    }
     event.Skip();
 }
 
@@ -464,15 +498,17 @@ void CVT4410View::ShowAddedRecord(std::size_t index)
     const vt::RecordHeader& header = Doc()->Records().At(index).header;
     recordBox->Append(FromUtf8(vt::RecordName(header, index + 1, 4)));
     recordBox->SetSelection(int(index));
-    dateBox->ChangeValue(FromUtf8(vt::DateText(header)));
+    SetFieldText(dateBox, FromUtf8(vt::DateText(header)));
     for (wxTextCtrl* box : {averageTimeBox, fastestTimeBox, averageSpeedBox, fastestSpeedBox})
-        box->ChangeValue(wxString());
-    lapList->DeleteAllItems();
+        SetFieldText(box, wxString());
+    lapList->ClearRows();
     m_rows.Reset();
+    m_pendingRow = -1;
 }
 
 void CVT4410View::ShowMessage(const std::string& text)
 {
+    ShowPendingRow();  // what arrived is on screen while the box waits
     CMessageBox box(m_form, FromUtf8(text), res::kDownloadCaption, wxOK | wxICON_WARNING);
     box.ShowModal();
 }

@@ -13,13 +13,14 @@
 
 #include "device/DeviceWatcher.h"
 #include "device/DownloadSession.h"
+#include "view/LapListCtrl.h"
 #include "view/LapListRules.h"
 
 class wxButton;
 class wxChoice;
 class wxEventLoopSource;
 class wxEventLoopSourceHandler;
-class wxListCtrl;
+
 class wxFrame;
 class wxPageSetupDialogData;
 class wxPanel;
@@ -78,7 +79,7 @@ public:
     wxTextCtrl* averageTimeBox = nullptr;
     wxTextCtrl* averageSpeedBox = nullptr;
     wxChoice* recordBox = nullptr;
-    wxListCtrl* lapList = nullptr;
+    CLapListCtrl* lapList = nullptr;
 
 private:
     CRecordDocument* Doc() const;
@@ -87,6 +88,11 @@ private:
     // What a download's hints change in the form.
     void ShowAddedRecord(std::size_t index);
     void AddLapEntry(const vt::LapEntry& entry);
+    // The entry's change to the rows or a field; the row it wrote, or -1.
+    long ApplyLapEntry(const vt::LapEntry& entry);
+    // Brings the lap list's control up to its rows and selects the last row
+    // written; during a pass only once, at its end.
+    void ShowPendingRow();
     void RemoveRecord(std::size_t index);
     void ShowMessage(const std::string& text);
     void FitFrameToForm();
@@ -111,6 +117,8 @@ private:
     // The rows of the lap list so far, so that a new entry never has to be
     // read back out of the widget.
     vt::LapListRows m_rows;
+    bool m_inPass = false;
+    long m_pendingRow = -1;
 #ifdef __WXMSW__
     // The form's window registered for device notices, or polling the
     // simulated timer's watcher (CVT4410View_win.cpp); null while none.

@@ -149,8 +149,7 @@ TEST(DecoderPass, AnEmptyPassDropsTheHeldBytes)
         // The next byte starts a new unit.
         rig.sim.AppendStream(Units({kSpeed}));
         EXPECT_EQ(rig.Pass(), Result::Decoded);
-        EXPECT_EQ(rig.document.records.At(0).entries,
-                  std::vector<LapEntry>{EntryFromUnit(Units({kSpeed}).data())});
+        EXPECT_EQ(rig.document.records.At(0).entries, LapEntries{EntryFromUnit(Units({kSpeed}).data())});
     }
 }
 
@@ -419,6 +418,33 @@ TEST(DecoderPass, AFailedAppendIsBufferFull)
     }
 }
 
+TEST(DecoderPass, APassPastItsDeadlineLeavesTheRestForTheNext)
+{
+    // Three-byte reports and a deadline already past: each pass takes one
+    // report, a unit waits across passes, and the whole stream decodes as
+    // it does in one pass.
+    const auto stream = Units({kHeader0512, kLap1, kSpeed, kHeaderMsp, kLap1});
+    Rig whole(stream);
+    ASSERT_EQ(whole.Pass(), Result::Decoded);
+
+    Rig cut(stream);
+    cut.sim.SetReportSize(3);
+    std::size_t passes = 0;
+    Result result = Result::Decoded;
+    while (result == Result::Decoded || result == Result::Waiting) {
+        ASSERT_LT(++passes, 100u);
+        const std::size_t before = cut.sim.Requests();
+        result = cut.decoder->Pass(cut.link, cut.shown, "D", std::chrono::steady_clock::now());
+        if (result != Result::Empty) {
+            EXPECT_EQ(cut.sim.Requests() - before, 1u) << "one report per pass once the deadline is past";
+        }
+    }
+    EXPECT_EQ(result, Result::Empty);
+    EXPECT_EQ(passes, (stream.size() + 2) / 3 + 1);
+    EXPECT_EQ(cut.document.records, whole.document.records);
+    EXPECT_EQ(cut.shown.log, whole.shown.log);
+}
+
 TEST(DecoderPass, AStreamLongerThanTheBufferArrivesWhole)
 {
     // 100,000 bytes: the first pass fills the buffer in the middle of a
@@ -462,7 +488,7 @@ TEST(DecoderPass, AnArrivalWhileOpenStartsAfresh)
 
     rig.sim.AppendStream(Units({kSpeed}));
     EXPECT_EQ(rig.Pass(), Result::Decoded);
-    EXPECT_EQ(rig.document.records.At(0).entries, std::vector<LapEntry>{EntryFromUnit(kSpeed.data())});
+    EXPECT_EQ(rig.document.records.At(0).entries, LapEntries{EntryFromUnit(kSpeed.data())});
 }
 
 TEST(DecoderPass, ABusyPassOrAClosedLinkDoesNothing)

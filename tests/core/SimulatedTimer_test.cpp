@@ -91,6 +91,39 @@ TEST(SimulatedTimer, PaceFromTheEnvironment)
         EXPECT_EQ(error.find("VT4410_SIM_PACE_MS") != std::string::npos, !c.ok) << error;
     }
     SetEnv("VT4410_SIM_PACE_MS", nullptr);
+
+    // The latency follows the same rules, up to a second.
+    const struct {
+        const char* value;
+        bool ok;
+        long ms;
+    } latencies[] = {{nullptr, true, 0}, {"1", true, 1}, {"1000", true, 1000}, {"1001", false, 0}, {"1ms", false, 0}};
+    for (const auto& c : latencies) {
+        SetEnv("VT4410_SIM_LATENCY_MS", c.value);
+        std::chrono::milliseconds latency{-1};
+        std::string error;
+        EXPECT_EQ(LatencyFromEnvironment(latency, error), c.ok) << (c.value ? c.value : "unset");
+        EXPECT_EQ(latency.count(), c.ms) << (c.value ? c.value : "unset");
+        EXPECT_EQ(error.find("VT4410_SIM_LATENCY_MS") != std::string::npos, !c.ok) << error;
+    }
+    SetEnv("VT4410_SIM_LATENCY_MS", nullptr);
+}
+
+TEST(SimulatedTimer, EveryRequestTakesTheLatency)
+{
+    // Three requests at 20 ms each cannot answer sooner than 60 ms.
+    SimulatedTimer sim;
+    sim.SetStream(Units({{0x00, 0x51, 0x03, 0x42, 0}}));
+    sim.SetLatency(std::chrono::milliseconds(20));
+    HidLink link(&sim);
+    ASSERT_TRUE(link.Open());
+    std::uint8_t buffer[64];
+    std::size_t n = 0;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(link.Read(buffer, sizeof buffer, n));  // the unit, then an empty report
+    ASSERT_TRUE(link.Read(buffer, sizeof buffer, n));
+    EXPECT_EQ(sim.Requests(), 3u);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
 }
 
 TEST(DeviceFactory, SimGivesThePluggedInTimerReplayingTheFile)

@@ -153,6 +153,15 @@ TEST_F(MainFrameTest, FixedSizeWindowFittedToTheForm)
     EXPECT_EQ(StatusText(), "Disconnected!");
 }
 
+TEST_F(MainFrameTest, WindowCarriesTheProgramIconInEverySize)
+{
+    // Each is decoded from its PNG: with no handler for it none would be.
+    const wxIconBundle& icons = Frame().GetIcons();
+    EXPECT_EQ(icons.GetIconCount(), 4u);
+    for (int size : {16, 32, 48, 256})
+        EXPECT_EQ(icons.GetIconOfExactSize(size).GetWidth(), size) << size;
+}
+
 TEST_F(MainFrameTest, LockKeysShowInTheStatusBar)
 {
     // Manual procedure: press Caps Lock, read "CAP" in the status bar, press

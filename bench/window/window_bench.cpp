@@ -1,0 +1,237 @@
+// The window during a download, as a user meets it: the real program under
+// Xvfb, the simulated timer answering each input-report request in 1 ms as
+// the real timer's USB transfers take, 10,000 entries in records of 20.
+//   keepup  time from plugging in until the last entry is on screen, over
+//           requests x latency (the transfer alone): 1.0 is keeping up
+//   stall   the longest time the event loop did not run (a heartbeat
+//           timer's largest gap), in ms
+// and, after it, the lap list of the last record chosen in the Record box
+// with 10,000 entries of its own (selectMs).
+// Run under Xvfb: tests/gui/with-xvfb.sh "-screen 0 1280x1024x24" window_bench
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/listctrl.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+#include <wx/xrc/xmlres.h>
+
+#include "TestSupport.h"
+#include "app/MainFrame.h"
+#include "app/VT4410App.h"
+#include "app/VT4410Doc.h"
+#include "device/DownloadStream.h"
+#include "device/SimulatedTimer.h"
+#include "view/CVT4410View.h"
+
+wxIMPLEMENT_APP_NO_MAIN(CVT4410App);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kRecords = 500;
+constexpr int kEntriesPerRecord = 20;
+constexpr auto kLatency = 1ms;
+
+// Laps with their splits and speeds, then the statistics: 20 entries.
+vt::TimingRecord Run(int n, int entries)
+{
+    using vt::EntryKind;
+    using namespace vt::test;
+    vt::TimingRecord record;
+    record.header = Header(n % 2 ? 0x09 : 0x00, 0x51, 0x03, 0x42);
+    unsigned lap = 1;
+    while (int(record.entries.size()) + 4 < entries) {
+        record.entries.push_back(Time(EntryKind::LapTime, (lap % 99 + 1), 0, 1, lap % 60, 10));
+        record.entries.push_back(Time(EntryKind::SplitTime, (lap % 99 + 1), 0, lap % 60, 2, 20));
+        record.entries.push_back(Speed(EntryKind::LapSpeed, 1800 + lap % 100));
+        ++lap;
+    }
+    while (int(record.entries.size()) < entries - 1)
+        record.entries.push_back(Time(EntryKind::LapTime, (lap++ % 99 + 1), 0, 1, 5, 10));
+    record.entries.push_back(Time(EntryKind::StopTime, 0, 0, 9, 9, 9));
+    return record;
+}
+
+std::vector<std::uint8_t> Stream(int records, int entries)
+{
+    vt::RecordList list;
+    for (int i = 0; i < records; ++i)
+        list.AppendRecord() = Run(i, entries);
+    std::vector<std::string> warnings;
+    auto stream = vt::EncodeStream(list, warnings);
+    if (!warnings.empty())
+        std::fprintf(stderr, "window_bench: the timer cannot send every entry: %s\n", warnings.front().c_str());
+    return stream;
+}
+
+template <class Done>
+bool Pump(Done done, std::chrono::milliseconds timeout = 120s)
+{
+    wxEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    const auto deadline = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        loop.DispatchTimeout(1);
+        wxTheApp->ProcessPendingEvents();
+        loop.ProcessIdle();
+    }
+    return true;
+}
+
+// Records the longest gap between its ticks.
+class Heartbeat : public wxTimer {
+public:
+    void Notify() override
+    {
+        const auto now = Clock::now();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    // From now on: a stall that starts before the next tick counts too.
+    void Reset()
+    {
+        m_last = Clock::now();
+        m_longest = Clock::duration::zero();
+    }
+    double LongestMs() const { return std::chrono::duration<double, std::milli>(m_longest).count(); }
+
+private:
+    Clock::time_point m_last;
+    Clock::duration m_longest{};
+};
+
+CVT4410App& App() { return wxGetApp(); }
+
+// A fresh, unmodified document and a simulated timer, unplugged, with
+// `stream` and the latency.
+vt::SimulatedTimer& FreshTimer(const std::vector<std::uint8_t>& stream)
+{
+    App().UseDevice(vt::DeviceSetup());
+    App().Document()->Modify(false);
+    App().NewDocument();
+    auto simulator = std::make_unique<vt::SimulatedTimer>();
+    simulator->Unplug();
+    simulator->SetStream(stream);
+    simulator->SetLatency(kLatency);
+    vt::DeviceSetup setup;
+    setup.simulator = simulator.get();
+    setup.watcher = simulator->MakeWatcher();
+    setup.backend = std::move(simulator);
+    App().UseDevice(std::move(setup));
+    return *App().Simulator();
+}
+
+bool LastEntryShown(int records, int entries)
+{
+    CVT4410View& view = *App().View();
+    const vt::RecordList& list = App().Document()->records;
+    return int(list.Count()) == records && int(list.At(list.Count() - 1).entries.size()) == entries &&
+           int(view.recordBox->GetCount()) == records && view.lapList->GetItemCount() > 0 &&
+           view.lapList->GetItemText(view.lapList->GetItemCount() - 1) == "Stop";
+}
+
+void BM_Download(benchmark::State& state)
+{
+    static const auto stream = Stream(kRecords, kEntriesPerRecord);
+    Heartbeat heartbeat;
+    double keepup = 0, stall = 0;
+    for (auto _ : state) {
+        vt::SimulatedTimer& sim = FreshTimer(stream);
+        heartbeat.Start(5);
+        Pump([] { return false; }, 50ms);
+        heartbeat.Reset();
+        const auto start = Clock::now();
+        sim.PlugIn();
+        std::size_t requests = 0;
+        if (!Pump([&] {
+                requests = sim.Requests();
+                return LastEntryShown(kRecords, kEntriesPerRecord);
+            })) {
+            state.SkipWithError("the download did not arrive");
+            return;
+        }
+        const auto elapsed = Clock::now() - start;
+        Pump([] { return false; }, 5ms);  // the heartbeat's tick after the last stall
+        heartbeat.Stop();
+        state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+        keepup = std::chrono::duration<double>(elapsed) / (double(requests) * std::chrono::duration<double>(kLatency));
+        stall = heartbeat.LongestMs();
+    }
+    state.counters["keepup"] = keepup;
+    state.counters["stallMs"] = stall;
+    App().UseDevice(vt::DeviceSetup());
+}
+BENCHMARK(BM_Download)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Choosing a record of 10,000 entries in the Record box.
+void BM_SelectLongRecord(benchmark::State& state)
+{
+    static const auto stream = Stream(2, 10000);
+    FreshTimer(stream).PlugIn();
+    if (!Pump([] { return LastEntryShown(2, 10000); }, 20s)) {
+        const vt::RecordList& list = App().Document()->records;
+        std::fprintf(stderr, "records %zu, last %zu entries, rows %d, stream %zu, requests %zu, connected %d\n", list.Count(),
+                     list.Empty() ? 0 : list.At(list.Count() - 1).entries.size(), App().View()->lapList->GetItemCount(),
+                     stream.size(), App().Simulator()->Requests(), int(App().View()->IsConnected()));
+        state.SkipWithError("the download did not arrive");
+        return;
+    }
+    App().UseDevice(vt::DeviceSetup());
+    CVT4410View& view = *App().View();
+    int choice = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        view.recordBox->SetSelection(choice);
+        wxCommandEvent change(wxEVT_CHOICE, XRCID("IDC_RECORD"));
+        change.SetEventObject(view.recordBox);
+        change.SetInt(choice);
+        view.recordBox->ProcessWindowEvent(change);
+        // Drawn: the toolkit's pending work for the list done.
+        view.lapList->Update();
+        Pump([] { return true; });
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        choice = 1 - choice;
+    }
+}
+BENCHMARK(BM_SelectLongRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    static vt::test::TempDir home;
+    const std::string runtime = home / "run";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    setenv("HOME", home.Path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    wxUnsetEnv("VT4410_DEVICE");
+
+    benchmark::Initialize(&argc, argv);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "window_bench: the program did not start (no display?)\n");
+        return 1;
+    }
+    App().MainFrame()->Show();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    App().Document()->Modify(false);
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}
