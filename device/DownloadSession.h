@@ -32,7 +32,7 @@ public:
     // One decoder pass into `document`, reading for at most about
     // kPassBudget so that the window answers in between; a timer with more to
     // send is read on at the next pass.
-    static constexpr std::chrono::milliseconds kPassBudget{20};
+    static constexpr std::chrono::milliseconds kPassBudget{25};
     DownloadDecoder::PassResult Pass(DecoderDocument& document)
     {
         return m_decoder->Pass(m_link, document, m_defaultFolder, std::chrono::steady_clock::now() + kPassBudget);

@@ -194,7 +194,7 @@ void CVT4410View::OnUpdate(wxView*, wxObject* hint)
         break;
     case CRecordHint::Kind::EntryAdded:
         // Only the record on show draws its rows as they come.
-        if (recordBox != nullptr && recordBox->GetSelection() == int(change->index))
+        if (m_shownRecord == long(change->index))
             AddLapEntry(Doc()->Records().At(change->index).entries.back());
         break;
     case CRecordHint::Kind::RecordDeleted:
@@ -218,6 +218,7 @@ void CVT4410View::OnChangeFilename()
 void CVT4410View::ClearForm()
 {
     recordBox->Clear();
+    m_shownRecord = -1;
     lapList->ClearRows();
     m_rows.Reset();
     m_pendingRow = -1;
@@ -248,6 +249,7 @@ void CVT4410View::ShowSelectedRecord()
     const int selected = recordBox->GetSelection();
     if (selected == wxNOT_FOUND)
         return;
+    m_shownRecord = selected;
     lapList->ClearRows();
     m_rows.Reset();
     m_pendingRow = -1;
@@ -498,6 +500,7 @@ void CVT4410View::ShowAddedRecord(std::size_t index)
     const vt::RecordHeader& header = Doc()->Records().At(index).header;
     recordBox->Append(FromUtf8(vt::RecordName(header, index + 1, 4)));
     recordBox->SetSelection(int(index));
+    m_shownRecord = long(index);
     SetFieldText(dateBox, FromUtf8(vt::DateText(header)));
     for (wxTextCtrl* box : {averageTimeBox, fastestTimeBox, averageSpeedBox, fastestSpeedBox})
         SetFieldText(box, wxString());

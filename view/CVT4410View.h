@@ -118,6 +118,9 @@ private:
     // read back out of the widget.
     vt::LapListRows m_rows;
     bool m_inPass = false;
+    // The record whose rows the lap list shows (-1: none), kept here rather
+    // than asked of the Record box for every entry of a download.
+    long m_shownRecord = -1;
     long m_pendingRow = -1;
 #ifdef __WXMSW__
     // The form's window registered for device notices, or polling the

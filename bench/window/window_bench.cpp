@@ -148,7 +148,8 @@ void BM_Download(benchmark::State& state)
 {
     static const auto stream = Stream(kRecords, kEntriesPerRecord);
     Heartbeat heartbeat;
-    double keepup = 0, stall = 0;
+    double keepup = 0, stall = 0;  // the mean ratio, the longest stall of all
+    int runs = 0;
     for (auto _ : state) {
         vt::SimulatedTimer& sim = FreshTimer(stream);
         heartbeat.Start(5);
@@ -168,10 +169,11 @@ void BM_Download(benchmark::State& state)
         Pump([] { return false; }, 5ms);  // the heartbeat's tick after the last stall
         heartbeat.Stop();
         state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
-        keepup = std::chrono::duration<double>(elapsed) / (double(requests) * std::chrono::duration<double>(kLatency));
-        stall = heartbeat.LongestMs();
+        keepup += std::chrono::duration<double>(elapsed) / (double(requests) * std::chrono::duration<double>(kLatency));
+        stall = std::max(stall, heartbeat.LongestMs());
+        ++runs;
     }
-    state.counters["keepup"] = keepup;
+    state.counters["keepup"] = runs > 0 ? keepup / runs : 0;
     state.counters["stallMs"] = stall;
     App().UseDevice(vt::DeviceSetup());
 }

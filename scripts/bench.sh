@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Every benchmark figure, in one run: builds a Release tree (build-bench) and
+# prints, each against a baseline measured in the same run,
+#   recordfile_bench  load, save and report of 100,000 runs against fread and
+#                     fwrite of the same bytes, and the memory a loaded
+#                     document takes against its file's size;
+#   decoder_bench     decoding a download against memcpy of its bytes;
+#   window_bench      a download of 10,000 entries into the real window at
+#                     1 ms per request (keep-up ratio, longest stall) and the
+#                     lap list of a record of 10,000 entries (on Xvfb);
+#   startup_bench     from exec until the window is mapped, against a
+#                     minimal wxWidgets frame (on an Xvfb of its own).
+# Usage: scripts/bench.sh [REPETITIONS]   (3 by default)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repetitions=${1:-3}
+scripts/install-deps.sh
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVT_TESTS=OFF > /dev/null
+cmake --build build-bench -j"$(nproc)" --target recordfile_bench decoder_bench window_bench startup_bench baseline_frame
+
+aggregates=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true)
+echo "== record files"
+build-bench/bench/recordfile_bench "${aggregates[@]}"
+echo "== decoder"
+build-bench/bench/decoder_bench "${aggregates[@]}"
+echo "== the window during a download (Xvfb)"
+tests/gui/with-xvfb.sh "-screen 0 1280x1024x24" build-bench/bench/window/window_bench
+echo "== start-up (Xvfb)"
+build-bench/bench/startup/startup_bench --runs 15
