@@ -2,10 +2,14 @@
 // plain stdio moving the same number of bytes in the same run.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,9 +17,82 @@
 #include "data/RecordFile.h"
 #include "data/TextReport.h"
 
+// Every allocation of the program passes through these, so a benchmark can
+// count the bytes a load takes: what it holds at most and what it keeps.
+namespace {
+
+// Counting is switched on only for a measured step: asking the allocator
+// for block sizes would add to the timings.
+struct Allocations {
+    bool counting = false;
+    std::size_t live = 0;
+    std::size_t peak = 0;
+} g_allocations;
+
+// Blocks are counted at the size the allocator hands out, which it reports
+// itself; their layout and the allocator's work stay as in the program.
+std::size_t BlockSize(void* p) noexcept
+{
+#ifdef _WIN32
+    return _msize(p);
+#else
+    return malloc_usable_size(p);
+#endif
+}
+
+void* Allocate(std::size_t n) noexcept
+{
+    void* p = std::malloc(n == 0 ? 1 : n);
+    if (p == nullptr || !g_allocations.counting)
+        return p;
+    g_allocations.live += BlockSize(p);
+    if (g_allocations.live > g_allocations.peak)
+        g_allocations.peak = g_allocations.live;
+    return p;
+}
+
+void Release(void* p) noexcept
+{
+    if (p == nullptr)
+        return;
+    if (g_allocations.counting)
+        g_allocations.live -= BlockSize(p);
+    std::free(p);
+}
+
+void* AllocateOrThrow(std::size_t n)
+{
+    if (void* p = Allocate(n))
+        return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) { return AllocateOrThrow(n); }
+void* operator new[](std::size_t n) { return AllocateOrThrow(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+
 namespace {
 
 using namespace vt;
+
+// Bytes allocated during a step: at most at once, and still held at its end.
+// Blocks freed in it must have been allocated in it.
+class AllocationWindow {
+public:
+    AllocationWindow() { g_allocations = {true, 0, 0}; }
+    ~AllocationWindow() { g_allocations.counting = false; }
+    std::size_t Peak() const { return g_allocations.peak; }
+    std::size_t Kept() const { return g_allocations.live; }
+};
 
 constexpr int kRecords = 100000;
 constexpr int kEntries = 20;
@@ -59,19 +136,63 @@ std::size_t FileBytes()
     return n;
 }
 
-void EnsureSaved()
+// The files a load is measured on: the document above, and two made of
+// records without entries, where the per-record cost of memory shows most.
+enum class FileKind { Document, HeadersOnly, EmptyRecords };
+
+RecordList RecordsWithoutEntries(int count, bool withHeaders)
 {
-    static const bool saved = [] {
-        std::string message;
-        return SaveRecordFile(PathOf("doc.VTD"), Document(), message);
-    }();
-    if (!saved)
-        std::abort();
+    RecordList d;
+    for (int r = 0; r < count; ++r) {
+        TimingRecord& record = d.AppendRecord();
+        if (withHeaders)
+            record.header = test::Header(r % 2 ? 0x09 : 0x00, 0x51, 0x03, 0x42, std::uint8_t(r));
+    }
+    return d;
 }
 
-void BM_Load(benchmark::State& state)
+struct SavedFile {
+    std::string path;
+    std::size_t bytes;
+};
+
+SavedFile Save(const char* name, const RecordList& records)
 {
-    EnsureSaved();
+    std::string message;
+    if (!SaveRecordFile(PathOf(name), records, message))
+        std::abort();
+    return {PathOf(name), RecordFileBytes(records).size()};
+}
+
+// 100,000 runs that are only their headers; 1,000,000 all-zero records.
+const SavedFile& File(FileKind kind)
+{
+    static const SavedFile doc = Save("doc.VTD", Document());
+    static const SavedFile headers = Save("headers.VTD", RecordsWithoutEntries(kRecords, true));
+    static const SavedFile empty = Save("empty.VTD", RecordsWithoutEntries(10 * kRecords, false));
+    switch (kind) {
+    case FileKind::HeadersOnly: return headers;
+    case FileKind::EmptyRecords: return empty;
+    default: return doc;
+    }
+}
+
+void EnsureSaved() { File(FileKind::Document); }
+
+void BM_Load(benchmark::State& state, FileKind kind)
+{
+    const SavedFile& file = File(kind);
+    // One load counted apart from the timed ones.
+    std::size_t peak = 0, kept = 0;
+    {
+        RecordList doc;
+        std::string message;
+        const AllocationWindow window;
+        if (!LoadRecordFile(file.path, doc, message))
+            state.SkipWithError(message.c_str());
+        peak = window.Peak();
+        kept = window.Kept();
+    }
     RecordList doc;
     for (auto _ : state) {
         // Freeing the previous load is not part of loading.
@@ -79,23 +200,27 @@ void BM_Load(benchmark::State& state)
         doc.Clear();
         state.ResumeTiming();
         std::string message;
-        if (!LoadRecordFile(PathOf("doc.VTD"), doc, message))
+        if (!LoadRecordFile(file.path, doc, message))
             state.SkipWithError(message.c_str());
         benchmark::DoNotOptimize(doc.Count());
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(FileBytes()));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file.bytes));
+    // Bytes allocated by a load per byte of the file: at most at once, and
+    // still held by the loaded document.
+    state.counters["mem/file"] = double(peak) / double(file.bytes);
+    state.counters["kept/file"] = double(kept) / double(file.bytes);
 }
 
-void BM_FreadBaseline(benchmark::State& state)
+void BM_FreadBaseline(benchmark::State& state, FileKind kind)
 {
-    EnsureSaved();
-    std::vector<char> buffer(FileBytes());
+    const SavedFile& file = File(kind);
+    std::vector<char> buffer(file.bytes);
     for (auto _ : state) {
-        std::FILE* f = std::fopen(PathOf("doc.VTD").c_str(), "rb");
+        std::FILE* f = std::fopen(file.path.c_str(), "rb");
         benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), f));
         std::fclose(f);
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(FileBytes()));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file.bytes));
 }
 
 // The same, into memory freshly allocated for every read, as a loader must.
@@ -166,8 +291,12 @@ void BM_Report(benchmark::State& state)
 void BM_ReportFwriteBaseline(benchmark::State& state) { WriteBaseline(state, ReportBytes(), false); }
 void BM_ReportFwriteSyncBaseline(benchmark::State& state) { WriteBaseline(state, ReportBytes(), true); }
 
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FreadBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, document, FileKind::Document)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FreadBaseline, document, FileKind::Document)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, headers_only, FileKind::HeadersOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FreadBaseline, headers_only, FileKind::HeadersOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, empty_records, FileKind::EmptyRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FreadBaseline, empty_records, FileKind::EmptyRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreadFreshBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FwriteBaseline)->Unit(benchmark::kMillisecond);

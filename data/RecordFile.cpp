@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
 
 #include "data/FileSystem.h"
 
@@ -49,35 +52,61 @@ bool FileHeaderValid(const std::uint8_t* h)
            Le32(h + 8) == kModelNumber && (word12 == 0 || word12 == 1) && Le32(h + 16) == 8;
 }
 
+// Sources hand out bytes in place where they can: Take gives the next n
+// bytes (n no more than a block header) without copying them, Read copies
+// runs of entries of any length.
 struct MemorySource {
     const std::uint8_t* data;
     std::size_t size;
     std::size_t pos = 0;
 
     std::uint64_t Remaining() const { return size - pos; }
-    bool Read(void* dst, std::size_t n)
+    const std::uint8_t* Take(std::size_t n)
     {
         if (n > size - pos)
+            return nullptr;
+        const std::uint8_t* p = data + pos;
+        pos += n;
+        return p;
+    }
+    bool Read(void* dst, std::size_t n)
+    {
+        const std::uint8_t* p = Take(n);
+        if (p == nullptr)
             return false;
         if (n != 0)
-            std::memcpy(dst, data + pos, n);
-        pos += n;
+            std::memcpy(dst, p, n);
         return true;
     }
     LoadStatus ShortReadStatus() const { return LoadStatus::Damaged; }
 };
 
 // Reads through a buffer of its own: a file holds hundreds of thousands of
-// small blocks, and one system read per megabyte keeps loading close to the
-// cost of reading the bytes at all.
+// small blocks, and a system read per 64 KiB keeps loading close to the cost
+// of reading the bytes at all. A larger buffer is slower, as it no longer
+// stays in the processor's cache from the system's copy to the parser's
+// reads; in a small file it is a quarter of the file at most, so that it
+// adds little to the memory the records take.
 class FileSource {
 public:
     FileSource(std::FILE* file, std::uint64_t size)
-        : m_file(file), m_remaining(size), m_buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, kChunk)))
+        : m_file(file), m_remaining(size), m_buffer(BufferSize(size))
     {
     }
 
     std::uint64_t Remaining() const { return m_remaining; }
+
+    const std::uint8_t* Take(std::size_t n)
+    {
+        if (n > m_remaining)
+            return nullptr;
+        if (m_end - m_pos < n && !FillAtLeast(n))
+            return nullptr;
+        const std::uint8_t* p = m_buffer.data() + m_pos;
+        m_pos += n;
+        m_remaining -= n;
+        return p;
+    }
 
     bool Read(void* dst, std::size_t n)
     {
@@ -85,7 +114,7 @@ public:
             return false;
         auto* out = static_cast<std::uint8_t*>(dst);
         while (n > 0) {
-            if (m_pos == m_end && !Refill())
+            if (m_pos == m_end && !FillAtLeast(1))
                 return false;
             const std::size_t take = std::min(n, m_end - m_pos);
             std::memcpy(out, m_buffer.data() + m_pos, take);
@@ -102,13 +131,28 @@ public:
     LoadStatus ShortReadStatus() const { return std::ferror(m_file) ? LoadStatus::ReadFailed : LoadStatus::Damaged; }
 
 private:
-    static constexpr std::uint64_t kChunk = 1 << 20;
-
-    bool Refill()
+    static std::size_t BufferSize(std::uint64_t fileSize)
     {
+        constexpr std::uint64_t kMin = 64, kMax = 64 << 10;
+        return static_cast<std::size_t>(std::min(fileSize, std::clamp(fileSize / 4, kMin, kMax)));
+    }
+
+    // Keeps the bytes not yet handed out and reads behind them until at
+    // least n are there; n is never more than the buffer holds.
+    bool FillAtLeast(std::size_t n)
+    {
+        const std::size_t kept = m_end - m_pos;
+        if (kept != 0 && m_pos != 0)
+            std::memmove(m_buffer.data(), m_buffer.data() + m_pos, kept);
         m_pos = 0;
-        m_end = std::fread(m_buffer.data(), 1, m_buffer.size(), m_file);
-        return m_end > 0;
+        m_end = kept;
+        while (m_end < n) {
+            const std::size_t got = std::fread(m_buffer.data() + m_end, 1, m_buffer.size() - m_end, m_file);
+            if (got == 0)
+                return false;
+            m_end += got;
+        }
+        return true;
     }
 
     std::FILE* m_file;
@@ -117,13 +161,43 @@ private:
     std::size_t m_pos = 0, m_end = 0;
 };
 
-template <class Source>
-LoadStatus Parse(Source& src, std::vector<TimingRecord>& out)
+// Where a record's entries go: each record's in a block of its own, or all
+// the file's in one shared block, which saves an allocation per record.
+struct OwnBlocks {
+    void Prepare(std::uint64_t) {}
+    LapEntry* Place(LapEntries& entries, std::size_t n) { return entries.resize_for_overwrite(n); }
+};
+
+struct SharedBlock {
+    std::shared_ptr<LapEntry> block;
+    std::size_t used = 0;
+
+    // `entryBytes` bounds the entries of all records still to come; it is
+    // exact for a file that ends with its last record.
+    void Prepare(std::uint64_t entryBytes)
+    {
+        if (entryBytes > std::numeric_limits<std::size_t>::max())
+            throw std::bad_alloc();
+        const std::size_t n = static_cast<std::size_t>(entryBytes) / kItemSize;
+        if (n != 0)
+            block = std::shared_ptr<LapEntry>(static_cast<LapEntry*>(::operator new(n * kItemSize)),
+                                              [](LapEntry* p) { ::operator delete(p); });
+    }
+    LapEntry* Place(LapEntries& entries, std::size_t n)
+    {
+        entries = LapEntries::Borrowing(block.get() + used, n);
+        used += n;
+        return entries.data();
+    }
+};
+
+template <class Source, class Storage>
+LoadStatus Parse(Source& src, std::vector<TimingRecord>& out, Storage& storage)
 {
     if (src.Remaining() < kRecordFileHeaderSize)
         return LoadStatus::TooShort;
-    std::uint8_t header[kRecordFileHeaderSize];
-    if (!src.Read(header, sizeof header))
+    const std::uint8_t* header = src.Take(kRecordFileHeaderSize);
+    if (header == nullptr)
         return src.ShortReadStatus();
     if (!FileHeaderValid(header))
         return LoadStatus::NotRecordFile;
@@ -134,19 +208,22 @@ LoadStatus Parse(Source& src, std::vector<TimingRecord>& out)
     if (recordCount > src.Remaining() / kBlockHeaderSize)
         return LoadStatus::Damaged;
 
+    // Entries that leave no room for the block headers still to come are
+    // damage too; so the bytes left after those headers bound all entries.
+    storage.Prepare(src.Remaining() - recordCount * kBlockHeaderSize);
     std::vector<TimingRecord> records;
     records.reserve(static_cast<std::size_t>(recordCount));
-    for (std::uint64_t r = 0; r < recordCount; ++r) {
-        std::uint8_t block[kBlockHeaderSize];
-        if (!src.Read(block, sizeof block))
+    for (std::uint64_t after = recordCount; after-- > 0;) {
+        const std::uint8_t* block = src.Take(kBlockHeaderSize);
+        if (block == nullptr)
             return src.ShortReadStatus();
         const std::uint64_t entryCount = Le32(block);
-        if (entryCount > src.Remaining() / kItemSize)
+        if (entryCount > (src.Remaining() - after * kBlockHeaderSize) / kItemSize)
             return LoadStatus::Damaged;
         TimingRecord& record = records.emplace_back();
         std::memcpy(record.header.bytes.data(), block + 4, kItemSize);
-        record.entries.resize(static_cast<std::size_t>(entryCount));
-        if (!src.Read(record.entries.data(), record.entries.size() * kItemSize))
+        const std::size_t n = static_cast<std::size_t>(entryCount);
+        if (n != 0 && !src.Read(storage.Place(record.entries, n), n * kItemSize))
             return src.ShortReadStatus();
     }
     // Bytes after the last record are not part of any record.
@@ -161,13 +238,19 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 LoadStatus ParseRecordFile(const std::uint8_t* data, std::size_t size, std::vector<TimingRecord>& out)
 {
     MemorySource src{data, size};
-    return Parse(src, out);
+    OwnBlocks storage;
+    return Parse(src, out, storage);
 }
 
-LoadStatus ReadRecordFile(std::FILE* file, std::uint64_t size, std::vector<TimingRecord>& out)
+LoadStatus ReadRecordFile(std::FILE* file, std::uint64_t size, RecordList& out)
 {
     FileSource src(file, size);
-    return Parse(src, out);
+    SharedBlock storage;
+    std::vector<TimingRecord> records;
+    const LoadStatus status = Parse(src, records, storage);
+    if (status == LoadStatus::Loaded)
+        out.Assign(std::move(records), std::move(storage.block));
+    return status;
 }
 
 std::vector<std::uint8_t> RecordFileBytes(const RecordList& records)
@@ -235,7 +318,7 @@ bool LoadRecordFile(const std::string& path, RecordList& records, std::string& m
     }
     errno = 0;
     const std::int64_t size = FileSize(file);
-    std::vector<TimingRecord> loaded;
+    RecordList loaded;
     const LoadStatus status =
         size < 0 ? LoadStatus::ReadFailed : ReadRecordFile(file, static_cast<std::uint64_t>(size), loaded);
     const int readError = errno;
@@ -243,7 +326,7 @@ bool LoadRecordFile(const std::string& path, RecordList& records, std::string& m
 
     switch (status) {
     case LoadStatus::Loaded:
-        records.Assign(std::move(loaded));
+        records = std::move(loaded);
         return true;
     case LoadStatus::CannotOpen:
     case LoadStatus::ReadFailed:

@@ -29,8 +29,9 @@ enum class LoadStatus {
 LoadStatus ParseRecordFile(const std::uint8_t* data, std::size_t size, std::vector<TimingRecord>& out);
 
 // Reads a record file from an open stream positioned at its start; `size`
-// is the file's length. Same contract as ParseRecordFile.
-LoadStatus ReadRecordFile(std::FILE* file, std::uint64_t size, std::vector<TimingRecord>& out);
+// is the file's length. Same contract as ParseRecordFile; the entries of
+// all records share one block that `out` keeps.
+LoadStatus ReadRecordFile(std::FILE* file, std::uint64_t size, RecordList& out);
 
 // The file's bytes for these records.
 std::vector<std::uint8_t> RecordFileBytes(const RecordList& records);

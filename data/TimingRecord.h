@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "data/PackedVector.h"
+
 namespace vt {
 
 // Low nibble of byte 0 of every six-byte item. Values 10 to 15 can occur in
@@ -38,11 +40,15 @@ struct LapEntry {
 static_assert(sizeof(RecordHeader) == 6 && sizeof(LapEntry) == 6,
               "items are stored as their six raw bytes");
 
+using LapEntries = PackedVector<LapEntry>;
+
 struct TimingRecord {
     RecordHeader header;
-    std::vector<LapEntry> entries;
+    LapEntries entries;
     friend bool operator==(const TimingRecord&, const TimingRecord&) = default;
 };
+
+static_assert(sizeof(TimingRecord) <= 24, "a record costs the document little beyond its entries");
 
 // Tens digit in the low nibble, units in the high one: 0x21 reads 12.
 constexpr unsigned DigitPair(std::uint8_t b) { return (b & 0x0Fu) * 10u + (b >> 4); }

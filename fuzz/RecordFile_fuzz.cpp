@@ -43,10 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fclose(file);
         return 0;
     }
-    std::vector<vt::TimingRecord> fromFile = before;
+    vt::RecordList fromFile;
+    fromFile.Assign(before);
     const vt::LoadStatus fileStatus = vt::ReadRecordFile(file, size, fromFile);
     std::fclose(file);
     Check(fileStatus == memoryStatus);
-    Check(fromFile == fromMemory);
+    Check(fromFile.Records() == fromMemory);
     return 0;
 }

@@ -52,7 +52,7 @@ inline LapEntry Speed(EntryKind kind, std::uint32_t value, std::uint8_t byte4 = 
 
 inline TimingRecord Record(RecordHeader header, std::initializer_list<LapEntry> entries)
 {
-    return TimingRecord{header, std::vector<LapEntry>(entries)};
+    return TimingRecord{header, LapEntries(entries)};
 }
 
 inline RecordList List(std::initializer_list<TimingRecord> records)

@@ -182,6 +182,100 @@ TEST(RecordFile, LoadFailuresNameTheFileAndReason)
     }
 }
 
+// The reader takes a file through a buffer a fraction of its size: block
+// headers and entries fall across its refills at every offset, and single
+// records are larger than it.
+TEST(RecordFile, LoadsEveryRecordWhereverTheBufferSplitsIt)
+{
+    auto records = [](int count, int entries) {  // entries < 0: 0 to 37, varying
+        RecordList list;
+        for (int r = 0; r < count; ++r) {
+            list.AppendRecord().header = Header(std::uint8_t(r % 16), std::uint8_t(r), std::uint8_t(r >> 8));
+            const int n = entries >= 0 ? entries : r * 7 % 38;
+            for (int e = 0; e < n; ++e)
+                list.AppendEntry(Entry(std::uint8_t(e), std::uint8_t(r), std::uint8_t(r >> 8), 0, 0, std::uint8_t(e >> 8)));
+        }
+        return list;
+    };
+    RecordList mixed = records(500, -1);
+    mixed.AppendRecord();
+    for (int e = 0; e < 30000; ++e)
+        mixed.AppendEntry(Entry(std::uint8_t(e), std::uint8_t(e >> 8)));
+    const RecordList tail = records(500, -1);
+    for (const TimingRecord& r : tail.Records()) {
+        mixed.AppendRecord().header = r.header;
+        for (const LapEntry& e : r.entries)
+            mixed.AppendEntry(e);
+    }
+    const struct {
+        const char* name;
+        RecordList records;
+    } cases[] = {
+        {"thousands of short records", records(4000, -1)},
+        {"one record larger than the buffer", records(1, 20000)},
+        {"a large record between short ones", mixed},
+        {"records without entries", records(30000, 0)},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir / "run.VTD";
+        std::string message;
+        ASSERT_TRUE(SaveRecordFile(path, c.records, message)) << message;
+        RecordList doc = ThreeRecords();
+        ASSERT_TRUE(LoadRecordFile(path, doc, message)) << c.name << ": " << message;
+        EXPECT_TRUE(doc == c.records) << c.name;
+        // A copy outlives the loaded document and the block its entries share.
+        const RecordList copy = doc;
+        doc.Clear();
+        EXPECT_TRUE(copy == c.records) << c.name;
+
+        // Cut short after the buffer has been refilled: damaged, and the
+        // document keeps what it held.
+        auto bytes = ReadBytes(path);
+        for (std::size_t cut : {bytes.size() - 1, bytes.size() / 2 + 3}) {
+            WriteBytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)));
+            doc = ThreeRecords();
+            EXPECT_FALSE(LoadRecordFile(path, doc, message)) << c.name << " " << cut;
+            EXPECT_NE(message.find("damaged"), std::string::npos) << message;
+            EXPECT_TRUE(doc == ThreeRecords()) << c.name << " " << cut;
+        }
+    }
+}
+
+TEST(RecordFile, ALoadedDocumentTakesMoreEntriesAndRecords)
+{
+    TempDir dir;
+    const std::string path = dir / "run.VTD";
+    std::string message;
+    ASSERT_TRUE(SaveRecordFile(path, ThreeRecords(), message)) << message;
+    RecordList doc;
+    ASSERT_TRUE(LoadRecordFile(path, doc, message)) << message;
+    doc.AppendEntry(Entry(0x01, 9));
+    doc.RemoveAt(0);
+    doc.AppendRecord();
+    doc.AppendEntry(Entry(0x02, 8));
+
+    RecordList expected = ThreeRecords();
+    expected.AppendEntry(Entry(0x01, 9));
+    expected.RemoveAt(0);
+    expected.AppendRecord();
+    expected.AppendEntry(Entry(0x02, 8));
+    EXPECT_EQ(doc, expected);
+    EXPECT_EQ(doc.At(0), ThreeRecords().At(1));
+}
+
+TEST(RecordFile, SamplesSaveAsTheBytesTheyWereLoadedFrom)
+{
+    const auto samples = std::filesystem::path(VT_SOURCE_DIR) / "samples";
+    for (const char* name : {"Track-2024-03-15.VTD", "Road-2024-03-22.VTD"}) {
+        RecordList doc;
+        std::string message;
+        ASSERT_TRUE(LoadRecordFile((samples / name).string(), doc, message)) << message;
+        EXPECT_FALSE(doc.Empty()) << name;
+        EXPECT_EQ(RecordFileBytes(doc), ReadBytes(samples / name)) << name;
+    }
+}
+
 TEST(RecordFile, SaveWritesExactBytesAndReplacesAtomically)
 {
     TempDir dir;

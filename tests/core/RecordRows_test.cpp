@@ -34,7 +34,7 @@ std::string Trim(const std::string& s)
 Lines ReportLines(const std::vector<LapEntry>& entries)
 {
     std::string text;
-    AppendTextReport(text, List({TimingRecord{kMch, entries}}));
+    AppendTextReport(text, List({TimingRecord{kMch, {entries.begin(), entries.end()}}}));
     const std::string head = "15/3/24\r\nMCH-001\r\n    Lap#  \t Lap Time \t Split Time \t Speed\r\n";
     if (text.compare(0, head.size(), head) != 0 || text.size() < head.size() + 2 ||
         text.compare(text.size() - 2, 2, "\r\n") != 0) {
@@ -78,7 +78,7 @@ Lines PrintedLines(const std::vector<LapEntry>& entries)
     PrintLayout layout;
     layout.Measure(Measurer());
     const PrintRect area{0, 0, 1000, 100000};
-    const PrintedPage page = layout.LayOutPage(List({TimingRecord{kMch, entries}, Record(kMsp, {})}), area, 1);
+    const PrintedPage page = layout.LayOutPage(List({TimingRecord{kMch, {entries.begin(), entries.end()}}, Record(kMsp, {})}), area, 1);
 
     std::vector<Lines> cells;  // by line, the four cells or one text
     for (const PrintItem& item : page.items) {
