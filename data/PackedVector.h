@@ -165,7 +165,7 @@ private:
     static void Free(T* block, std::size_t capacity) noexcept
     {
         if (capacity != 0)
-            ::operator delete(block, capacity * sizeof(T));
+            ::operator delete(block);
     }
 
     void Own(T* block, std::size_t size, std::size_t capacity) noexcept
