@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/Arguments.h"
+#include "data/ChartSvg.h"
 #include "data/FileSystem.h"
 #include "data/RecordFile.h"
 #include "data/TextReport.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: vtd report IN.VTD OUT.txt\n"
     "       vtd stream IN.VTD OUT.bin\n"
+    "       vtd chart IN.VTD INDEX OUT.svg\n"
     "       vtd download OUT.VTD [--device sim:STREAM.bin]\n"
     "       vtd --help\n";
 
@@ -35,6 +37,10 @@ constexpr const char* kHelp =
     "  vtd stream IN.VTD OUT.bin\n"
     "      Write the byte stream a timer holding IN's records would send.\n"
     "      Items a timer cannot send are left out with a warning.\n"
+    "  vtd chart IN.VTD INDEX OUT.svg\n"
+    "      Draw the lap times of IN's record number INDEX (1 for the first,\n"
+    "      as lists number them) as an SVG chart: a bar per lap, the average\n"
+    "      lap time, the fastest and slowest laps and the split times.\n"
     "  vtd download OUT.VTD [--device sim:STREAM.bin]\n"
     "      Take every run the plugged-in timer sends and save them to OUT.\n"
     "      The timer has no end marker: the download ends when it has sent\n"
@@ -49,7 +55,8 @@ constexpr const char* kHelp =
     "Exit status: 0 on success, 1 when a file cannot be read, is not a\n"
     "record file or is damaged, or the output cannot be written (the output\n"
     "is then left as it was), when no timer is found, the timer cannot be\n"
-    "read or sends damaged data; 2 for usage errors.\n";
+    "read or sends damaged data; 2 for usage errors, also a record number\n"
+    "IN does not hold.\n";
 
 int Usage()
 {
@@ -90,6 +97,46 @@ int Stream(const std::string& in, const std::string& out)
     if (!writer.Open(out, reason))
         return Fail("Cannot open \"" + out + "\" for writing: " + reason + ".");
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), writer.Stream()) != bytes.size())
+        return Fail("Cannot write \"" + out + "\": " + vt::ErrnoText(errno) + ".");
+    if (!writer.Commit(reason))
+        return Fail("Cannot write \"" + out + "\": " + reason + ".");
+    return 0;
+}
+
+constexpr double kChartWidth = 800, kChartHeight = 450;
+
+// A record number as users see it: decimal digits, from 1.
+bool ParseRecordNumber(const std::string& text, std::size_t& number)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    number = std::stoul(text);
+    return number >= 1;
+}
+
+int Chart(const std::string& in, const std::string& indexText, const std::string& out)
+{
+    std::size_t number = 0;
+    if (!ParseRecordNumber(indexText, number)) {
+        std::fprintf(stderr, "vtd: bad record number \"%s\": give 1 for the first record\n", indexText.c_str());
+        return Usage();
+    }
+    vt::RecordList records;
+    std::string message;
+    if (!vt::LoadRecordFile(in, records, message))
+        return Fail(message);
+    if (number > records.Count()) {
+        std::fprintf(stderr, "vtd: no record %zu: \"%s\" holds %zu record%s\n", number, in.c_str(), records.Count(),
+                     records.Count() == 1 ? "" : "s");
+        return Usage();
+    }
+    const std::string svg = vt::RecordChartSvg(records.At(number - 1), number, kChartWidth, kChartHeight);
+
+    vt::AtomicFileWriter writer;
+    std::string reason;
+    if (!writer.Open(out, reason))
+        return Fail("Cannot open \"" + out + "\" for writing: " + reason + ".");
+    if (std::fwrite(svg.data(), 1, svg.size(), writer.Stream()) != svg.size())
         return Fail("Cannot write \"" + out + "\": " + vt::ErrnoText(errno) + ".");
     if (!writer.Commit(reason))
         return Fail("Cannot write \"" + out + "\": " + reason + ".");
@@ -243,6 +290,8 @@ int main(int argc, char** argv)
         return Report(args[1], args[2]);
     if (args.size() == 3 && args[0] == "stream")
         return Stream(args[1], args[2]);
+    if (args.size() == 4 && args[0] == "chart")
+        return Chart(args[1], args[2], args[3]);
     if (!args.empty() && args[0] == "download")
         return DownloadCommand(args);
     return Usage();

@@ -1,0 +1,187 @@
+#include "data/ChartSvg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <tuple>
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kBarColour = "#4a7fb5";
+constexpr const char* kAverageColour = "#e08a00";
+constexpr const char* kFastestColour = "#2e9e44";
+constexpr const char* kSlowestColour = "#c8342b";
+constexpr const char* kSplitColour = "#7b4fa6";
+constexpr const char* kAxisColour = "#333333";
+
+// Thousandths at most, trailing zeros dropped; written by hand so that no
+// locale can change the decimal point.
+std::string Num(double v)
+{
+    long long t = std::llround(v * 1000.0);
+    std::string s;
+    if (t < 0) {
+        s.push_back('-');
+        t = -t;
+    }
+    s += std::to_string(t / 1000);
+    int frac = int(t % 1000);
+    if (frac != 0) {
+        s.push_back('.');
+        for (int div = 100; div > 0 && frac != 0; div /= 10) {
+            s.push_back(char('0' + frac / div));
+            frac %= div;
+        }
+    }
+    return s;
+}
+
+// The program's time form, "0:01'02.03", for a value in hundredths.
+std::string TimeForm(std::uint64_t h)
+{
+    auto two = [](std::uint64_t v) { return std::string{char('0' + v / 10 % 10), char('0' + v % 10)}; };
+    return std::to_string(h / 360000) + ":" + two(h / 6000 % 60) + "'" + two(h / 100 % 60) + "." + two(h % 100);
+}
+
+class Svg {
+public:
+    std::string out;
+
+    Svg& operator<<(const std::string& s)
+    {
+        out += s;
+        return *this;
+    }
+    Svg& operator<<(const char* s)
+    {
+        out += s;
+        return *this;
+    }
+    Svg& operator<<(double v)
+    {
+        out += Num(v);
+        return *this;
+    }
+};
+
+void Axis(Svg& svg, const ChartScale& scale, double x, bool right)
+{
+    const double tick = right ? 4 : -4;
+    for (const ChartTick& t : scale.ticks) {
+        svg << "<line class=\"tick\" x1=\"" << x << "\" y1=\"" << t.y << "\" x2=\"" << x + tick << "\" y2=\"" << t.y
+            << "\" stroke=\"" << kAxisColour << "\"/>\n";
+        svg << "<text class=\"tick-label\" x=\"" << x + 1.5 * tick << "\" y=\"" << t.y + 4 << "\" text-anchor=\""
+            << (right ? "start" : "end") << "\">" << XmlEscape(t.text) << "</text>\n";
+    }
+}
+
+}  // namespace
+
+std::string XmlEscape(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string ChartSvg(const LapChart& chart, const std::string& title, double width, double height,
+                     const ChartMargins& margins)
+{
+    const double w = chart.width, h = chart.height;
+    Svg svg;
+    svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+        << "\" viewBox=\"0 0 " << width << " " << height << "\" font-family=\"sans-serif\" font-size=\"11\">\n";
+    svg << "<title>" << XmlEscape(title) << "</title>\n";
+    svg << "<rect class=\"background\" width=\"" << width << "\" height=\"" << height << "\" fill=\"#ffffff\"/>\n";
+    svg << "<text class=\"title\" x=\"" << width / 2 << "\" y=\"" << margins.top / 2 + 5
+        << "\" text-anchor=\"middle\" font-size=\"14\">" << XmlEscape(title) << "</text>\n";
+    svg << "<g class=\"plot\" transform=\"translate(" << margins.left << " " << margins.top << ")\">\n";
+
+    for (const ChartBar& b : chart.bars) {
+        if (chart.asArea)
+            break;
+        svg << "<rect class=\"lap\" x=\"" << b.x << "\" y=\"" << b.top << "\" width=\"" << b.width << "\" height=\""
+            << b.height << "\" fill=\"" << kBarColour << "\"><title>Lap " << std::to_string(LapNumber(b.lap)) << ": "
+            << TimeText(b.lap) << "</title></rect>\n";
+    }
+    if (chart.asArea) {
+        svg << "<polygon class=\"lap-area\" data-laps=\"" << std::to_string(chart.bars.size()) << "\" fill=\""
+            << kBarColour << "\" points=\"";
+        for (std::size_t i = 0; i < chart.area.size(); ++i)
+            svg << (i ? " " : "") << chart.area[i].x << "," << chart.area[i].y;
+        svg << "\"/>\n";
+    }
+
+    // A mark is a small triangle above its bar; one lap, or laps all equal,
+    // have no fastest and slowest worth telling apart.
+    if (chart.fastest && chart.slowest && *chart.fastest != *chart.slowest) {
+        for (const auto& [index, name, colour] :
+             {std::tuple{*chart.fastest, "fastest", kFastestColour}, {*chart.slowest, "slowest", kSlowestColour}}) {
+            const ChartBar& b = chart.bars[index];
+            const double cx = b.x + b.width / 2, tip = b.top - 2;
+            svg << "<path class=\"mark " << name << "\" data-bar=\"" << std::to_string(index) << "\" d=\"M" << cx
+                << "," << tip << " L" << cx - 4 << "," << tip - 7 << " L" << cx + 4 << "," << tip - 7
+                << " Z\" fill=\"" << colour << "\"><title>" << name << ": " << TimeText(b.lap) << "</title></path>\n";
+        }
+    }
+
+    if (chart.averageY) {
+        const double y = *chart.averageY;
+        svg << "<line class=\"average\" x1=\"0\" y1=\"" << y << "\" x2=\"" << w << "\" y2=\"" << y << "\" stroke=\""
+            << kAverageColour << "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n";
+        svg << "<text class=\"average-label\" x=\"" << w - 2 << "\" y=\"" << y - 3 << "\" text-anchor=\"end\" fill=\""
+            << kAverageColour << "\">average "
+            << TimeForm(std::uint64_t(std::llround(chart.averageHundredths))) << "</text>\n";
+    }
+
+    if (!chart.splits.empty()) {
+        svg << "<polyline class=\"splits\" fill=\"none\" stroke=\"" << kSplitColour
+            << "\" stroke-width=\"1.5\" points=\"";
+        for (std::size_t i = 0; i < chart.splits.size(); ++i)
+            svg << (i ? " " : "") << chart.splits[i].x << "," << chart.splits[i].y;
+        svg << "\"/>\n";
+        svg << "<line class=\"axis right\" x1=\"" << w << "\" y1=\"0\" x2=\"" << w << "\" y2=\"" << h
+            << "\" stroke=\"" << kSplitColour << "\"/>\n";
+        Axis(svg, chart.splitScale, w, true);
+    }
+
+    svg << "<line class=\"axis left\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"" << h << "\" stroke=\"" << kAxisColour
+        << "\"/>\n";
+    svg << "<line class=\"axis bottom\" x1=\"0\" y1=\"" << h << "\" x2=\"" << w << "\" y2=\"" << h << "\" stroke=\""
+        << kAxisColour << "\"/>\n";
+    Axis(svg, chart.lapScale, 0, false);
+    for (const ChartLabel& l : chart.lapLabels) {
+        svg << "<text class=\"lap-label\" x=\"" << l.x << "\" y=\"" << h + 14 << "\" text-anchor=\"middle\">"
+            << XmlEscape(l.text) << "</text>\n";
+    }
+    if (!chart.message.empty()) {
+        svg << "<text class=\"message\" x=\"" << w / 2 << "\" y=\"" << h / 2 << "\" text-anchor=\"middle\" font-size=\"16\">"
+            << XmlEscape(chart.message) << "</text>\n";
+    }
+    svg << "</g>\n</svg>\n";
+    return std::move(svg.out);
+}
+
+std::string RecordChartSvg(const TimingRecord& record, std::size_t number, double width, double height)
+{
+    const ChartMargins margins;
+    const LapChart chart = MakeLapChart(record, std::max(0.0, width - margins.left - margins.right),
+                                        std::max(0.0, height - margins.top - margins.bottom));
+    const std::string title = RecordName(record.header, number, 3) + "  " + DateText(record.header);
+    return ChartSvg(chart, title, width, height, margins);
+}
+
+}  // namespace vt

@@ -1,0 +1,31 @@
+// A record's lap-time chart as a standalone SVG document, drawn from the
+// same geometry as the window's chart.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "data/LapChart.h"
+
+namespace vt {
+
+// Room around the plot area for the title, the axes and their texts.
+struct ChartMargins {
+    double left = 64, top = 40, right = 64, bottom = 36;
+};
+
+// An SVG document of width x height whose plot area is `chart`, placed
+// inside `margins` (the chart is made for the size they leave). Lap bars are
+// <rect class="lap">, or one <polygon class="lap-area"> in an area chart;
+// the splits are <polyline class="splits">.
+std::string ChartSvg(const LapChart& chart, const std::string& title, double width, double height,
+                     const ChartMargins& margins = {});
+
+// The chart of the record numbered `number` (from 1), titled with its name
+// as lists show it and its date.
+std::string RecordChartSvg(const TimingRecord& record, std::size_t number, double width, double height);
+
+// Text with XML's five special characters escaped.
+std::string XmlEscape(const std::string& text);
+
+}  // namespace vt

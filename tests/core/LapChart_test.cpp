@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "TestSupport.h"
+#include "data/ChartSvg.h"
+#include "data/LapChart.h"
+
+namespace vt {
+namespace {
+
+using namespace vt::test;
+
+LapEntry Lap(unsigned lap, unsigned hundredths)
+{
+    return Time(EntryKind::LapTime, lap, hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60,
+                hundredths % 100);
+}
+
+LapEntry Split(unsigned lap, unsigned hundredths)
+{
+    return Time(EntryKind::SplitTime, lap, hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60,
+                hundredths % 100);
+}
+
+TimingRecord Session(std::vector<LapEntry> entries)
+{
+    return TimingRecord{Header(0, 0x51, 3, 0x42), LapEntries(entries.begin(), entries.end())};
+}
+
+std::size_t Count(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+std::vector<std::string> TickTexts(const ChartScale& scale)
+{
+    std::vector<std::string> texts;
+    for (const ChartTick& t : scale.ticks)
+        texts.push_back(t.text);
+    return texts;
+}
+
+struct Probe {
+    double x, y;
+    std::optional<std::size_t> bar;  // nothing: no lap there
+    std::string time;
+};
+
+struct Case {
+    const char* name;
+    TimingRecord record;
+    double width, height;
+    std::size_t bars;
+    bool asArea;
+    std::uint64_t scaleMax;
+    std::vector<std::string> ticks;
+    std::optional<std::size_t> fastest, slowest;
+    std::optional<double> averageY;
+    std::vector<Probe> probes;
+    std::function<void(const LapChart&)> more;
+};
+
+TEST(LapChart, GeometryOfRecords)
+{
+    std::vector<LapEntry> many;
+    for (unsigned i = 0; i < 3000; ++i)
+        many.push_back(Lap(i % 256, 6000 + (i * 37) % 900));
+    many.push_back(Lap(7, 8000));  // the slowest, last
+    double manySum = 0;
+    for (const LapEntry& e : many)
+        manySum += double(TimeHundredths(e));
+
+    const Case cases[] = {
+        {"three laps with splits and a tie for the slowest", Session({Lap(1, 6203), Split(1, 6203), Lap(2, 5850),
+                                                                  Split(2, 12053), Entry(0x06), Lap(3, 6203),
+                                                                  Split(9, 18256), Time(EntryKind::AverageTime, 0, 0, 0, 1, 0)}),
+         100, 200, 3, false, 12000, {"0", "30", "1'00", "1'30", "2'00"}, 1, 0,
+         200 - 200 * (18256.0 / 3) / 12000,
+         {{50, 10, 1, "0:00'58.50"}, {0, 0, 0, "0:01'02.03"}, {100, 200, 2, "0:01'02.03"}, {-0.1, 10, {}, ""},
+          {100.1, 10, {}, ""}, {50, 200.5, {}, ""}, {50, -1, {}, ""}},
+         [](const LapChart& c) {
+             EXPECT_NEAR(c.bars[0].x, 10.0 / 3, 1e-9);
+             EXPECT_NEAR(c.bars[0].width, 80.0 / 3, 1e-9);
+             EXPECT_NEAR(c.bars[2].x + c.bars[2].width, 100 - 10.0 / 3, 1e-9);
+             EXPECT_NEAR(c.bars[1].height, 200 * 5850.0 / 12000, 1e-9);
+             EXPECT_EQ(c.bars[1].entry, 2u);
+             // Splits by their laps' bars; the lap-9 split has none and sits
+             // halfway between its neighbour and the right edge.
+             EXPECT_EQ(c.splitScale.max, 30000u);  // 3'02.56 -> 5'00
+             ASSERT_EQ(c.splits.size(), 3u);
+             EXPECT_NEAR(c.splits[0].x, 100.0 / 6, 1e-9);
+             EXPECT_NEAR(c.splits[1].x, 50, 1e-9);
+             EXPECT_NEAR(c.splits[2].x, 75, 1e-9);
+             EXPECT_NEAR(c.splits[1].y, 200 - 200 * 12053.0 / 30000, 1e-9);
+             ASSERT_EQ(c.lapLabels.size(), 3u);
+             EXPECT_EQ(c.lapLabels[2].text, "3");
+             EXPECT_TRUE(c.message.empty());
+         }},
+        {"no laps: only statistics and loose splits", Session({Split(4, 1000), Split(5, 2000), Time(EntryKind::StopTime, 0, 0, 0, 20, 0)}),
+         100, 200, 0, false, 0, {}, std::nullopt, std::nullopt, std::nullopt, {{50, 100, {}, ""}},
+         [](const LapChart& c) {
+             EXPECT_EQ(c.message, "No laps");
+             EXPECT_TRUE(c.lapLabels.empty());
+             ASSERT_EQ(c.splits.size(), 2u);
+             EXPECT_NEAR(c.splits[0].x, 100.0 / 3, 1e-9);
+             EXPECT_NEAR(c.splits[1].x, 200.0 / 3, 1e-9);
+         }},
+        {"one lap fills the scale's 45 of 50 seconds", Session({Lap(1, 4500)}), 100, 200, 1, false, 5000,
+         {"0", "10", "20", "30", "40", "50"}, 0, 0, 20, {{99, 1, 0, "0:00'45.00"}},
+         [](const LapChart& c) {
+             EXPECT_NEAR(c.bars[0].x, 10, 1e-9);
+             EXPECT_NEAR(c.bars[0].width, 80, 1e-9);
+             EXPECT_NEAR(c.bars[0].top, 20, 1e-9);
+             EXPECT_TRUE(c.splits.empty());
+         }},
+        {"thousands of laps merge into an area", Session(many), 600, 50, 3001, true, 12000,
+         // 12.5 units between ticks would crowd: only the ends remain.
+         {"0", "2'00"}, 0, 3000, 50 - 50 * (manySum / 3001) / 12000,
+         {{0.1, 25, 0, "0:01'00.00"}, {599.9, 25, 3000, "0:01'20.00"}},
+         [](const LapChart& c) {
+             EXPECT_NEAR(c.bars[5].width, 600.0 / 3001, 1e-12);
+             ASSERT_EQ(c.area.size(), 2 * 3001u + 2);
+             EXPECT_EQ(c.area.front().x, 0);
+             EXPECT_EQ(c.area.front().y, 50);
+             EXPECT_EQ(c.area.back().x, 600);
+             EXPECT_EQ(c.area.back().y, 50);
+             EXPECT_NEAR(c.area[2 * 3001].y, c.bars.back().top, 1e-12);
+             // Three-digit labels need 28 units, a slot is 0.2: every 200th bar.
+             ASSERT_EQ(c.lapLabels.size(), 15u);
+             EXPECT_EQ(c.lapLabels[0].bar, 199u);
+             EXPECT_EQ(c.lapLabels[0].text, "199");
+             EXPECT_EQ(c.lapLabels[1].text, "143");  // 399 % 256
+         }},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LapChart chart = MakeLapChart(c.record, c.width, c.height);
+        ASSERT_EQ(chart.bars.size(), c.bars);
+        EXPECT_EQ(chart.asArea, c.asArea);
+        EXPECT_EQ(chart.lapScale.max, c.scaleMax);
+        EXPECT_EQ(TickTexts(chart.lapScale), c.ticks);
+        EXPECT_EQ(chart.fastest, c.fastest);
+        EXPECT_EQ(chart.slowest, c.slowest);
+        EXPECT_EQ(chart.averageY.has_value(), c.averageY.has_value());
+        if (chart.averageY && c.averageY) {
+            EXPECT_NEAR(*chart.averageY, *c.averageY, 1e-9);
+        }
+        if (!chart.lapScale.ticks.empty()) {
+            EXPECT_EQ(chart.lapScale.ticks.front().y, c.height);
+            EXPECT_EQ(chart.lapScale.ticks.back().y, 0);
+        }
+
+        // Heights follow the times on one scale, bars stay in order within
+        // the plot, and lap labels never overlap.
+        for (std::size_t i = 0; i < chart.bars.size(); ++i) {
+            const ChartBar& b = chart.bars[i];
+            EXPECT_NEAR(b.height, c.height * double(b.hundredths) / double(chart.lapScale.max), 1e-9);
+            EXPECT_NEAR(b.top + b.height, c.height, 1e-9);
+            EXPECT_GE(b.x, i ? chart.bars[i - 1].x + chart.bars[i - 1].width - 1e-9 : 0);
+            EXPECT_LE(b.x + b.width, c.width + 1e-9);
+        }
+        for (std::size_t i = 1; i < chart.lapLabels.size(); ++i)
+            EXPECT_GE(chart.lapLabels[i].x - chart.lapLabels[i - 1].x, 3 * 7.0 + 7.0) << i;
+
+        for (const Probe& p : c.probes) {
+            const auto hit = LapAt(chart, p.x, p.y);
+            ASSERT_EQ(hit.has_value(), p.bar.has_value()) << p.x << "," << p.y;
+            if (hit) {
+                EXPECT_EQ(hit->bar, *p.bar) << p.x;
+                EXPECT_EQ(hit->lapNumber, LapNumber(chart.bars[*p.bar].lap));
+                EXPECT_EQ(hit->timeText, p.time);
+            }
+        }
+        if (c.more)
+            c.more(chart);
+    }
+}
+
+TEST(LapChart, ScaleIsTheLeastRoundTimeAboveTheSlowestLap)
+{
+    const struct {
+        unsigned slowest;
+        std::uint64_t max;
+        std::vector<std::string> ticks;
+    } cases[] = {
+        {0, 100, {"0", "0.2", "0.4", "0.6", "0.8", "1"}},
+        {100, 100, {"0", "0.2", "0.4", "0.6", "0.8", "1"}},
+        {101, 200, {"0", "0.5", "1", "1.5", "2"}},
+        {201, 250, {"0", "0.5", "1", "1.5", "2", "2.5"}},
+        {4999, 5000, {"0", "10", "20", "30", "40", "50"}},
+        {5001, 6000, {"0", "15", "30", "45", "1'00"}},
+        {13001, 15000, {"0", "30", "1'00", "1'30", "2'00", "2'30"}},
+        {21050, 30000, {"0", "1'00", "2'00", "3'00", "4'00", "5'00"}},
+        {300001, 360000, {"0", "15'00", "30'00", "45'00", "1:00'00"}},
+        {5000000, 7200000, {"0", "5:00'00", "10:00'00", "15:00'00", "20:00'00"}},
+    };
+    for (const auto& c : cases) {
+        const LapChart chart = MakeLapChart(Session({Lap(1, c.slowest)}), 100, 1000);
+        EXPECT_EQ(chart.lapScale.max, c.max) << c.slowest;
+        EXPECT_EQ(TickTexts(chart.lapScale), c.ticks) << c.slowest;
+    }
+    EXPECT_EQ(ScaleText(6203), "1'02.03");
+    EXPECT_EQ(ScaleText(366010), "1:01'00.1");
+}
+
+TEST(ChartSvg, DrawsTheGeometryAsEscapedXml)
+{
+    const TimingRecord three = Session({Lap(1, 6203), Split(1, 6203), Lap(2, 5850), Split(2, 12053), Lap(3, 6500)});
+    const std::string svg = ChartSvg(MakeLapChart(three, 400, 300), "A&B <\"run\">", 528, 376);
+    EXPECT_EQ(Count(svg, "class=\"lap\""), 3u);
+    EXPECT_EQ(Count(svg, "<polyline class=\"splits\""), 1u);
+    EXPECT_EQ(Count(svg, "class=\"average\""), 1u);
+    EXPECT_NE(svg.find("class=\"mark fastest\" data-bar=\"1\""), std::string::npos);
+    EXPECT_NE(svg.find("class=\"mark slowest\" data-bar=\"2\""), std::string::npos);
+    EXPECT_NE(svg.find("<title>A&amp;B &lt;&quot;run&quot;&gt;</title>"), std::string::npos);
+    EXPECT_EQ(svg.find("A&B"), std::string::npos);
+    EXPECT_NE(svg.find("<title>Lap 2: 0:00'58.50</title>"), std::string::npos);
+    EXPECT_NE(svg.find("width=\"528\" height=\"376\""), std::string::npos);
+
+    std::vector<LapEntry> many(5000, Lap(1, 4000));
+    const std::string area = ChartSvg(MakeLapChart(Session(many), 400, 300), "many", 528, 376);
+    EXPECT_EQ(Count(area, "class=\"lap\""), 0u);
+    EXPECT_NE(area.find("<polygon class=\"lap-area\" data-laps=\"5000\""), std::string::npos);
+    EXPECT_EQ(Count(area, "class=\"mark"), 0u);  // all laps equal: nothing to tell apart
+
+    const std::string empty = RecordChartSvg(Session({}), 12, 528, 376);
+    EXPECT_NE(empty.find(">No laps</text>"), std::string::npos);
+    EXPECT_NE(empty.find("<title>MCH-012  15/3/24</title>"), std::string::npos);
+    EXPECT_EQ(Count(empty, "class=\"average\""), 0u);
+}
+
+}  // namespace
+}  // namespace vt
