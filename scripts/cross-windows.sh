@@ -101,15 +101,7 @@ for dir in build-win64 build-win32; do
   (cd "$dir" && cpack > cpack.log 2>&1) || { cat "$dir/cpack.log"; exit 1; }
 done
 
-failures=0
-check() {  # check WHAT EXPECTED ACTUAL
-  if [[ "$2" == "$3" ]]; then
-    echo "ok   $1"
-  else
-    echo "FAIL $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
+source "$root/tests/check.sh"
 
 # What cannot run here is at least checked for its kind: 32-bit x86, and no
 # MinGW runtime DLL that a Windows machine would lack.

@@ -26,15 +26,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$build"
 
 export WINEPREFIX="$build/wineprefix-x11" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-failures=0
-check() {  # check WHAT EXPECTED ACTUAL
-  if [[ "$2" == "$3" ]]; then
-    echo "ok   $1"
-  else
-    echo "FAIL $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
+source "$root/tests/check.sh"
 # Runs a Windows program with its output in a log of its own: wine's own
 # processes keep a pipe open after the program ends.
 run() {  # run LOG TIMEOUT PROGRAM [ARGS...]
