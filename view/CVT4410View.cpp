@@ -219,9 +219,7 @@ void CVT4410View::ClearForm()
 {
     recordBox->Clear();
     m_shownRecord = -1;
-    lapList->ClearRows();
-    m_rows.Reset();
-    m_pendingRow = -1;
+    ClearLapList();
     for (wxTextCtrl* box :
          {dateBox, averageTimeBox, fastestTimeBox, stopTimeBox, averageSpeedBox, fastestSpeedBox, slowestSpeedBox})
         SetFieldText(box, wxString());
@@ -250,9 +248,7 @@ void CVT4410View::ShowSelectedRecord()
     if (selected == wxNOT_FOUND)
         return;
     m_shownRecord = selected;
-    lapList->ClearRows();
-    m_rows.Reset();
-    m_pendingRow = -1;
+    ClearLapList();
     for (wxTextCtrl* box : {averageTimeBox, fastestTimeBox, averageSpeedBox, fastestSpeedBox})
         SetFieldText(box, wxString());
 
@@ -317,6 +313,13 @@ void CVT4410View::AddLapEntry(const vt::LapEntry& entry)
     m_pendingRow = row;
     if (!m_inPass)
         ShowPendingRow();
+}
+
+void CVT4410View::ClearLapList()
+{
+    lapList->ClearRows();
+    m_rows.Reset();
+    m_pendingRow = -1;
 }
 
 void CVT4410View::ShowPendingRow()
@@ -504,9 +507,7 @@ void CVT4410View::ShowAddedRecord(std::size_t index)
     SetFieldText(dateBox, FromUtf8(vt::DateText(header)));
     for (wxTextCtrl* box : {averageTimeBox, fastestTimeBox, averageSpeedBox, fastestSpeedBox})
         SetFieldText(box, wxString());
-    lapList->ClearRows();
-    m_rows.Reset();
-    m_pendingRow = -1;
+    ClearLapList();
 }
 
 void CVT4410View::ShowMessage(const std::string& text)

@@ -90,6 +90,8 @@ private:
     void AddLapEntry(const vt::LapEntry& entry);
     // The entry's change to the rows or a field; the row it wrote, or -1.
     long ApplyLapEntry(const vt::LapEntry& entry);
+    // An empty lap list: its rows, its rule's memory and what was pending.
+    void ClearLapList();
     // Brings the lap list's control up to its rows and selects the last row
     // written; during a pass only once, at its end.
     void ShowPendingRow();
