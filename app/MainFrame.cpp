@@ -45,7 +45,9 @@ wxEND_EVENT_TABLE()
 
 CMainFrame::CMainFrame()
     : wxFrame(nullptr, wxID_ANY, res::kWindowTitle, wxDefaultPosition, wxDefaultSize,
-              wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)),
+              // Made resizable, so that it can be while the lap chart is
+              // shown; the view fixes its size while the chart is hidden.
+              wxDEFAULT_FRAME_STYLE & ~wxMAXIMIZE_BOX),
       m_indicatorTimer(this)
 {
     SetIcons(res::ProgramIcons());

@@ -158,7 +158,7 @@ bool CVT4410App::OnInit()
     m_doc->SetDocumentTemplate(docTemplate);
     m_doc->SetDocumentName(res::kFilterName);
     m_docManager->AddDocument(m_doc);
-    m_view = new CVT4410View(*m_session, m_strDefaultPath, m_docManager->GetPageSetupDialogData());
+    m_view = new CVT4410View(*m_session, m_strDefaultPath, m_docManager->GetPageSetupDialogData(), m_bShowChart);
     m_view->SetDocument(m_doc);
     m_view->SetDeviceWatcher(m_device.watcher.get());
     if (!m_view->CreateForm(m_frame)) {
@@ -279,6 +279,7 @@ void CVT4410App::LoadSettings()
     m_strDefaultPath = ToUtf8(stored);
     if (m_strDefaultPath.empty())
         m_strDefaultPath = WorkOutDefaultPath();
+    m_bShowChart = wxConfigBase::Get()->ReadBool(SettingsEntry(res::kShowChartEntry), true);
 }
 
 void CVT4410App::SaveSettings()
@@ -289,6 +290,7 @@ void CVT4410App::SaveSettings()
     wxLogNull quiet;  // a settings file that cannot be written is not worth a box at exit
     config->Write(SettingsEntry(res::kContinueSaveEntry), long(m_bContinueSave ? 1 : 0));
     config->Write(SettingsEntry(res::kDefaultPathEntry), FromUtf8(m_strDefaultPath));
+    config->Write(SettingsEntry(res::kShowChartEntry), long(m_bShowChart ? 1 : 0));
     if (m_docManager != nullptr) {
         config->SetPath(kRecentFilesGroup);
         m_docManager->FileHistorySave(*config);

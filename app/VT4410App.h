@@ -51,6 +51,7 @@ public:
 
     bool m_bContinueSave = true;
     std::string m_strDefaultPath;  // UTF-8, no trailing separator except at a root
+    bool m_bShowChart = true;      // the lap chart below the form
     bool m_bStartHidden = false;
     std::unique_ptr<CSystemTray> m_trayIcon;
 

@@ -38,13 +38,6 @@ std::string Num(double v)
     return s;
 }
 
-// The program's time form, "0:01'02.03", for a value in hundredths.
-std::string TimeForm(std::uint64_t h)
-{
-    auto two = [](std::uint64_t v) { return std::string{char('0' + v / 10 % 10), char('0' + v % 10)}; };
-    return std::to_string(h / 360000) + ":" + two(h / 6000 % 60) + "'" + two(h / 100 % 60) + "." + two(h % 100);
-}
-
 class Svg {
 public:
     std::string out;
@@ -144,7 +137,7 @@ std::string ChartSvg(const LapChart& chart, const std::string& title, double wid
             << kAverageColour << "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n";
         svg << "<text class=\"average-label\" x=\"" << w - 2 << "\" y=\"" << y - 3 << "\" text-anchor=\"end\" fill=\""
             << kAverageColour << "\">average "
-            << TimeForm(std::uint64_t(std::llround(chart.averageHundredths))) << "</text>\n";
+            << AverageText(chart) << "</text>\n";
     }
 
     if (!chart.splits.empty()) {

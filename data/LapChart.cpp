@@ -178,6 +178,17 @@ std::string ScaleText(std::uint64_t hundredths)
     return text;
 }
 
+std::string HundredthsText(std::uint64_t h)
+{
+    auto two = [](std::uint64_t v) { return std::string{char('0' + v / 10 % 10), char('0' + v % 10)}; };
+    return std::to_string(h / 360000) + ":" + two(h / 6000 % 60) + "'" + two(h / 100 % 60) + "." + two(h % 100);
+}
+
+std::string AverageText(const LapChart& chart)
+{
+    return HundredthsText(std::uint64_t(std::floor(chart.averageHundredths + 1e-9)));
+}
+
 LapChart MakeLapChart(const TimingRecord& record, double width, double height, const LapChartOptions& options)
 {
     LapChart chart;

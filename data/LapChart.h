@@ -107,4 +107,11 @@ std::optional<ChartHit> LapAt(const LapChart& chart, double x, double y);
 // then the time form's m'ss and h:mm'ss, with hundredths only when present.
 std::string ScaleText(std::uint64_t hundredths);
 
+// A value in hundredths in the program's time form, "0:01'02.03".
+std::string HundredthsText(std::uint64_t hundredths);
+
+// The mean lap time in that form, cut to whole hundredths as the timer
+// cuts its own average.
+std::string AverageText(const LapChart& chart);
+
 }  // namespace vt

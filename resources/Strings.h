@@ -24,6 +24,7 @@ inline constexpr const char* kRegistryKey = "Quorvane Vuvuvoruzo Co. Ltd.";
 inline constexpr const char* kSettingsSection = "Settings";
 inline constexpr const char* kDefaultPathEntry = "Default Path";
 inline constexpr const char* kContinueSaveEntry = "Continue Save";
+inline constexpr const char* kShowChartEntry = "Show Chart";
 inline constexpr int kRecentFileCount = 4;
 
 // Status bar indicators.
@@ -41,6 +42,7 @@ inline constexpr const char* kOkToDisconnect = "OK to Disconnect?";
 inline constexpr const char* kHideWindowHelp = "Hide the window; the program keeps running";
 inline constexpr const char* kQuitHelp = "Quit the program";
 inline constexpr const char* kDownloadCaption = "Download";
+inline constexpr const char* kCannotCopyChart = "The chart could not be put on the clipboard.";
 inline constexpr const char* kSaveChangesQuestion = "Save changes to %s?";
 inline constexpr const char* kReplaceQuestion = "%s already exists.\nDo you want to replace it?";
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/clipbrd.h>
 #include <wx/choice.h>
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
@@ -13,6 +14,7 @@
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
@@ -30,11 +32,17 @@ namespace {
 
 constexpr int kPollTimerId = 0;
 constexpr int kPollPeriodMs = 1;
+// Between the passes that find the timer with nothing to send.
+constexpr int kIdlePollPeriodMs = 5;
 
 // The form's size in dialog units, and the margin the frame keeps right of
 // the lap list and below the last field, in pixels.
 const wxSize kFormSize(306, 216);
 constexpr int kFitMargin = 20;
+// The lap chart's height when it is first shown and its least, in dialog
+// units.
+constexpr int kChartHeight = 120;
+constexpr int kMinChartHeight = 60;
 
 struct Column {
     const char* heading;
@@ -78,6 +86,10 @@ wxBEGIN_EVENT_TABLE(CVT4410View, wxView)
     EVT_MENU(XRCID("ID_EXPORT_TEXT"), CVT4410View::OnExportText)
     EVT_MENU(XRCID("IDC_DELETE_RECORD"), CVT4410View::OnDeleteRecord)
     EVT_BUTTON(XRCID("IDC_DELETE_RECORD"), CVT4410View::OnDeleteRecord)
+    EVT_MENU(XRCID("ID_VIEW_CHART"), CVT4410View::OnViewChart)
+    EVT_UPDATE_UI(XRCID("ID_VIEW_CHART"), CVT4410View::OnUpdateViewChart)
+    EVT_MENU(XRCID("ID_COPY_CHART"), CVT4410View::OnCopyChart)
+    EVT_UPDATE_UI(XRCID("ID_COPY_CHART"), CVT4410View::OnUpdateCopyChart)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -93,14 +105,18 @@ void SetFieldText(wxTextCtrl* field, const wxString& text)
 }  // namespace
 
 CVT4410View::CVT4410View(vt::DownloadSession& session, const std::string& defaultFolder,
-                         wxPageSetupDialogData& pageSetup)
-    : m_session(session), m_defaultFolder(defaultFolder), m_pageSetup(pageSetup), m_pollTimer(this, kPollTimerId)
+                         wxPageSetupDialogData& pageSetup, bool& showChart)
+    : m_session(session),
+      m_defaultFolder(defaultFolder),
+      m_pageSetup(pageSetup),
+      m_showChart(showChart),
+      m_pollTimer(this, kPollTimerId)
 {
 }
 
 CVT4410View::~CVT4410View()
 {
-    m_pollTimer.Stop();
+    StopPolling();
     StopWatchingDevices();
 }
 
@@ -114,6 +130,12 @@ bool CVT4410View::CreateForm(wxFrame* frame)
     if (m_form == nullptr)
         return false;
     m_form->Bind(wxEVT_DESTROY, &CVT4410View::OnDestroy, this);
+    lapChart = new CLapChartCtrl(frame);
+    lapChart->Show(m_showChart);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(m_form, 0);
+    column->Add(lapChart, 1, wxEXPAND);
+    frame->SetSizer(column, true);
     return true;
 }
 
@@ -170,16 +192,86 @@ void CVT4410View::FitFrameToForm()
 {
     // The frame's inside is the form: its size in dialog units, and at least
     // enough to show the lap list and the last field with a margin, however
-    // tall the toolkit draws its controls.
+    // tall the toolkit draws its controls. The chart, when shown, lies
+    // below it and takes whatever the window gives it beyond that.
     wxSize client = m_form->ConvertDialogToPixels(kFormSize);
     const wxRect list = lapList->GetRect();
     const wxRect field = fastestSpeedBox->GetRect();
     client.x = std::max(client.x, list.GetRight() + 1 + kFitMargin);
     client.y = std::max(client.y, field.GetBottom() + 1 + kFitMargin);
+    m_form->SetMinSize(client);
     m_form->SetSize(client);
-    if (m_frame->GetClientSize() != client)
-        m_frame->SetClientSize(client);
+
+    const wxSize before = m_frame->GetClientSize();
+    const bool wasResizable = m_frame->GetMaxClientSize() != m_frame->GetMinClientSize();
+    wxSize least = client, wanted = client;
+    if (m_showChart) {
+        least.y += m_form->ConvertDialogToPixels(wxSize(0, kMinChartHeight)).y;
+        wanted.y += m_form->ConvertDialogToPixels(wxSize(0, kChartHeight)).y;
+        // A size the user gave the window stays.
+        if (wasResizable && before.x >= least.x && before.y >= least.y)
+            wanted = before;
+    }
+    lapChart->Show(m_showChart);
+#ifdef __WXMSW__
+    // Windows draws a sizing border only on a window that can be resized.
+    // (GTK keeps the window as it was made, and the limits below hold it.)
+    long style = m_frame->GetWindowStyleFlag();
+    style = m_showChart ? style | wxRESIZE_BORDER : style & ~wxRESIZE_BORDER;
+    if (style != m_frame->GetWindowStyleFlag())
+        m_frame->SetWindowStyleFlag(style);
+#endif
+    // Lowest first, so that neither limit refuses the other.
+    m_frame->SetMinClientSize(wxSize(-1, -1));
+    m_frame->SetMaxClientSize(m_showChart ? wxSize(-1, -1) : least);
+    m_frame->SetMinClientSize(least);
+    if (m_frame->GetClientSize() != wanted)
+        m_frame->SetClientSize(wanted);
+    m_frame->Layout();
 }
+
+void CVT4410View::ShowChart(bool show)
+{
+    if (show == m_showChart || m_form == nullptr)
+        return;
+    m_showChart = show;
+    FitFrameToForm();
+    if (show)
+        ShowChartOf(m_shownRecord);
+}
+
+void CVT4410View::ShowChartOf(long record)
+{
+    if (lapChart != nullptr)
+        lapChart->ShowRecord(record >= 0 ? &Doc()->Records() : nullptr, record);
+}
+
+bool CVT4410View::CopyChart()
+{
+    if (lapChart == nullptr || !lapChart->IsShown())
+        return false;
+    const wxBitmap picture = lapChart->RenderBitmap(lapChart->GetClientSize());
+    wxClipboardLocker locked;
+    if (!locked)
+        return false;
+    return wxTheClipboard->SetData(new wxBitmapDataObject(picture));
+}
+
+void CVT4410View::OnViewChart(wxCommandEvent&) { ShowChart(!m_showChart); }
+
+void CVT4410View::OnUpdateViewChart(wxUpdateUIEvent& event)
+{
+    event.Enable(m_form != nullptr);
+    event.Check(m_showChart);
+}
+
+void CVT4410View::OnCopyChart(wxCommandEvent&)
+{
+    if (!CopyChart())
+        CMessageBox(m_form, res::kCannotCopyChart, res::kWindowTitle, wxOK | wxICON_WARNING).ShowModal();
+}
+
+void CVT4410View::OnUpdateCopyChart(wxUpdateUIEvent& event) { event.Enable(m_showChart && m_shownRecord >= 0); }
 
 void CVT4410View::OnUpdate(wxView*, wxObject* hint)
 {
@@ -219,6 +311,7 @@ void CVT4410View::ClearForm()
 {
     recordBox->Clear();
     m_shownRecord = -1;
+    ShowChartOf(-1);
     ClearLapList();
     for (wxTextCtrl* box :
          {dateBox, averageTimeBox, fastestTimeBox, stopTimeBox, averageSpeedBox, fastestSpeedBox, slowestSpeedBox})
@@ -248,6 +341,7 @@ void CVT4410View::ShowSelectedRecord()
     if (selected == wxNOT_FOUND)
         return;
     m_shownRecord = selected;
+    ShowChartOf(selected);
     ClearLapList();
     for (wxTextCtrl* box : {averageTimeBox, fastestTimeBox, averageSpeedBox, fastestSpeedBox})
         SetFieldText(box, wxString());
@@ -307,6 +401,11 @@ void CVT4410View::AddLapEntry(const vt::LapEntry& entry)
 {
     if (lapList == nullptr)
         return;
+    // The chart draws from the document, so it needs no more than the news.
+    if (m_inPass)
+        m_chartPending = true;
+    else if (lapChart != nullptr)
+        lapChart->RecordChanged();
     const long row = ApplyLapEntry(entry);
     if (row < 0)
         return;
@@ -324,6 +423,9 @@ void CVT4410View::ClearLapList()
 
 void CVT4410View::ShowPendingRow()
 {
+    if (m_chartPending && lapChart != nullptr)
+        lapChart->RecordChanged();
+    m_chartPending = false;
     if (m_pendingRow < 0 || lapList == nullptr)
         return;
     lapList->ShowRows(m_pendingRow);
@@ -389,8 +491,8 @@ bool CVT4410View::ConnectDevice()
     if (!m_session.Connect()) {
         // Opening closes first, so a link that was open is closed now: the
         // timer and the status must say so.
-        if (m_pollTimer.IsRunning()) {
-            m_pollTimer.Stop();
+        if (IsPolling()) {
+            StopPolling();
             ShowConnectionStatus();
         }
         return false;
@@ -401,13 +503,13 @@ bool CVT4410View::ConnectDevice()
         m_frame->Iconize(false);
     }
     m_frame->Raise();
-    m_pollTimer.Start(kPollPeriodMs);
+    StartPolling();
     return true;
 }
 
 void CVT4410View::DisconnectDevice()
 {
-    m_pollTimer.Stop();
+    StopPolling();
     m_session.Disconnect();
     if (m_frame != nullptr) {
         ShowConnectionStatus();
@@ -471,13 +573,14 @@ void CVT4410View::OnDestroy(wxWindowDestroyEvent& event)
 {
     if (event.GetEventObject() == m_form) {
         StopWatchingDevices();
-        m_pollTimer.Stop();
+        StopPolling();
         m_form = nullptr;
         deleteButton = nullptr;
         stopTimeBox = slowestSpeedBox = fastestTimeBox = fastestSpeedBox = nullptr;
         dateBox = averageTimeBox = averageSpeedBox = nullptr;
         recordBox = nullptr;
         lapList = nullptr;
+        lapChart = nullptr;
         m_frame = nullptr;
     }
     event.Skip();
@@ -485,15 +588,47 @@ void CVT4410View::OnDestroy(wxWindowDestroyEvent& event)
 
 void CVT4410View::OnTimer(wxTimerEvent& event)
 {
-    if (event.GetId() == kPollTimerId) {
-        // The pass hands what it decodes to the document, which tells this
-        // view; the lap list's control catches up once, at the pass's end.
-        m_inPass = true;
-        m_session.Pass(*Doc());
-        m_inPass = false;
-        ShowPendingRow();
-    }
+    if (event.GetId() == kPollTimerId)
+        RunPass();
     event.Skip();
+}
+
+void CVT4410View::RunPass()
+{
+    // The pass hands what it decodes to the document, which tells this
+    // view; the lap list and the chart catch up once, at the pass's end.
+    m_inPass = true;
+    const auto result = m_session.Pass(*Doc());
+    m_inPass = false;
+    ShowPendingRow();
+    if (!m_polling || m_form == nullptr)
+        return;  // the pass closed the link
+    // A timer that is due again whenever a pass ends would always come
+    // before the toolkit's drawing, and the window would show nothing while
+    // the timer is connected. While the timer streams, the next pass waits
+    // until the toolkit is idle, after it has drawn what came; while it has
+    // nothing to send, it is asked again a little later.
+    if (result == vt::DownloadDecoder::PassResult::Decoded) {
+        m_pollTimer.Stop();
+        m_form->CallAfter([this] {
+            if (m_polling && !m_pollTimer.IsRunning())
+                RunPass();
+        });
+    } else if (!m_pollTimer.IsRunning() || m_pollTimer.GetInterval() != kIdlePollPeriodMs) {
+        m_pollTimer.Start(kIdlePollPeriodMs);
+    }
+}
+
+void CVT4410View::StartPolling()
+{
+    m_polling = true;
+    m_pollTimer.Start(kPollPeriodMs);
+}
+
+void CVT4410View::StopPolling()
+{
+    m_polling = false;
+    m_pollTimer.Stop();
 }
 
 void CVT4410View::ShowAddedRecord(std::size_t index)
@@ -504,6 +639,7 @@ void CVT4410View::ShowAddedRecord(std::size_t index)
     recordBox->Append(FromUtf8(vt::RecordName(header, index + 1, 4)));
     recordBox->SetSelection(int(index));
     m_shownRecord = long(index);
+    ShowChartOf(m_shownRecord);
     SetFieldText(dateBox, FromUtf8(vt::DateText(header)));
     for (wxTextCtrl* box : {averageTimeBox, fastestTimeBox, averageSpeedBox, fastestSpeedBox})
         SetFieldText(box, wxString());

@@ -13,6 +13,7 @@
 
 #include "device/DeviceWatcher.h"
 #include "device/DownloadSession.h"
+#include "view/LapChartCtrl.h"
 #include "view/LapListCtrl.h"
 #include "view/LapListRules.h"
 
@@ -34,11 +35,14 @@ class CVT4410View : public wxView {
 public:
     // What the view works with, handed over by whoever puts the program
     // together: the connection, the folder the export dialog opens in (it
-    // moves after saves), and the page set-up of the printed pages.
-    CVT4410View(vt::DownloadSession& session, const std::string& defaultFolder, wxPageSetupDialogData& pageSetup);
+    // moves after saves), the page set-up of the printed pages, and the
+    // setting that shows or hides the lap chart.
+    CVT4410View(vt::DownloadSession& session, const std::string& defaultFolder, wxPageSetupDialogData& pageSetup,
+                bool& showChart);
     ~CVT4410View() override;
 
-    // Builds the form inside the frame; false when the template is missing.
+    // Builds the form and the lap chart below it inside the frame; false
+    // when the template is missing.
     bool CreateForm(wxFrame* frame);
     wxPanel* GetForm() const { return m_form; }
 
@@ -65,7 +69,7 @@ public:
     // none); the form's first initial update starts the watch.
     void SetDeviceWatcher(vt::DeviceWatcher* watcher);
     void StopWatchingDevices();
-    bool IsPolling() const { return m_pollTimer.IsRunning(); }
+    bool IsPolling() const { return m_polling; }
     // The status bar's idle text: "Connected!" while the link is open.
     void ShowConnectionStatus();
 
@@ -80,6 +84,14 @@ public:
     wxTextCtrl* averageSpeedBox = nullptr;
     wxChoice* recordBox = nullptr;
     CLapListCtrl* lapList = nullptr;
+    CLapChartCtrl* lapChart = nullptr;
+
+    // Shows or hides the lap chart; the window grows or shrinks by it and
+    // can be resized only while it is shown.
+    void ShowChart(bool show);
+    bool IsChartShown() const { return m_showChart; }
+    // The chart, as a picture, on the clipboard; false when it cannot be put there.
+    bool CopyChart();
 
 private:
     CRecordDocument* Doc() const;
@@ -98,20 +110,31 @@ private:
     void RemoveRecord(std::size_t index);
     void ShowMessage(const std::string& text);
     void FitFrameToForm();
+    // The chart follows the record the form shows (-1: none).
+    void ShowChartOf(long record);
     void ClearForm();
     void SelectRow(long row);
 
     void OnFilePrint(wxCommandEvent& event);
     void OnSelchangeRecord(wxCommandEvent& event);
     void OnTimer(wxTimerEvent& event);
+    // One pass of the download session into the document.
+    void RunPass();
+    void StartPolling();
+    void StopPolling();
     void OnUpdateExportText(wxUpdateUIEvent& event);
     void OnExportText(wxCommandEvent& event);
     void OnDeleteRecord(wxCommandEvent& event);
     void OnDestroy(wxWindowDestroyEvent& event);
+    void OnViewChart(wxCommandEvent& event);
+    void OnUpdateViewChart(wxUpdateUIEvent& event);
+    void OnCopyChart(wxCommandEvent& event);
+    void OnUpdateCopyChart(wxUpdateUIEvent& event);
 
     vt::DownloadSession& m_session;
     const std::string& m_defaultFolder;
     wxPageSetupDialogData& m_pageSetup;
+    bool& m_showChart;
     vt::DeviceWatcher* m_watcher = nullptr;
     wxFrame* m_frame = nullptr;
     wxPanel* m_form = nullptr;
@@ -120,10 +143,12 @@ private:
     // read back out of the widget.
     vt::LapListRows m_rows;
     bool m_inPass = false;
+    bool m_polling = false;  // while the link is open: by the timer, or at idle time while the timer streams
     // The record whose rows the lap list shows (-1: none), kept here rather
     // than asked of the Record box for every entry of a download.
     long m_shownRecord = -1;
     long m_pendingRow = -1;
+    bool m_chartPending = false;  // the shown record grew during the pass
 #ifdef __WXMSW__
     // The form's window registered for device notices, or polling the
     // simulated timer's watcher (CVT4410View_win.cpp); null while none.

@@ -210,6 +210,21 @@ TEST(LapChart, ScaleIsTheLeastRoundTimeAboveTheSlowestLap)
     EXPECT_EQ(ScaleText(366010), "1:01'00.1");
 }
 
+TEST(LapChart, TheAverageIsCutToHundredthsAsTheTimersOwn)
+{
+    const struct {
+        std::vector<LapEntry> laps;
+        const char* text;
+    } cases[] = {
+        {{Lap(1, 19850), Lap(2, 19702), Lap(3, 19640)}, "0:03'17.30"},  // 197.3067 s
+        {{Lap(1, 7000), Lap(2, 7100)}, "0:01'10.50"},
+        {{Lap(1, 1), Lap(2, 2), Lap(3, 2)}, "0:00'00.01"},
+        {{Lap(1, 360000 + 6001)}, "1:01'00.01"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AverageText(MakeLapChart(Session(c.laps), 100, 100)), c.text);
+}
+
 TEST(ChartSvg, DrawsTheGeometryAsEscapedXml)
 {
     const TimingRecord three = Session({Lap(1, 6203), Split(1, 6203), Lap(2, 5850), Split(2, 12053), Lap(3, 6500)});

@@ -29,6 +29,37 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     }
 }
 
+bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    class Check : public wxTimer {
+    public:
+        Check(wxEventLoop& loop, const std::function<bool()>& done, std::chrono::milliseconds timeout)
+            : m_loop(loop), m_done(done), m_deadline(std::chrono::steady_clock::now() + timeout)
+        {
+        }
+        void Notify() override
+        {
+            held = m_done();
+            if (held || std::chrono::steady_clock::now() > m_deadline)
+                m_loop.Exit();
+        }
+        bool held = false;
+
+    private:
+        wxEventLoop& m_loop;
+        const std::function<bool()>& m_done;
+        std::chrono::steady_clock::time_point m_deadline;
+    };
+    if (done())
+        return true;
+    wxEventLoop loop;
+    Check check(loop, done, timeout);
+    check.Start(5);
+    loop.Run();
+    check.Stop();
+    return check.held;
+}
+
 void Pump(std::chrono::milliseconds duration)
 {
     PumpUntil([] { return false; }, duration);
@@ -53,6 +84,7 @@ void WindowTest::SetUp()
     ASSERT_TRUE(App().NewDocument());
     Frame().Show();
     Frame().Iconize(false);
+    View().ShowChart(true);
     m_defaultFolder = m_dir / "Records";
     std::filesystem::create_directory(m_defaultFolder);
     App().m_strDefaultPath = m_defaultFolder;

@@ -36,6 +36,9 @@ namespace guitest {
 
 // Runs the event loop until `done` holds or the time is up.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// Runs an event loop as the program's own runs, pending events only when
+// it is idle, until `done` holds or the time is up.
+bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 // Runs the event loop for a while.
 void Pump(std::chrono::milliseconds duration);
 

@@ -48,10 +48,11 @@ using MainFrameTest = WindowTest;
 TEST_F(MainFrameTest, MenuHoldsTheCommandsWithTheirTextsAndKeys)
 {
     wxMenuBar* bar = Frame().GetMenuBar();
-    ASSERT_EQ(bar->GetMenuCount(), 2u);
+    ASSERT_EQ(bar->GetMenuCount(), 3u);
     EXPECT_EQ(bar->GetMenuLabel(0), "&File");
-    EXPECT_EQ(bar->GetMenuLabel(1), "&Help");
-    EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 0u) << "Help is a command of the bar itself";
+    EXPECT_EQ(bar->GetMenuLabel(1), "&View");
+    EXPECT_EQ(bar->GetMenuLabel(2), "&Help");
+    EXPECT_EQ(bar->GetMenu(2)->GetMenuItemCount(), 0u) << "Help is a command of the bar itself";
 
     struct Item {
         int id;
@@ -67,6 +68,8 @@ TEST_F(MainFrameTest, MenuHoldsTheCommandsWithTheirTextsAndKeys)
         {wxID_PREVIEW, "Print Pre&view"},
         {wxID_PRINT_SETUP, "P&rint Setup..."},
         {XRCID("ID_HIDE_WINDOW"), "E&xit"},
+        {XRCID("ID_VIEW_CHART"), "Lap &Chart"},
+        {XRCID("ID_COPY_CHART"), "Co&py Chart"},
     };
     for (const Item& item : items) {
         wxMenuItem* found = bar->FindItem(item.id);
@@ -83,6 +86,9 @@ TEST_F(MainFrameTest, MenuHoldsTheCommandsWithTheirTextsAndKeys)
     EXPECT_FALSE(IsEnabled(XRCID("ID_DOWNLOAD")));
     EXPECT_TRUE(IsEnabled(XRCID("ID_HIDE_WINDOW")));
     EXPECT_TRUE(IsEnabled(XRCID("ID_HELP_BOX")));
+    EXPECT_TRUE(bar->FindItem(XRCID("ID_VIEW_CHART"))->IsCheckable());
+    EXPECT_TRUE(bar->IsChecked(XRCID("ID_VIEW_CHART"))) << "the chart is shown unless the user hid it";
+    EXPECT_FALSE(IsEnabled(XRCID("ID_COPY_CHART"))) << "no record, no chart to copy";
 }
 
 TEST_F(MainFrameTest, FormControlsSitWhereTheTemplatePutsThem)
@@ -139,18 +145,61 @@ TEST_F(MainFrameTest, NothingEditableHoldsTheFocusOfAnEmptyDocument)
     EXPECT_TRUE(focus == View().recordBox || focus == View().lapList) << focus->GetName();
 }
 
-TEST_F(MainFrameTest, FixedSizeWindowFittedToTheForm)
+TEST_F(MainFrameTest, TheWindowFitsTheFormAndGrowsOnlyWithTheChart)
 {
-    EXPECT_FALSE(Frame().HasFlag(wxRESIZE_BORDER));
     EXPECT_FALSE(Frame().HasFlag(wxMAXIMIZE_BOX));
     EXPECT_TRUE(Frame().HasFlag(wxMINIMIZE_BOX));
-    const wxRect inside(Frame().GetClientSize());
-    for (wxWindow* control : {static_cast<wxWindow*>(View().lapList), static_cast<wxWindow*>(View().fastestSpeedBox),
-                              static_cast<wxWindow*>(View().deleteButton)})
-        EXPECT_TRUE(inside.Contains(control->GetRect())) << control->GetRect().GetBottom() << " " << inside.GetBottom();
     EXPECT_EQ(Frame().GetStatusBar()->GetFieldsCount(), 4);
     EXPECT_EQ(Frame().GetTitle(), "Untitled - Velotrak");
     EXPECT_EQ(StatusText(), "Disconnected!");
+    auto formInside = [&] {
+        const wxRect inside(Frame().GetClientSize());
+        for (wxWindow* control : {static_cast<wxWindow*>(View().lapList), static_cast<wxWindow*>(View().fastestSpeedBox),
+                                  static_cast<wxWindow*>(View().deleteButton)})
+            EXPECT_TRUE(inside.Contains(control->GetRect())) << control->GetRect().GetBottom() << " " << inside.GetBottom();
+    };
+
+    // Hidden chart: the window is the form, and its size is fixed.
+    Command(XRCID("ID_VIEW_CHART"));
+    Pump(std::chrono::milliseconds(100));
+    ASSERT_FALSE(View().IsChartShown());
+    EXPECT_FALSE(View().lapChart->IsShown());
+#ifdef __WXMSW__
+    EXPECT_FALSE(Frame().HasFlag(wxRESIZE_BORDER));
+#endif
+    const wxSize form = Frame().GetClientSize();
+    EXPECT_EQ(View().GetForm()->GetSize(), form);
+    EXPECT_EQ(Frame().GetMinClientSize(), form);
+    EXPECT_EQ(Frame().GetMaxClientSize(), form);
+    formInside();
+
+    // Shown: below the form, as wide as the window; the window grows by it
+    // and may be made larger, never smaller than the form and a short chart.
+    Command(XRCID("ID_VIEW_CHART"));
+    Pump(std::chrono::milliseconds(100));
+    ASSERT_TRUE(View().IsChartShown());
+    EXPECT_TRUE(View().lapChart->IsShown());
+    EXPECT_TRUE(Frame().HasFlag(wxRESIZE_BORDER));
+    EXPECT_EQ(Frame().GetMaxClientSize(), wxDefaultSize);
+    EXPECT_EQ(Frame().GetClientSize().x, form.x);
+    EXPECT_GT(Frame().GetClientSize().y, form.y + 100);
+    EXPECT_EQ(View().lapChart->GetRect(), wxRect(0, form.y, form.x, Frame().GetClientSize().y - form.y));
+    formInside();
+
+    Frame().SetClientSize(form.x + 300, form.y + 400);
+    Pump(std::chrono::milliseconds(200));
+    EXPECT_EQ(View().lapChart->GetSize(), wxSize(form.x + 300, 400));
+    EXPECT_EQ(View().GetForm()->GetSize(), form) << "the form keeps its size";
+    Frame().SetClientSize(form.x - 100, form.y);
+    Pump(std::chrono::milliseconds(200));
+    EXPECT_GE(Frame().GetClientSize().x, form.x);
+    EXPECT_GT(View().lapChart->GetSize().y, 50);
+
+    // Hiding it again gives the form's own size back.
+    Command(XRCID("ID_VIEW_CHART"));
+    Pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(Frame().GetClientSize(), form);
+    View().ShowChart(true);
 }
 
 TEST_F(MainFrameTest, WindowCarriesTheProgramIconInEverySize)
@@ -207,6 +256,7 @@ TEST_F(MainFrameTest, AboutAndHelpBoxes)
     // "&Help" on the menu bar: opening it with a click or its key, no other
     // menu of the bar open, is the command.
     wxMenuBar* bar = Frame().GetMenuBar();
+    const int help = int(bar->GetMenuCount()) - 1;
     auto menuEvent = [&](wxEventType type, int index) {
         wxMenuEvent event(type, 0, bar->GetMenu(index));
         event.SetEventObject(&Frame());
@@ -215,8 +265,8 @@ TEST_F(MainFrameTest, AboutAndHelpBoxes)
     bool shown = false;
     wxTEST_DIALOG(
         {
-            menuEvent(wxEVT_MENU_OPEN, 1);
-            menuEvent(wxEVT_MENU_CLOSE, 1);
+            menuEvent(wxEVT_MENU_OPEN, help);
+            menuEvent(wxEVT_MENU_CLOSE, help);
             EXPECT_TRUE(PumpUntil([&] { return shown; }, std::chrono::seconds(2)));
         },
         ExpectDialog("Velotrak Help", [&](wxDialog& help) {
@@ -228,14 +278,14 @@ TEST_F(MainFrameTest, AboutAndHelpBoxes)
     // with "&File" closing just before or just after: no command (a box
     // would fail this test as unexpected).
     menuEvent(wxEVT_MENU_OPEN, 0);
-    menuEvent(wxEVT_MENU_OPEN, 1);
+    menuEvent(wxEVT_MENU_OPEN, help);
     menuEvent(wxEVT_MENU_CLOSE, 0);
-    menuEvent(wxEVT_MENU_CLOSE, 1);
+    menuEvent(wxEVT_MENU_CLOSE, help);
     Pump(std::chrono::milliseconds(300));
     menuEvent(wxEVT_MENU_OPEN, 0);
     menuEvent(wxEVT_MENU_CLOSE, 0);
-    menuEvent(wxEVT_MENU_OPEN, 1);
-    menuEvent(wxEVT_MENU_CLOSE, 1);
+    menuEvent(wxEVT_MENU_OPEN, help);
+    menuEvent(wxEVT_MENU_CLOSE, help);
     Pump(std::chrono::milliseconds(300));
 }
 

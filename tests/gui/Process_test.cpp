@@ -314,12 +314,13 @@ TEST_F(ProcessTest, SettingsAreWrittenAtExitAndReadAtTheNextStart)
     EXPECT_NE(settings.find("Default\\ Path=" + (documents / "Velotrak").string() + "\n"), std::string::npos)
         << settings;
     EXPECT_NE(settings.find("Continue\\ Save=1\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("Show\\ Chart=1\n"), std::string::npos) << "the lap chart is shown at first";
 
     // A stored folder is used as it stands: not looked up, not created, and
     // written back at exit.
     const fs::path stored = m_home.Path() / "gone/Records";
     std::ofstream(m_home.Path() / ".config/Velotrak.conf")
-        << "[Settings]\nDefault\\ Path=" << stored.string() << "\nContinue\\ Save=0\n";
+        << "[Settings]\nDefault\\ Path=" << stored.string() << "\nContinue\\ Save=0\nShow\\ Chart=0\n";
     pid = Start({});
     ASSERT_TRUE(WaitReady());
     EXPECT_EQ(Terminate(pid), 0);
@@ -327,6 +328,7 @@ TEST_F(ProcessTest, SettingsAreWrittenAtExitAndReadAtTheNextStart)
     settings = Settings();
     EXPECT_NE(settings.find("Default\\ Path=" + stored.string() + "\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find("Continue\\ Save=1\n"), std::string::npos) << "1 at every start";
+    EXPECT_NE(settings.find("Show\\ Chart=0\n"), std::string::npos) << "a hidden chart stays hidden";
 }
 
 TEST_F(ProcessTest, SimulatedTimerFromTheEnvironmentDownloads)

@@ -1,0 +1,247 @@
+// The lap chart below the form: it follows the record on show, grows while
+// a download brings laps, names the lap under the pointer, goes to the
+// clipboard as a picture and is hidden for good when the user hides it.
+#include "GuiTest.h"
+
+#include <set>
+
+#include <wx/clipbrd.h>
+#include <wx/config.h>
+#include <wx/settings.h>
+#include <wx/xrc/xmlres.h>
+
+#include "data/RecordFile.h"
+#include "device/DownloadStream.h"
+#include "device/SimulatedTimer.h"
+
+namespace guitest {
+namespace {
+
+using vt::EntryKind;
+using vt::test::Header;
+using vt::test::Record;
+using vt::test::Speed;
+using vt::test::Time;
+
+// Laps of 1'10.00 + i seconds (i below 50), with splits after the first
+// `splits` of them, closed by the stop time.
+vt::TimingRecord Laps(unsigned count, unsigned splits = 0, std::uint8_t day = 0x10)
+{
+    vt::TimingRecord record{Header(0x00, day, 0x04, 0x42), {}};
+    unsigned total = 0;
+    for (unsigned lap = 1; lap <= count; ++lap) {
+        const unsigned seconds = 70 + lap % 50;
+        total += seconds;
+        record.entries.push_back(Time(EntryKind::LapTime, lap, 0, seconds / 60, seconds % 60, 0));
+        if (lap <= splits)
+            record.entries.push_back(Time(EntryKind::SplitTime, lap, total / 3600, total / 60 % 60, total % 60, 0));
+    }
+    record.entries.push_back(Time(EntryKind::StopTime, 0, total / 3600, total / 60 % 60, total % 60, 0));
+    return record;
+}
+
+// Counts the chart's paints by the bars each drew, for as long as it lives:
+// a handler pushed onto the chart sees its events first.
+class PaintWatch : public wxEvtHandler {
+public:
+    explicit PaintWatch(CLapChartCtrl& chart) : m_chart(chart)
+    {
+        Bind(wxEVT_PAINT, &PaintWatch::OnPaint, this);
+        m_chart.PushEventHandler(this);
+    }
+    ~PaintWatch() override { m_chart.PopEventHandler(); }
+
+    std::vector<std::size_t> painted;
+
+private:
+    void OnPaint(wxPaintEvent& event)
+    {
+        painted.push_back(m_chart.Chart().bars.size());
+        event.Skip();
+    }
+    CLapChartCtrl& m_chart;
+};
+
+class LapChartTest : public WindowTest {
+protected:
+    CLapChartCtrl& Chart() { return *View().lapChart; }
+
+    void Open(const vt::RecordList& records)
+    {
+        const std::string path = m_dir / "runs.VTD";
+        std::string message;
+        ASSERT_TRUE(vt::SaveRecordFile(path, records, message)) << message;
+        wxTEST_DIALOG(Command(wxID_OPEN), ExpectFileDialog(m_defaultFolder, "", path));
+    }
+
+    void ChooseRecord(int index)
+    {
+        View().recordBox->SetSelection(index);
+        wxCommandEvent change(wxEVT_CHOICE, XRCID("IDC_RECORD"));
+        change.SetEventObject(View().recordBox);
+        change.SetInt(index);
+        View().recordBox->ProcessWindowEvent(change);
+    }
+
+    void MoveTo(double x, double y, wxEventType type = wxEVT_MOTION)
+    {
+        wxMouseEvent move(type);
+        move.SetPosition(wxPoint(int(x), int(y)));
+        move.SetEventObject(&Chart());
+        Chart().ProcessWindowEvent(move);
+    }
+};
+
+TEST_F(LapChartTest, ShowsTheLapsOfTheRecordOnShow)
+{
+    Open(vt::test::List({Laps(3, 3), Record(Header(0x09, 0x20, 0x04, 0x42), {}), Laps(12)}));
+    Pump(std::chrono::milliseconds(100));
+    const vt::LapChart& twelve = Chart().Chart();
+    ASSERT_EQ(twelve.bars.size(), 12u) << "the last record, as the form shows it";
+    EXPECT_TRUE(twelve.splits.empty());
+    EXPECT_EQ(LapNumber(twelve.bars[0].lap), 1u);
+    EXPECT_EQ(twelve.fastest, 0u);
+    EXPECT_EQ(twelve.slowest, 11u);
+    // The plot fills the window bar its margins.
+    const wxRect2DDouble plot = Chart().PlotArea();
+    EXPECT_GT(plot.m_x, 10);
+    EXPECT_GT(plot.m_width, Chart().GetClientSize().x * 0.7);
+    EXPECT_GT(plot.m_height, 80);
+    EXPECT_LE(plot.m_y + plot.m_height, Chart().GetClientSize().y);
+
+    ChooseRecord(0);
+    EXPECT_EQ(Chart().Chart().bars.size(), 3u);
+    EXPECT_EQ(Chart().Chart().splits.size(), 3u);
+    ChooseRecord(1);
+    EXPECT_TRUE(Chart().Chart().bars.empty());
+    EXPECT_EQ(Chart().Chart().message, "No laps");
+
+    // Deleting the record on show shows the chart of the one now selected.
+    ChooseRecord(2);
+    wxTEST_DIALOG(Command(XRCID("IDC_DELETE_RECORD")), ExpectMessage("Delete MCH-003 record?", "Velotrak", wxYES));
+    EXPECT_TRUE(Chart().Chart().bars.empty());
+    Doc().Modify(false);
+    ASSERT_TRUE(App().NewDocument());
+    EXPECT_TRUE(Chart().Chart().bars.empty());
+    EXPECT_FALSE(IsEnabled(XRCID("ID_COPY_CHART")));
+}
+
+TEST_F(LapChartTest, GrowsWithTheListDuringADownload)
+{
+    // Paints are counted by the bars they draw: the chart must be seen with
+    // part of the run, not only at its end.
+    PaintWatch watch(Chart());
+    const std::vector<std::size_t>& painted = watch.painted;
+    // (A stream carries lap numbers up to 99.)
+    const vt::RecordList runs = vt::test::List({Laps(90, 90)});
+    std::vector<std::string> warnings;
+    vt::SimulatedTimer& timer = UseSimulator();
+    timer.SetStream(vt::EncodeStream(runs, warnings));
+    timer.SetReportSize(10);
+    timer.SetLatency(std::chrono::milliseconds(2));
+    timer.PlugIn();
+    // The program's own loop: a test's pump that handles pending events at
+    // once would hide a window that draws nothing while the timer streams.
+    ASSERT_TRUE(RunLoopUntil([&] { return timer.Remaining() == 0 && Doc().records == runs; }));
+    RunLoopUntil([&] { return !painted.empty() && painted.back() == 90; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(Chart().Chart().bars.size(), 90u);
+    EXPECT_EQ(Chart().Chart().splits.size(), 90u);
+    // All of it drawn, while the link stays open and polls.
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted.back(), 90u);
+    EXPECT_TRUE(View().IsPolling());
+    std::set<std::size_t> partial;
+    for (std::size_t n : painted)
+        if (n > 0 && n < 90)
+            partial.insert(n);
+    EXPECT_FALSE(partial.empty()) << "painted while the laps came";
+    EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end()));
+}
+
+TEST_F(LapChartTest, ThePointerNamesItsLap)
+{
+    Open(vt::test::List({Laps(5)}));
+    Pump(std::chrono::milliseconds(100));
+    const wxRect2DDouble plot = Chart().PlotArea();
+    const vt::ChartBar third = Chart().Chart().bars[2];
+    // Above a short bar in its column counts: the whole column is the lap's.
+    MoveTo(plot.m_x + third.x + third.width / 2, plot.m_y + 2);
+    EXPECT_EQ(Chart().HoverText(), "Lap 3: 0:01'13.00");
+    MoveTo(plot.m_x - 5, plot.m_y + 10);
+    EXPECT_EQ(Chart().HoverText(), "") << "left of the plot";
+    MoveTo(plot.m_x + third.x + 1, plot.m_y + plot.m_height - 1);
+    EXPECT_EQ(Chart().HoverText(), "Lap 3: 0:01'13.00");
+    MoveTo(0, 0, wxEVT_LEAVE_WINDOW);
+    EXPECT_EQ(Chart().HoverText(), "");
+}
+
+TEST_F(LapChartTest, ThousandsOfLapsDrawAsAnArea)
+{
+    Open(vt::test::List({Laps(3000, 100)}));
+    Pump(std::chrono::milliseconds(100));
+    const vt::LapChart& chart = Chart().Chart();
+    ASSERT_EQ(chart.bars.size(), 3000u);
+    EXPECT_TRUE(chart.asArea);
+    ASSERT_GE(chart.lapLabels.size(), 2u);
+    EXPECT_GT(chart.lapLabels[1].x - chart.lapLabels[0].x, 3 * 7.0) << "labels of three digits keep apart";
+    // The pointer still finds single laps inside the area (the timer counts
+    // laps in a byte).
+    // A pixel holds several laps: one of those around the 1500th.
+    MoveTo(Chart().PlotArea().m_x + chart.bars[1499].x, Chart().PlotArea().m_y + 5);
+    std::set<wxString> near;
+    for (unsigned lap = 1490; lap <= 1510; ++lap)
+        near.insert(wxString::Format("Lap %u: 0:01'%02u.00", lap % 256, 10 + lap % 50));
+    EXPECT_EQ(near.count(Chart().HoverText()), 1u) << Chart().HoverText();
+}
+
+TEST_F(LapChartTest, CopyChartPutsAPictureOnTheClipboard)
+{
+    Open(vt::test::List({Laps(8, 8)}));
+    Pump(std::chrono::milliseconds(100));
+    ASSERT_TRUE(IsEnabled(XRCID("ID_COPY_CHART")));
+    {
+        wxClipboardLocker locked;
+        ASSERT_FALSE(!locked);
+        wxTheClipboard->Clear();
+    }
+    Command(XRCID("ID_COPY_CHART"));
+    wxClipboardLocker locked;
+    ASSERT_FALSE(!locked);
+    ASSERT_TRUE(wxTheClipboard->IsSupported(wxDF_BITMAP));
+    wxBitmapDataObject data;
+    ASSERT_TRUE(wxTheClipboard->GetData(data));
+    const wxImage picture = data.GetBitmap().ConvertToImage();
+    EXPECT_EQ(picture.GetSize(), Chart().GetClientSize());
+    // The bars' colour fills a good part of the plot, below its top.
+    const wxRect2DDouble plot = Chart().PlotArea();
+    const vt::ChartBar bar = Chart().Chart().bars[3];
+    std::set<unsigned long> colours;
+    for (int y = int(plot.m_y + bar.top) + 3; y < int(plot.m_y + plot.m_height) - 2; y += 5)
+        colours.insert(picture.GetRed(int(plot.m_x + bar.x + bar.width / 2), y) << 16 |
+                       picture.GetGreen(int(plot.m_x + bar.x + bar.width / 2), y) << 8 |
+                       picture.GetBlue(int(plot.m_x + bar.x + bar.width / 2), y));
+    EXPECT_LE(colours.size(), 3u) << "one bar colour, crossed by grid or average lines at most";
+    const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    EXPECT_EQ(picture.GetRed(2, 2), background.Red());
+    EXPECT_EQ(picture.GetGreen(2, 2), background.Green());
+    const int midX = int(plot.m_x + bar.x + bar.width / 2), midY = int(plot.m_y + plot.m_height - 3);
+    EXPECT_NE(wxColour(picture.GetRed(midX, midY), picture.GetGreen(midX, midY), picture.GetBlue(midX, midY)),
+              background)
+        << "a bar is drawn there";
+}
+
+TEST_F(LapChartTest, HidingIsRemembered)
+{
+    // The setting the program writes at exit (the process tests read it
+    // back from the file).
+    Command(XRCID("ID_VIEW_CHART"));
+    EXPECT_FALSE(App().m_bShowChart);
+    Frame().GetMenuBar()->UpdateMenus();
+    EXPECT_FALSE(Frame().GetMenuBar()->IsChecked(XRCID("ID_VIEW_CHART")));
+    EXPECT_FALSE(IsEnabled(XRCID("ID_COPY_CHART")));
+    Command(XRCID("ID_VIEW_CHART"));
+    EXPECT_TRUE(App().m_bShowChart);
+}
+
+}  // namespace
+}  // namespace guitest

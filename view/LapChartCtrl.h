@@ -1,0 +1,61 @@
+// The lap-time chart of the record on show, drawn from the document's
+// records with the toolkit's vector drawing, in the system's colours. It
+// keeps an index into the list rather than a record: a download may move
+// the records in memory while it grows them.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include <wx/bitmap.h>
+#include <wx/geometry.h>
+#include <wx/window.h>
+
+#include "data/LapChart.h"
+#include "data/RecordList.h"
+
+class wxGraphicsContext;
+
+class CLapChartCtrl : public wxWindow {
+public:
+    explicit CLapChartCtrl(wxWindow* parent);
+
+    // Shows record `index` of `records` (none: a null list or -1).
+    void ShowRecord(const vt::RecordList* records, long index);
+    // The shown record has grown: drawn anew at the next paint.
+    void RecordChanged();
+
+    // The chart as a picture of `size` pixels, as it is drawn on screen but
+    // without the pointer's lap.
+    wxBitmap RenderBitmap(const wxSize& size);
+
+    // Where the plot area lies in the window, and the geometry drawn in it.
+    wxRect2DDouble PlotArea();
+    const vt::LapChart& Chart();
+    // "Lap 12: 0:01'02.34" while the pointer is over a lap, else empty.
+    wxString HoverText() const;
+
+private:
+    struct Layout {
+        wxRect2DDouble plot;
+        vt::LapChart chart;
+    };
+    Layout& CurrentLayout();
+    Layout MakeLayout(wxGraphicsContext& gc, const wxSize& size) const;
+    void Draw(wxGraphicsContext& gc, const wxSize& size, const Layout& layout, bool withHover) const;
+    const vt::TimingRecord* Record() const;
+    // A length in pixels independent of the resolution, in this window's.
+    double Dip(double length) const;
+
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnLeave(wxMouseEvent& event);
+    void OnColoursChanged(wxSysColourChangedEvent& event);
+
+    const vt::RecordList* m_records = nullptr;
+    long m_index = -1;
+    std::optional<Layout> m_layout;  // empty when it must be made anew
+    wxSize m_layoutSize;
+    std::optional<std::size_t> m_hover;  // the bar under the pointer
+};
