@@ -32,7 +32,9 @@ namespace {
 
 constexpr int kPollTimerId = 0;
 constexpr int kPollPeriodMs = 1;
-// Between the passes that find the timer with nothing to send.
+// After a pass that brought data, and after one that found the timer with
+// nothing to send.
+constexpr int kStreamPollPeriodMs = 2;
 constexpr int kIdlePollPeriodMs = 5;
 
 // The form's size in dialog units, and the margin the frame keeps right of
@@ -603,26 +605,18 @@ void CVT4410View::RunPass()
     ShowPendingRow();
     if (!m_polling || m_form == nullptr)
         return;  // the pass closed the link
-    // A timer that is due again whenever a pass ends would always come
-    // before the toolkit's drawing, and the window would show nothing while
-    // the timer is connected. While the timer streams, the next pass waits
-    // until the toolkit is idle, after it has drawn what came; while it has
-    // nothing to send, it is asked again a little later.
-    if (result == vt::DownloadDecoder::PassResult::Decoded) {
-        m_pollTimer.Stop();
-        m_form->CallAfter([this] {
-            if (m_polling && !m_pollTimer.IsRunning())
-                RunPass();
-        });
-    } else if (!m_pollTimer.IsRunning() || m_pollTimer.GetInterval() != kIdlePollPeriodMs) {
-        m_pollTimer.Start(kIdlePollPeriodMs);
-    }
+    // The next tick is counted from the end of this pass. A periodic tick
+    // would be due again whenever a pass ends, and GTK serves a due timer
+    // before it draws: the window would show nothing while the timer is
+    // connected. The pause lets the window draw what came.
+    m_pollTimer.StartOnce(result == vt::DownloadDecoder::PassResult::Decoded ? kStreamPollPeriodMs
+                                                                              : kIdlePollPeriodMs);
 }
 
 void CVT4410View::StartPolling()
 {
     m_polling = true;
-    m_pollTimer.Start(kPollPeriodMs);
+    m_pollTimer.StartOnce(kPollPeriodMs);
 }
 
 void CVT4410View::StopPolling()

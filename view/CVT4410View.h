@@ -143,7 +143,7 @@ private:
     // read back out of the widget.
     vt::LapListRows m_rows;
     bool m_inPass = false;
-    bool m_polling = false;  // while the link is open: by the timer, or at idle time while the timer streams
+    bool m_polling = false;  // while the link is open; the timer is re-armed after each pass
     // The record whose rows the lap list shows (-1: none), kept here rather
     // than asked of the Record box for every entry of a download.
     long m_shownRecord = -1;

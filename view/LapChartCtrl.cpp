@@ -128,10 +128,12 @@ const vt::TimingRecord* CLapChartCtrl::Record() const
     return &m_records->At(std::size_t(m_index));
 }
 
-CLapChartCtrl::Layout CLapChartCtrl::MakeLayout(wxGraphicsContext& gc, const wxSize& size) const
+CLapChartCtrl::Layout CLapChartCtrl::MakeLayout(const wxSize& size) const
 {
-    gc.SetFont(GetFont(), *wxBLACK);
-    const double line = LineHeight(gc);
+    // Measured with the window's own font metrics, which every platform
+    // answers alike; a measuring graphics context may know no font.
+    auto width = [this](const std::string& text) { return double(GetTextExtent(FromUtf8(text)).x); };
+    const double line = GetTextExtent("0").y;
     const double gap = Dip(6);
     Layout layout;
     // The header line above, the lap numbers below; the side margins are
@@ -139,8 +141,8 @@ CLapChartCtrl::Layout CLapChartCtrl::MakeLayout(wxGraphicsContext& gc, const wxS
     double left = Dip(40), right = Dip(12);
     const double top = std::ceil(line + 2 * gap), bottom = std::ceil(line + gap);
     vt::LapChartOptions options;
-    options.labelCharWidth = TextWidth(gc, "0");
-    options.labelGap = TextWidth(gc, "0");
+    options.labelCharWidth = width("0");
+    options.labelGap = width("0");
     options.minTickSpacing = line + Dip(2);
     options.minBarWidth = Dip(2);
     const vt::TimingRecord empty;
@@ -152,9 +154,9 @@ CLapChartCtrl::Layout CLapChartCtrl::MakeLayout(wxGraphicsContext& gc, const wxS
             vt::MakeLapChart(record ? *record : empty, layout.plot.m_width, layout.plot.m_height, options);
         double widest = 0, widestSplit = 0;
         for (const vt::ChartTick& t : layout.chart.lapScale.ticks)
-            widest = std::max(widest, TextWidth(gc, FromUtf8(t.text)));
+            widest = std::max(widest, width(t.text));
         for (const vt::ChartTick& t : layout.chart.splitScale.ticks)
-            widestSplit = std::max(widestSplit, TextWidth(gc, FromUtf8(t.text)));
+            widestSplit = std::max(widestSplit, width(t.text));
         const double newLeft = std::ceil(widest + 2 * gap);
         const double newRight = layout.chart.splits.empty() ? Dip(12) : std::ceil(widestSplit + 2 * gap);
         if (newLeft == left && newRight == right)
@@ -169,8 +171,7 @@ CLapChartCtrl::Layout& CLapChartCtrl::CurrentLayout()
 {
     const wxSize size = GetClientSize();
     if (!m_layout || m_layoutSize != size) {
-        std::unique_ptr<wxGraphicsContext> gc(wxGraphicsRenderer::GetDefaultRenderer()->CreateMeasuringContext());
-        m_layout = MakeLayout(*gc, size);
+        m_layout = MakeLayout(size);
         m_layoutSize = size;
     }
     return *m_layout;
@@ -352,7 +353,7 @@ wxBitmap CLapChartCtrl::RenderBitmap(const wxSize& size)
     wxMemoryDC dc(bitmap);
     std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
     if (gc) {
-        const Layout layout = MakeLayout(*gc, size);
+        const Layout layout = MakeLayout(size);
         Draw(*gc, size, layout, false);
     }
     dc.SelectObject(wxNullBitmap);

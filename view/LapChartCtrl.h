@@ -41,7 +41,7 @@ private:
         vt::LapChart chart;
     };
     Layout& CurrentLayout();
-    Layout MakeLayout(wxGraphicsContext& gc, const wxSize& size) const;
+    Layout MakeLayout(const wxSize& size) const;
     void Draw(wxGraphicsContext& gc, const wxSize& size, const Layout& layout, bool withHover) const;
     const vt::TimingRecord* Record() const;
     // A length in pixels independent of the resolution, in this window's.

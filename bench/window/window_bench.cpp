@@ -6,7 +6,8 @@
 //   stall   the longest time the event loop did not run (a heartbeat
 //           timer's largest gap), in ms
 // and, after it, the lap list of the last record chosen in the Record box
-// with 10,000 entries of its own (selectMs).
+// with 10,000 entries of its own (selectMs). The lap chart is shown, as it
+// is by default, and the loop is the program's own: drawing comes first.
 // Run under Xvfb: tests/gui/with-xvfb.sh "-screen 0 1280x1024x24" window_bench
 #include <benchmark/benchmark.h>
 
@@ -76,20 +77,28 @@ std::vector<std::uint8_t> Stream(int records, int entries)
     return stream;
 }
 
+// Runs an event loop as the program's own runs, drawing before idle work,
+// until `done` holds; `done` is asked whenever the loop is idle.
 template <class Done>
 bool Pump(Done done, std::chrono::milliseconds timeout = 120s)
 {
+    if (done())
+        return true;
     wxEventLoop loop;
-    wxEventLoopActivator active(&loop);
     const auto deadline = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        loop.DispatchTimeout(1);
-        wxTheApp->ProcessPendingEvents();
-        loop.ProcessIdle();
-    }
-    return true;
+    bool held = false;
+    auto onIdle = [&](wxIdleEvent& event) {
+        held = done();
+        if (held || Clock::now() > deadline)
+            loop.Exit();
+        else
+            event.RequestMore();
+        event.Skip();
+    };
+    wxTheApp->Bind(wxEVT_IDLE, onIdle);
+    loop.Run();
+    wxTheApp->Unbind(wxEVT_IDLE, onIdle);
+    return held;
 }
 
 // Records the longest gap between its ticks.
@@ -230,6 +239,7 @@ int main(int argc, char** argv)
         return 1;
     }
     App().MainFrame()->Show();
+    App().View()->ShowChart(true);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     App().Document()->Modify(false);

@@ -137,8 +137,8 @@ TEST_F(LapChartTest, GrowsWithTheListDuringADownload)
     std::vector<std::string> warnings;
     vt::SimulatedTimer& timer = UseSimulator();
     timer.SetStream(vt::EncodeStream(runs, warnings));
-    timer.SetReportSize(10);
-    timer.SetLatency(std::chrono::milliseconds(2));
+    timer.SetReportSize(5);
+    timer.SetLatency(std::chrono::milliseconds(3));
     timer.PlugIn();
     // The program's own loop: a test's pump that handles pending events at
     // once would hide a window that draws nothing while the timer streams.
@@ -154,7 +154,7 @@ TEST_F(LapChartTest, GrowsWithTheListDuringADownload)
     for (std::size_t n : painted)
         if (n > 0 && n < 90)
             partial.insert(n);
-    EXPECT_FALSE(partial.empty()) << "painted while the laps came";
+    EXPECT_GE(partial.size(), 3u) << "painted while the laps came";
     EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end()));
 }
 
@@ -188,10 +188,10 @@ TEST_F(LapChartTest, ThousandsOfLapsDrawAsAnArea)
     // laps in a byte).
     // A pixel holds several laps: one of those around the 1500th.
     MoveTo(Chart().PlotArea().m_x + chart.bars[1499].x, Chart().PlotArea().m_y + 5);
-    std::set<wxString> near;
+    std::set<wxString> around;
     for (unsigned lap = 1490; lap <= 1510; ++lap)
-        near.insert(wxString::Format("Lap %u: 0:01'%02u.00", lap % 256, 10 + lap % 50));
-    EXPECT_EQ(near.count(Chart().HoverText()), 1u) << Chart().HoverText();
+        around.insert(wxString::Format("Lap %u: 0:01'%02u.00", lap % 256, 10 + lap % 50));
+    EXPECT_EQ(around.count(Chart().HoverText()), 1u) << Chart().HoverText();
 }
 
 TEST_F(LapChartTest, CopyChartPutsAPictureOnTheClipboard)

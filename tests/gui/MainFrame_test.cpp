@@ -186,9 +186,10 @@ TEST_F(MainFrameTest, TheWindowFitsTheFormAndGrowsOnlyWithTheChart)
     EXPECT_EQ(View().lapChart->GetRect(), wxRect(0, form.y, form.x, Frame().GetClientSize().y - form.y));
     formInside();
 
-    Frame().SetClientSize(form.x + 300, form.y + 400);
+    // (Within the 1024 x 768 desktop of the Windows tests.)
+    Frame().SetClientSize(form.x + 100, form.y + 200);
     Pump(std::chrono::milliseconds(200));
-    EXPECT_EQ(View().lapChart->GetSize(), wxSize(form.x + 300, 400));
+    EXPECT_EQ(View().lapChart->GetSize(), wxSize(form.x + 100, 200));
     EXPECT_EQ(View().GetForm()->GetSize(), form) << "the form keeps its size";
     Frame().SetClientSize(form.x - 100, form.y);
     Pump(std::chrono::milliseconds(200));
