@@ -16,6 +16,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/time.h>
 #include <wx/xrc/xmlres.h>
 
 #include "data/FileSystem.h"
@@ -23,6 +24,7 @@
 #include "resources/Strings.h"
 #include "view/LapListCtrl.h"
 #include "view/MessageBox.h"
+#include "view/RecordBox.h"
 #include "view/RecordDocument.h"
 #include "view/RecordPrintout.h"
 #include "view/SaveDialog.h"
@@ -36,6 +38,9 @@ constexpr int kPollPeriodMs = 1;
 // nothing to send.
 constexpr int kStreamPollPeriodMs = 2;
 constexpr int kIdlePollPeriodMs = 5;
+// The least time between two drawings of the lap chart while a download
+// comes in.
+constexpr long kChartRedrawMs = 100;
 
 // The form's size in dialog units, and the margin the frame keeps right of
 // the lap list and below the last field, in pixels.
@@ -154,6 +159,7 @@ void CVT4410View::DoDataExchange()
     averageTimeBox = XRCCTRL(*m_form, "IDC_AVERAGE_TIME", wxTextCtrl);
     averageSpeedBox = XRCCTRL(*m_form, "IDC_AVERAGE_SPEED", wxTextCtrl);
     recordBox = XRCCTRL(*m_form, "IDC_RECORD", wxChoice);
+    vt::MeasureOnlyTheShownItem(*recordBox);
     lapList = XRCCTRL(*m_form, "IDC_LAP_LIST", CLapListCtrl);
 }
 
@@ -244,8 +250,28 @@ void CVT4410View::ShowChart(bool show)
 
 void CVT4410View::ShowChartOf(long record)
 {
-    if (lapChart != nullptr)
-        lapChart->ShowRecord(record >= 0 ? &Doc()->Records() : nullptr, record);
+    if (lapChart == nullptr)
+        return;
+    lapChart->SetRecord(record >= 0 ? &Doc()->Records() : nullptr, record);
+    if (m_inPass)
+        m_chartPending = true;
+    else
+        lapChart->RecordChanged();
+}
+
+void CVT4410View::ShowPendingChart(bool now)
+{
+    // While a download streams, the chart is drawn anew a few times a
+    // second rather than after every pass: it is the window's largest
+    // drawing, and the lap list already shows each entry as it comes.
+    if (!m_chartPending || lapChart == nullptr)
+        return;
+    const wxLongLong time = wxGetLocalTimeMillis();
+    if (!now && time - m_chartShownAt < kChartRedrawMs)
+        return;
+    lapChart->RecordChanged();
+    m_chartPending = false;
+    m_chartShownAt = time;
 }
 
 bool CVT4410View::CopyChart()
@@ -425,9 +451,7 @@ void CVT4410View::ClearLapList()
 
 void CVT4410View::ShowPendingRow()
 {
-    if (m_chartPending && lapChart != nullptr)
-        lapChart->RecordChanged();
-    m_chartPending = false;
+    ShowPendingChart(!m_polling);
     if (m_pendingRow < 0 || lapList == nullptr)
         return;
     lapList->ShowRows(m_pendingRow);
@@ -512,6 +536,7 @@ bool CVT4410View::ConnectDevice()
 void CVT4410View::DisconnectDevice()
 {
     StopPolling();
+    ShowPendingChart(true);
     m_session.Disconnect();
     if (m_frame != nullptr) {
         ShowConnectionStatus();
@@ -643,6 +668,7 @@ void CVT4410View::ShowAddedRecord(std::size_t index)
 void CVT4410View::ShowMessage(const std::string& text)
 {
     ShowPendingRow();  // what arrived is on screen while the box waits
+    ShowPendingChart(true);
     CMessageBox box(m_form, FromUtf8(text), res::kDownloadCaption, wxOK | wxICON_WARNING);
     box.ShowModal();
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <wx/docview.h>
+#include <wx/longlong.h>
 #include <wx/timer.h>
 
 #include "device/DeviceWatcher.h"
@@ -112,6 +113,9 @@ private:
     void FitFrameToForm();
     // The chart follows the record the form shows (-1: none).
     void ShowChartOf(long record);
+    // Draws the chart's news of the passes so far: at once when `now`, else
+    // once enough time has passed since it was last drawn.
+    void ShowPendingChart(bool now);
     void ClearForm();
     void SelectRow(long row);
 
@@ -148,7 +152,8 @@ private:
     // than asked of the Record box for every entry of a download.
     long m_shownRecord = -1;
     long m_pendingRow = -1;
-    bool m_chartPending = false;  // the shown record grew during the pass
+    bool m_chartPending = false;  // the shown record changed during a pass
+    wxLongLong m_chartShownAt = 0;
 #ifdef __WXMSW__
     // The form's window registered for device notices, or polling the
     // simulated timer's watcher (CVT4410View_win.cpp); null while none.

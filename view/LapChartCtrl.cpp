@@ -99,12 +99,12 @@ CLapChartCtrl::CLapChartCtrl(wxWindow* parent)
     Bind(wxEVT_SYS_COLOUR_CHANGED, &CLapChartCtrl::OnColoursChanged, this);
 }
 
-void CLapChartCtrl::ShowRecord(const vt::RecordList* records, long index)
+void CLapChartCtrl::SetRecord(const vt::RecordList* records, long index)
 {
     m_records = records;
     m_index = index;
     m_hover.reset();
-    RecordChanged();
+    m_layout.reset();
 }
 
 void CLapChartCtrl::RecordChanged()

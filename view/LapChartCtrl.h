@@ -20,9 +20,10 @@ class CLapChartCtrl : public wxWindow {
 public:
     explicit CLapChartCtrl(wxWindow* parent);
 
-    // Shows record `index` of `records` (none: a null list or -1).
-    void ShowRecord(const vt::RecordList* records, long index);
-    // The shown record has grown: drawn anew at the next paint.
+    // Shows record `index` of `records` (none: a null list or -1) from the
+    // next RecordChanged on.
+    void SetRecord(const vt::RecordList* records, long index);
+    // The shown record, or which one is shown, has changed: drawn anew.
     void RecordChanged();
 
     // The chart as a picture of `size` pixels, as it is drawn on screen but

@@ -153,9 +153,11 @@ bool LastEntryShown(int records, int entries)
            view.lapList->GetItemText(view.lapList->GetItemCount() - 1) == "Stop";
 }
 
+// Argument: 1 with the lap chart shown, 0 with it hidden.
 void BM_Download(benchmark::State& state)
 {
     static const auto stream = Stream(kRecords, kEntriesPerRecord);
+    App().View()->ShowChart(state.range(0) != 0);
     Heartbeat heartbeat;
     double keepup = 0, stall = 0;  // the mean ratio, the longest stall of all
     int runs = 0;
@@ -185,8 +187,9 @@ void BM_Download(benchmark::State& state)
     state.counters["keepup"] = runs > 0 ? keepup / runs : 0;
     state.counters["stallMs"] = stall;
     App().UseDevice(vt::DeviceSetup());
+    App().View()->ShowChart(true);
 }
-BENCHMARK(BM_Download)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Download)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Choosing a record of 10,000 entries in the Record box.
 void BM_SelectLongRecord(benchmark::State& state)

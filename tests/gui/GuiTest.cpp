@@ -7,6 +7,9 @@
 #include <wx/msw/wrapwin.h>
 #endif
 
+#include <wx/xrc/xmlres.h>
+
+#include "data/RecordFile.h"
 #include "view/Utf8.h"
 #include "device/HidLink.h"
 #include "device/SimulatedTimer.h"
@@ -114,6 +117,28 @@ void WindowTest::Command(int id)
     wxCommandEvent event(wxEVT_MENU, id);
     event.SetEventObject(&Frame());
     Frame().ProcessWindowEvent(event);
+}
+
+std::string WindowTest::WriteFile(const std::string& name, const vt::RecordList& records)
+{
+    const std::string path = m_dir / name;
+    std::string message;
+    EXPECT_TRUE(vt::SaveRecordFile(path, records, message)) << message;
+    return path;
+}
+
+void WindowTest::Open(const std::string& path)
+{
+    wxTEST_DIALOG(Command(wxID_OPEN), ExpectFileDialog(m_defaultFolder, "", path));
+}
+
+void WindowTest::ChooseRecord(int index)
+{
+    View().recordBox->SetSelection(index);
+    wxCommandEvent change(wxEVT_CHOICE, XRCID("IDC_RECORD"));
+    change.SetEventObject(View().recordBox);
+    change.SetInt(index);
+    View().recordBox->ProcessWindowEvent(change);
 }
 
 bool WindowTest::IsEnabled(int id)

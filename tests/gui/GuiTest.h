@@ -170,6 +170,13 @@ protected:
     bool IsEnabled(int id);
     wxString StatusText(int pane = 0);
 
+    // A record file in the test's folder; its path.
+    std::string WriteFile(const std::string& name, const vt::RecordList& records);
+    // File > Open, answering the dialog with `path`.
+    void Open(const std::string& path);
+    // The user picks a record in the Record box.
+    void ChooseRecord(int index);
+
     std::vector<std::string> RecordNames();
     std::vector<Row> Rows();
     long SelectedRow();

@@ -40,31 +40,7 @@ const std::vector<Row> kThirdRows = {
     {"Stop", "0:02'03.04", "", ""},
 };
 
-class RecordViewTest : public WindowTest {
-protected:
-    std::string WriteFile(const std::string& name, const vt::RecordList& records)
-    {
-        const std::string path = m_dir / name;
-        std::string message;
-        EXPECT_TRUE(vt::SaveRecordFile(path, records, message)) << message;
-        return path;
-    }
-
-    // File > Open, answering the dialog with `path`.
-    void Open(const std::string& path)
-    {
-        wxTEST_DIALOG(Command(wxID_OPEN), ExpectFileDialog(m_defaultFolder, "", path));
-    }
-
-    void ChooseRecord(int index)
-    {
-        View().recordBox->SetSelection(index);
-        wxCommandEvent change(wxEVT_CHOICE, XRCID("IDC_RECORD"));
-        change.SetEventObject(View().recordBox);
-        change.SetInt(index);
-        View().recordBox->ProcessWindowEvent(change);
-    }
-};
+using RecordViewTest = WindowTest;
 
 TEST_F(RecordViewTest, OpenShowsEveryRecordAndTheLastOne)
 {
