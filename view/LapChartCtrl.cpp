@@ -53,20 +53,6 @@ Look CurrentLook()
     return look;
 }
 
-double TextWidth(wxGraphicsContext& gc, const wxString& text)
-{
-    wxDouble w = 0, h = 0;
-    gc.GetTextExtent(text, &w, &h);
-    return w;
-}
-
-double LineHeight(wxGraphicsContext& gc)
-{
-    wxDouble w = 0, h = 0;
-    gc.GetTextExtent("0", &w, &h);
-    return h;
-}
-
 void FillTriangle(wxGraphicsContext& gc, double cx, double tip, double half, const wxColour& colour)
 {
     wxGraphicsPath path = gc.CreatePath();
@@ -188,17 +174,17 @@ wxString CLapChartCtrl::HoverText() const
     return HoverLine(m_layout->chart.bars[*m_hover]);
 }
 
-void CLapChartCtrl::Draw(wxGraphicsContext& gc, const wxSize& size, const Layout& layout, bool withHover) const
+std::vector<CLapChartCtrl::Text> CLapChartCtrl::Draw(wxGraphicsContext& gc, const wxSize& size, const Layout& layout,
+                                                     bool withHover) const
 {
     const Look look = CurrentLook();
     const vt::LapChart& chart = layout.chart;
     const double px = layout.plot.m_x, py = layout.plot.m_y;
     const double w = chart.width, h = chart.height;
     const double gap = Dip(6);
-    const double line = [&] {
-        gc.SetFont(GetFont(), look.text);
-        return LineHeight(gc);
-    }();
+    const double line = GetTextExtent("0").y;
+    std::vector<Text> texts;
+    auto width = [this](const wxString& text) { return double(GetTextExtent(text).x); };
 
     gc.SetPen(wxNullPen);
     gc.SetBrush(wxBrush(look.background));
@@ -206,16 +192,15 @@ void CLapChartCtrl::Draw(wxGraphicsContext& gc, const wxSize& size, const Layout
 
     const vt::TimingRecord* record = Record();
     if (record == nullptr)
-        return;
+        return texts;
 
     // Grid and the lap scale on the left.
-    gc.SetFont(GetFont(), look.axis);
     for (const vt::ChartTick& t : chart.lapScale.ticks) {
         const double y = std::round(py + t.y) + 0.5;
         gc.SetPen(wxPen(look.grid, 1));
         gc.StrokeLine(px, y, px + w, y);
         const wxString text = FromUtf8(t.text);
-        gc.DrawText(text, px - gap - TextWidth(gc, text), y - line / 2);
+        texts.push_back({text, px - gap - width(text), y - line / 2, look.axis});
     }
 
     // The laps: bars, or one area when they are too many to tell apart.
@@ -282,9 +267,8 @@ void CLapChartCtrl::Draw(wxGraphicsContext& gc, const wxSize& size, const Layout
             for (const vt::ChartPoint& p : chart.splits)
                 gc.DrawEllipse(px + p.x - r, py + p.y - r, 2 * r, 2 * r);
         }
-        gc.SetFont(GetFont(), look.split);
         for (const vt::ChartTick& t : chart.splitScale.ticks)
-            gc.DrawText(FromUtf8(t.text), px + w + gap, std::round(py + t.y) - line / 2);
+            texts.push_back({FromUtf8(t.text), px + w + gap, std::round(py + t.y) - line / 2, look.split});
     }
 
     // Axes, and the lap numbers below.
@@ -292,14 +276,13 @@ void CLapChartCtrl::Draw(wxGraphicsContext& gc, const wxSize& size, const Layout
     const double left = std::round(px) - 0.5, bottom = std::round(py + h) + 0.5;
     gc.StrokeLine(left, py, left, bottom);
     gc.StrokeLine(left, bottom, px + w, bottom);
-    gc.SetFont(GetFont(), look.text);
     for (const vt::ChartLabel& l : chart.lapLabels) {
         const wxString text = FromUtf8(l.text);
-        gc.DrawText(text, px + l.x - TextWidth(gc, text) / 2, py + h + gap / 2);
+        texts.push_back({text, px + l.x - width(text) / 2, py + h + gap / 2, look.text});
     }
     if (!chart.message.empty()) {
         const wxString text = FromUtf8(chart.message);
-        gc.DrawText(text, px + (w - TextWidth(gc, text)) / 2, py + (h - line) / 2);
+        texts.push_back({text, px + (w - width(text)) / 2, py + (h - line) / 2, look.text});
     }
 
     // The header: the pointer's lap or the average on the left, the key on
@@ -310,8 +293,7 @@ void CLapChartCtrl::Draw(wxGraphicsContext& gc, const wxSize& size, const Layout
         header = HoverLine(chart.bars[hover]);
     else if (chart.averageY)
         header = "Average: " + FromUtf8(vt::AverageText(chart));
-    gc.SetFont(GetFont(), look.text);
-    gc.DrawText(header, px, headerY);
+    texts.push_back({header, px, headerY, look.text});
 
     struct Key {
         const char* text;
@@ -330,10 +312,8 @@ void CLapChartCtrl::Draw(wxGraphicsContext& gc, const wxSize& size, const Layout
     const double swatch = Dip(10);
     double x = px + w;
     for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
-        const double tw = TextWidth(gc, k->text);
-        x -= tw;
-        gc.SetFont(GetFont(), look.text);
-        gc.DrawText(k->text, x, headerY);
+        x -= width(k->text);
+        texts.push_back({k->text, x, headerY, look.text});
         x -= gap / 2 + swatch;
         if (k->line) {
             gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(k->colour).Width(Dip(2))));
@@ -345,17 +325,35 @@ void CLapChartCtrl::Draw(wxGraphicsContext& gc, const wxSize& size, const Layout
         }
         x -= 2 * gap;
     }
+    return texts;
+}
+
+void CLapChartCtrl::DrawTexts(wxDC& dc, const std::vector<Text>& texts) const
+{
+    dc.SetFont(GetFont());
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    for (const Text& t : texts) {
+        dc.SetTextForeground(t.colour);
+        dc.DrawText(t.text, wxRound(t.x), wxRound(t.y));
+    }
+}
+
+void CLapChartCtrl::Paint(wxDC& dc, wxGraphicsContext* shapes, const wxSize& size, const Layout& layout,
+                          bool withHover) const
+{
+    std::unique_ptr<wxGraphicsContext> gc(shapes);
+    if (!gc)
+        return;
+    const std::vector<Text> texts = Draw(*gc, size, layout, withHover);
+    gc.reset();  // the shapes are on the device before the texts go over them
+    DrawTexts(dc, texts);
 }
 
 wxBitmap CLapChartCtrl::RenderBitmap(const wxSize& size)
 {
     wxBitmap bitmap(size, 24);
     wxMemoryDC dc(bitmap);
-    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-    if (gc) {
-        const Layout layout = MakeLayout(size);
-        Draw(*gc, size, layout, false);
-    }
+    Paint(dc, wxGraphicsContext::Create(dc), size, MakeLayout(size), false);
     dc.SelectObject(wxNullBitmap);
     return bitmap;
 }
@@ -363,11 +361,7 @@ wxBitmap CLapChartCtrl::RenderBitmap(const wxSize& size)
 void CLapChartCtrl::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
-    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-    if (!gc)
-        return;
-    const wxSize size = GetClientSize();
-    Draw(*gc, size, CurrentLayout(), true);
+    Paint(dc, wxGraphicsContext::Create(dc), GetClientSize(), CurrentLayout(), true);
 }
 
 void CLapChartCtrl::OnSize(wxSizeEvent& event)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/geometry.h>
@@ -14,6 +15,7 @@
 #include "data/LapChart.h"
 #include "data/RecordList.h"
 
+class wxDC;
 class wxGraphicsContext;
 
 class CLapChartCtrl : public wxWindow {
@@ -43,7 +45,19 @@ private:
     };
     Layout& CurrentLayout();
     Layout MakeLayout(const wxSize& size) const;
-    void Draw(wxGraphicsContext& gc, const wxSize& size, const Layout& layout, bool withHover) const;
+    // The shapes go through the graphics context; the texts are drawn after
+    // them by the device context itself, with the system's own text
+    // drawing, which every platform has (GDI+ under wine draws no text with
+    // a font that is not TrueType).
+    struct Text {
+        wxString text;
+        double x, y;
+        wxColour colour;
+    };
+    // Takes `shapes`, a graphics context made on `dc`.
+    void Paint(wxDC& dc, wxGraphicsContext* shapes, const wxSize& size, const Layout& layout, bool withHover) const;
+    std::vector<Text> Draw(wxGraphicsContext& gc, const wxSize& size, const Layout& layout, bool withHover) const;
+    void DrawTexts(wxDC& dc, const std::vector<Text>& texts) const;
     const vt::TimingRecord* Record() const;
     // A length in pixels independent of the resolution, in this window's.
     double Dip(double length) const;
