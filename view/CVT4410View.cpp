@@ -253,9 +253,14 @@ void CVT4410View::ShowChartOf(long record)
     if (lapChart == nullptr)
         return;
     lapChart->SetRecord(record >= 0 ? &Doc()->Records() : nullptr, record);
+    ChartChanged();
+}
+
+void CVT4410View::ChartChanged()
+{
     if (m_inPass)
         m_chartPending = true;
-    else
+    else if (lapChart != nullptr)
         lapChart->RecordChanged();
 }
 
@@ -430,10 +435,7 @@ void CVT4410View::AddLapEntry(const vt::LapEntry& entry)
     if (lapList == nullptr)
         return;
     // The chart draws from the document, so it needs no more than the news.
-    if (m_inPass)
-        m_chartPending = true;
-    else if (lapChart != nullptr)
-        lapChart->RecordChanged();
+    ChartChanged();
     const long row = ApplyLapEntry(entry);
     if (row < 0)
         return;

@@ -113,6 +113,8 @@ private:
     void FitFrameToForm();
     // The chart follows the record the form shows (-1: none).
     void ShowChartOf(long record);
+    // The chart's record changed: drawn now, or at the pass's end.
+    void ChartChanged();
     // Draws the chart's news of the passes so far: at once when `now`, else
     // once enough time has passed since it was last drawn.
     void ShowPendingChart(bool now);
