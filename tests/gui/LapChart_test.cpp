@@ -39,7 +39,7 @@ vt::TimingRecord Laps(unsigned count, unsigned splits = 0, std::uint8_t day = 0x
     return record;
 }
 
-// Counts the chart's paints by the bars each drew, for as long as it lives:
+// Counts the chart's paints by the laps and splits each drew, for as long as it lives:
 // a handler pushed onto the chart sees its events first.
 class PaintWatch : public wxEvtHandler {
 public:
@@ -55,7 +55,7 @@ public:
 private:
     void OnPaint(wxPaintEvent& event)
     {
-        painted.push_back(m_chart.Chart().bars.size());
+        painted.push_back(m_chart.Chart().bars.size() + m_chart.Chart().splits.size());
         event.Skip();
     }
     CLapChartCtrl& m_chart;
@@ -110,8 +110,9 @@ TEST_F(LapChartTest, ShowsTheLapsOfTheRecordOnShow)
 
 TEST_F(LapChartTest, GrowsWithTheListDuringADownload)
 {
-    // Paints are counted by the bars they draw: the chart must be seen with
-    // part of the run, not only at its end.
+    // Paints are counted by the laps and splits they draw: the chart must be
+    // seen with part of the run, not only at its end. The run's last split
+    // may come up to a redraw period after its last lap.
     PaintWatch watch(Chart());
     const std::vector<std::size_t>& painted = watch.painted;
     // (A stream carries lap numbers up to 99.)
@@ -125,16 +126,16 @@ TEST_F(LapChartTest, GrowsWithTheListDuringADownload)
     // The program's own loop: a test's pump that handles pending events at
     // once would hide a window that draws nothing while the timer streams.
     ASSERT_TRUE(RunLoopUntil([&] { return timer.Remaining() == 0 && Doc().records == runs; }));
-    RunLoopUntil([&] { return !painted.empty() && painted.back() == 90; }, std::chrono::milliseconds(500));
+    RunLoopUntil([&] { return !painted.empty() && painted.back() == 180; }, std::chrono::milliseconds(1000));
     EXPECT_EQ(Chart().Chart().bars.size(), 90u);
     EXPECT_EQ(Chart().Chart().splits.size(), 90u);
     // All of it drawn, while the link stays open and polls.
     ASSERT_FALSE(painted.empty());
-    EXPECT_EQ(painted.back(), 90u);
+    EXPECT_EQ(painted.back(), 180u);
     EXPECT_TRUE(View().IsPolling());
     std::set<std::size_t> partial;
     for (std::size_t n : painted)
-        if (n > 0 && n < 90)
+        if (n > 0 && n < 180)
             partial.insert(n);
     EXPECT_GE(partial.size(), 2u) << "painted while the laps came";
     EXPECT_TRUE(std::is_sorted(painted.begin(), painted.end()));
