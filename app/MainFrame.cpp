@@ -6,7 +6,13 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
+#include <algorithm>
+
+#include <wx/panel.h>
+#include <wx/textctrl.h>
+
 #include "view/MessageBox.h"
+#include "app/DownloadController.h"
 #include "app/Resources.h"
 #include "app/VT4410App.h"
 #include "app/VT4410Doc.h"
@@ -16,6 +22,15 @@
 namespace {
 
 constexpr int kIndicatorPollMs = 250;
+
+// The form's size in dialog units, and the margin the frame keeps right of
+// the lap list and below the last field, in pixels.
+const wxSize kFormSize(306, 216);
+constexpr int kFitMargin = 20;
+// The lap chart's height when it is first shown and its least, in dialog
+// units.
+constexpr int kChartHeight = 120;
+constexpr int kMinChartHeight = 60;
 // A menu of the bar opening this soon after another closed is the pointer
 // or the arrow keys passing on to it.
 constexpr long kPassOverMs = 150;
@@ -37,6 +52,8 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
     EVT_MENU(XRCID("ID_HIDE_WINDOW"), CMainFrame::OnHideWindow)
     EVT_UPDATE_UI(XRCID("ID_HIDE_WINDOW"), CMainFrame::OnUpdateHideWindow)
     EVT_UPDATE_UI(XRCID("ID_CONTINUE_SAVE"), CMainFrame::OnUpdateContinueSave)
+    EVT_MENU(XRCID("ID_VIEW_CHART"), CMainFrame::OnViewChart)
+    EVT_UPDATE_UI(XRCID("ID_VIEW_CHART"), CMainFrame::OnUpdateViewChart)
     EVT_MENU_OPEN(CMainFrame::OnMenuOpen)
     EVT_MENU_CLOSE(CMainFrame::OnMenuClose)
     EVT_TIMER(wxID_ANY, CMainFrame::OnIndicatorTimer)
@@ -85,10 +102,69 @@ void CMainFrame::ShowIdleMessage()
 {
     if (m_statusBar == nullptr)
         return;
-    if (m_view != nullptr)
-        m_view->ShowConnectionStatus();
-    else
-        SetStatusText(res::AFX_IDS_IDLEMESSAGE, 0);
+    const bool connected = m_download != nullptr && m_download->IsConnected();
+    SetStatusText(connected ? res::IDS_CONNECTED : res::AFX_IDS_IDLEMESSAGE, 0);
+}
+
+void CMainFrame::FitToView()
+{
+    wxPanel* form = m_view != nullptr ? m_view->GetForm() : nullptr;
+    if (form == nullptr || m_view->lapList == nullptr)
+        return;
+    // The form's size in dialog units, and at least enough to show the lap
+    // list and the last field with a margin, however tall the toolkit draws
+    // its controls. The chart, when shown, lies below it and takes whatever
+    // the window gives it beyond that.
+    wxSize client = form->ConvertDialogToPixels(kFormSize);
+    const wxRect list = m_view->lapList->GetRect();
+    const wxRect field = m_view->fastestSpeedBox->GetRect();
+    client.x = std::max(client.x, list.GetRight() + 1 + kFitMargin);
+    client.y = std::max(client.y, field.GetBottom() + 1 + kFitMargin);
+    form->SetMinSize(client);
+    form->SetSize(client);
+
+    const bool chart = m_view->IsChartShown();
+    const wxSize before = GetClientSize();
+    const bool wasResizable = GetMaxClientSize() != GetMinClientSize();
+    wxSize least = client, wanted = client;
+    if (chart) {
+        least.y += form->ConvertDialogToPixels(wxSize(0, kMinChartHeight)).y;
+        wanted.y += form->ConvertDialogToPixels(wxSize(0, kChartHeight)).y;
+        // A size the user gave the window stays.
+        if (wasResizable && before.x >= least.x && before.y >= least.y)
+            wanted = before;
+    }
+#ifdef __WXMSW__
+    // Windows draws a sizing border only on a window that can be resized.
+    // (GTK keeps the window as it was made, and the limits below hold it.)
+    long style = GetWindowStyleFlag();
+    style = chart ? style | wxRESIZE_BORDER : style & ~wxRESIZE_BORDER;
+    if (style != GetWindowStyleFlag())
+        SetWindowStyleFlag(style);
+#endif
+    // Lowest first, so that neither limit refuses the other.
+    SetMinClientSize(wxSize(-1, -1));
+    SetMaxClientSize(chart ? wxSize(-1, -1) : least);
+    SetMinClientSize(least);
+    if (GetClientSize() != wanted)
+        SetClientSize(wanted);
+    Layout();
+}
+
+void CMainFrame::OnViewChart(wxCommandEvent&)
+{
+    if (m_view == nullptr || m_view->GetForm() == nullptr)
+        return;
+    bool& shown = wxGetApp().m_bShowChart;
+    shown = !shown;
+    m_view->ShowChart(shown);
+    FitToView();
+}
+
+void CMainFrame::OnUpdateViewChart(wxUpdateUIEvent& event)
+{
+    event.Enable(m_view != nullptr && m_view->GetForm() != nullptr);
+    event.Check(wxGetApp().m_bShowChart);
 }
 
 void CMainFrame::UpdateKeyIndicators()
@@ -110,8 +186,11 @@ void CMainFrame::HideToTray()
     newCommand.SetEventObject(this);
     ProcessWindowEvent(newCommand);
 
-    if (m_view != nullptr && m_view->IsConnected())
-        m_view->DisconnectDevice();
+    // Also a connection New began to open: the hidden window stays hidden.
+    if (m_download != nullptr) {
+        m_download->Disconnect();
+        ShowIdleMessage();
+    }
     Iconize(true);
     wxMilliSleep(500);
     Hide();
@@ -141,18 +220,20 @@ void CMainFrame::OnClose(wxCloseEvent& event)
         return;
     }
 
-    if (m_view != nullptr && m_view->IsConnected()) {
+    if (m_download != nullptr && m_download->IsConnected()) {
         if (event.CanVeto()) {
             wxString caption;
-            if (wxDocument* doc = m_view->GetDocument())
+            if (wxDocument* doc = m_view != nullptr ? m_view->GetDocument() : nullptr)
                 caption = doc->GetFilename();
-            CMessageBox ask(m_view->GetForm(), res::kOkToDisconnect, caption, wxYES_NO | wxICON_WARNING);
+            CMessageBox ask(m_view != nullptr ? m_view->GetForm() : nullptr, res::kOkToDisconnect, caption,
+                            wxYES_NO | wxICON_WARNING);
             if (ask.ShowModal() != wxID_YES) {
                 event.Veto();
                 return;
             }
         }
-        m_view->DisconnectDevice();
+        m_download->Disconnect();
+        ShowIdleMessage();
     }
 
     if (event.CanVeto() && m_view != nullptr) {
@@ -161,6 +242,8 @@ void CMainFrame::OnClose(wxCloseEvent& event)
             return;
         }
     }
+    if (m_download != nullptr)
+        m_download->Disconnect();  // a connection still opening goes too
     m_indicatorTimer.Stop();
     Destroy();
 }

@@ -7,6 +7,7 @@
 #include <wx/timer.h>
 
 class CVT4410View;
+namespace vt { class DownloadController; }
 
 class CMainFrame : public wxFrame {
 public:
@@ -14,9 +15,15 @@ public:
 
     void SetView(CVT4410View* view) { m_view = view; }
     CVT4410View* GetActiveView() const { return m_view; }
+    // The download whose link the status bar and the close path follow.
+    void SetDownload(vt::DownloadController* download) { m_download = download; }
 
     // The idle text: "Connected!" while the link is open, else "Disconnected!".
     void ShowIdleMessage();
+
+    // The window's inside is the view's form, and the lap chart below it
+    // while shown: the window can be resized only then.
+    void FitToView();
 
     // "E&xit" and the close button: a new document, no link, hidden window.
     void HideToTray();
@@ -50,6 +57,8 @@ private:
     void OnHideWindow(wxCommandEvent& event);
     void OnUpdateHideWindow(wxUpdateUIEvent& event);
     void OnUpdateContinueSave(wxUpdateUIEvent& event);
+    void OnViewChart(wxCommandEvent& event);
+    void OnUpdateViewChart(wxUpdateUIEvent& event);
     void OnMenuOpen(wxMenuEvent& event);
     void OnMenuClose(wxMenuEvent& event);
     void OnIndicatorTimer(wxTimerEvent& event);
@@ -57,6 +66,7 @@ private:
 
     wxStatusBar* m_statusBar = nullptr;
     CVT4410View* m_view = nullptr;
+    vt::DownloadController* m_download = nullptr;
     wxTimer m_indicatorTimer;
     bool m_bRealClose = false;
     bool m_bHideToTray = true;

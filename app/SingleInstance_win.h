@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "view/WindowHook_win.h"
+#include "app/WindowHook_win.h"
 
 namespace vt {
 

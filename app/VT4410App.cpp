@@ -129,7 +129,7 @@ bool CVT4410App::OnInit()
 
     // The device: the real timer, or the simulated one when VT4410_DEVICE
     // names a stream ("sim:FILE"). Downloads are named into the record folder.
-    m_session = std::make_unique<vt::DownloadSession>(nullptr, m_strDefaultPath);
+    m_download = std::make_unique<vt::DownloadController>(m_strDefaultPath);
     {
         vt::DeviceSetup setup;
         std::string error;
@@ -158,14 +158,15 @@ bool CVT4410App::OnInit()
     m_doc->SetDocumentTemplate(docTemplate);
     m_doc->SetDocumentName(res::kFilterName);
     m_docManager->AddDocument(m_doc);
-    m_view = new CVT4410View(*m_session, m_strDefaultPath, m_docManager->GetPageSetupDialogData(), m_bShowChart);
+    m_view = new CVT4410View(m_strDefaultPath, m_docManager->GetPageSetupDialogData());
     m_view->SetDocument(m_doc);
-    m_view->SetDeviceWatcher(m_device.watcher.get());
-    if (!m_view->CreateForm(m_frame)) {
+    if (!m_view->CreateForm(m_frame, m_bShowChart)) {
         m_frame->Destroy();
         return false;
     }
     m_frame->SetView(m_view);
+    m_frame->SetDownload(m_download.get());
+    m_download->Attach(*m_doc, *m_view, *m_frame);
     m_docManager->ActivateView(m_view);
 
     // Exactly "-tray" after the program name starts hidden.
@@ -182,7 +183,11 @@ bool CVT4410App::OnInit()
 #endif
     m_bStartHidden = commandLine == "-tray";
 
+    // A timer found now does not bring the window up: it is shown below,
+    // or stays hidden for "-tray".
+    m_bStarting = true;
     ProcessCommandLine();
+    m_bStarting = false;
 
     // Before the window can be seen: from then on a termination request
     // is a real close, not the end of the process.
@@ -225,12 +230,8 @@ int CVT4410App::OnExit()
         SaveSettings();
     // The icon goes while the toolkit is still there to take it away.
     m_trayIcon.reset();
-    if (m_view != nullptr)
-        m_view->StopWatchingDevices();
-    if (m_session != nullptr) {
-        m_session->Disconnect();
-        m_session->SetBackend(nullptr);
-    }
+    if (m_download != nullptr)
+        m_download->Detach();
     // Every question was asked when the window closed. The document outlives
     // its view by design, so both go here before the manager.
     delete m_view;
@@ -240,7 +241,7 @@ int CVT4410App::OnExit()
     m_doc = nullptr;
     m_view = nullptr;
     m_frame = nullptr;
-    m_device = vt::DeviceSetup();
+    m_download.reset();
     delete wxConfigBase::Set(nullptr);
     return wxApp::OnExit();
 }
@@ -338,7 +339,7 @@ bool CVT4410App::NewDocument()
     if (m_doc == nullptr || !m_doc->OnSaveModified())
         return false;
     m_doc->OnNewDocument();
-    m_view->OnInitialUpdate();
+    InitialUpdate();
     return true;
 }
 
@@ -350,22 +351,20 @@ bool CVT4410App::OpenDocumentFile(const wxString& path)
     name.MakeAbsolute();
     if (!m_doc->OnOpenDocument(name.GetFullPath()))
         return false;
-    m_view->OnInitialUpdate();
+    InitialUpdate();
     return true;
 }
 
-void CVT4410App::UseDevice(vt::DeviceSetup setup)
+void CVT4410App::InitialUpdate()
 {
-    if (m_view != nullptr) {
-        if (m_session->IsConnected())
-            m_view->DisconnectDevice();
-        m_view->StopWatchingDevices();
-    }
-    m_device = std::move(setup);
-    m_session->SetBackend(m_device.backend.get());
-    if (m_view != nullptr)
-        m_view->SetDeviceWatcher(m_device.watcher.get());
+    // The form shows the document, the window fits it, and the timer is
+    // looked for again, as after every New and Open.
+    m_view->OnInitialUpdate();
+    m_frame->FitToView();
+    m_download->Start(!m_bStarting);
 }
+
+void CVT4410App::UseDevice(vt::DeviceSetup setup) { m_download->UseDevice(std::move(setup)); }
 
 void CVT4410App::ActivateFromOtherStart()
 {

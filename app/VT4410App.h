@@ -8,9 +8,9 @@
 
 #include <wx/app.h>
 
+#include "app/DownloadController.h"
 #include "app/LimitSingleInstance.h"
 #include "device/DeviceFactory.h"
-#include "device/DownloadSession.h"
 
 class wxDocManager;
 class CMainFrame;
@@ -37,10 +37,10 @@ public:
     // Swaps the device the link talks to (the real timer or the simulated one)
     // and the source of its plug-in and pull-out notices.
     void UseDevice(vt::DeviceSetup setup);
-    vt::DeviceWatcher* DeviceWatcher() const { return m_device.watcher.get(); }
-    vt::SimulatedTimer* Simulator() const { return m_device.simulator; }
-    // The connection to the timer: its link and decoder.
-    vt::DownloadSession& Session() const { return *m_session; }
+    vt::DeviceWatcher* DeviceWatcher() const { return m_download->Watcher(); }
+    vt::SimulatedTimer* Simulator() const { return m_download->Simulator(); }
+    // The download: the connection to the timer, its reader and decoder.
+    vt::DownloadController& Download() const { return *m_download; }
 
     CMainFrame* MainFrame() const { return m_frame; }
     CVT4410Doc* Document() const { return m_doc; }
@@ -66,6 +66,7 @@ private:
     void SaveSettings();
     std::string WorkOutDefaultPath() const;
     bool ProcessCommandLine();
+    void InitialUpdate();
     void ActivateFromOtherStart();
 
     void OnFileNew(wxCommandEvent& event);
@@ -82,9 +83,9 @@ private:
     CMainFrame* m_frame = nullptr;
     CVT4410Doc* m_doc = nullptr;
     CVT4410View* m_view = nullptr;
-    vt::DeviceSetup m_device;
-    std::unique_ptr<vt::DownloadSession> m_session;
+    std::unique_ptr<vt::DownloadController> m_download;
     bool m_bSettingsLoaded = false;
+    bool m_bStarting = false;  // the command line's document is being made
     bool m_bHandedOver = false;  // a later start that only woke the first
 
     wxDECLARE_EVENT_TABLE();

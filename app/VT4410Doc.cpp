@@ -130,8 +130,6 @@ void CVT4410Doc::AppendEntry(const vt::LapEntry& entry)
     Tell(CRecordHint(CRecordHint::Kind::EntryAdded, records.Count() - 1));
 }
 
-void CVT4410Doc::CloseLink() { Tell(CRecordHint(CRecordHint::Kind::LinkToClose)); }
-
 void CVT4410Doc::ReportStreamFailure(const std::string& text)
 {
     Tell(CRecordHint(CRecordHint::Kind::StreamFailed, 0, text));

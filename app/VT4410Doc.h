@@ -1,7 +1,7 @@
 // The record document: the list of runs, its path name, title and modified
 // flag. The records are read and written by the core; this class is the
 // framework's side of New, Open, Save and Save As, and the side a download
-// pass writes to. Every change is told to the views as an update hint.
+// writes to. Every change is told to the views as an update hint.
 #pragma once
 
 #include <string>
@@ -41,15 +41,16 @@ public:
     const vt::RecordList& Records() const override { return records; }
     void DeleteRecord(std::size_t index) override;
 
-    // What a download pass hands over.
+    // What a download hands over.
     std::size_t RecordCount() const override { return records.Count(); }
     void AppendRecord(const vt::RecordHeader& header) override;
     void AppendEntry(const vt::LapEntry& entry) override;
     std::string PathName() const override;
     void SetPathName(const std::string& path) override;
     void SetModified() override { Modify(true); }
-    void CloseLink() override;
-    void ReportStreamFailure(const std::string& text) override;
+    // Why a download ended ("Data corrupted", "Buffer full"), once the timer
+    // was let go: caption "Download", warning icon, OK only.
+    void ReportStreamFailure(const std::string& text);
 
 private:
     void Tell(CRecordHint hint) { UpdateAllViews(nullptr, &hint); }

@@ -188,10 +188,6 @@ int Download(const std::string& out, const char* deviceName)
     std::string message;
     if (!vt::MakeDeviceSetup(deviceName, setup, message))
         return Fail(message);
-    vt::HidLink link(setup.backend.get());
-    if (!link.Open())
-        return Fail("No timer found (USB vendor 258A, product 0003): it is not plugged in, or this user may not open it.");
-
     vt::DownloadRules rules;
     if (vt::SimulatedTimer* sim = setup.simulator)
         rules.finished = [sim] { return sim->Remaining() == 0; };
@@ -210,11 +206,13 @@ int Download(const std::string& out, const char* deviceName)
         lastRecords = p.records;
     };
 
-    // 64 KiB of stream buffer: not on the stack.
-    auto decoder = std::make_unique<vt::DownloadDecoder>();
+    const std::string noFolder;
+    vt::DownloadSession session(noFolder);
+    session.SetBackend(setup.backend);
     vt::RecordListDocument document;
-    const vt::DownloadResult result = vt::RunDownload(link, *decoder, document, rules, progress);
-    link.Close();
+    const vt::DownloadResult result = vt::RunDownload(session, document, rules, progress);
+    if (result.outcome == vt::DownloadOutcome::NotFound)
+        return Fail("No timer found (USB vendor 258A, product 0003): it is not plugged in, or this user may not open it.");
     if (result.droppedBytes > 0)
         std::fprintf(stderr, "vtd: the stream ended inside a unit: its last %zu bytes were dropped\n",
                      result.droppedBytes);
@@ -247,6 +245,8 @@ int Download(const std::string& out, const char* deviceName)
         return Fail("Data corrupted: the timer sent a damaged unit. The " + saved);
     case vt::DownloadOutcome::BufferFull:
         return Fail("Buffer full: out of memory. The " + saved);
+    case vt::DownloadOutcome::NotFound:
+        break;
     }
     return 1;
 }

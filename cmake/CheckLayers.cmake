@@ -10,6 +10,8 @@ set(rules
   "device @@ #include[ \t]*\"(app|view)/ @@ device/ reaches a layer above it"
   "view @@ #include[ \t]*\"app/ @@ view/ reaches into the application"
   "view @@ wxGetApp @@ view/ reaches into the application"
+  "view @@ #include[ \t]*\"device/(HidLink|HidBackend|DeviceReader|DownloadSession|DeviceWatcher|DeviceFactory|SimulatedTimer) @@ view/ reaches the timer: the view only draws"
+  "view @@ std::thread @@ view/ starts a thread"
   "view @@ ::Instance\\(\\) @@ view/ uses a process-wide instance"
   "device @@ ::Instance\\(\\) @@ device/ uses a process-wide instance"
 )

@@ -12,7 +12,9 @@
 namespace vt {
 
 struct DeviceSetup {
-    std::unique_ptr<HidBackend> backend;
+    // Shared with the reader threads, which may still be in a request when
+    // the program lets the device go.
+    std::shared_ptr<HidBackend> backend;
     std::unique_ptr<DeviceWatcher> watcher;  // null when notifications cannot be had
     SimulatedTimer* simulator = nullptr;     // set when the simulated timer is used
 };

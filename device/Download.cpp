@@ -1,16 +1,19 @@
 #include "device/Download.h"
 
-#include <thread>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace vt {
 
 namespace {
 
-// The document as a pass sees it when nobody watches: counts what arrives
-// and closes the link when the pass gives up.
+using Clock = std::chrono::steady_clock;
+
+// The document as a download sees it when nobody watches: counts what arrives.
 class CountingDocument final : public DecoderDocument {
 public:
-    CountingDocument(RecordListDocument& document, HidLink& link) : m_document(document), m_link(link) {}
+    explicit CountingDocument(RecordListDocument& document) : m_document(document) {}
 
     std::size_t RecordCount() const override { return m_document.RecordCount(); }
     void AppendRecord(const RecordHeader& header) override { m_document.AppendRecord(header); }
@@ -22,67 +25,100 @@ public:
     std::string PathName() const override { return m_document.PathName(); }
     void SetPathName(const std::string& path) override { m_document.SetPathName(path); }
     void SetModified() override { m_document.SetModified(); }
-    void CloseLink() override { m_link.Close(); }
-    void ReportStreamFailure(const std::string&) override {}
 
     std::size_t entries = 0;
 
 private:
     RecordListDocument& m_document;
-    HidLink& m_link;
 };
+
+// The reader's wake-ups, waited for on this thread.
+struct Doorbell {
+    std::mutex mutex;
+    std::condition_variable rung;
+    bool ringing = false;
+
+    void Ring()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ringing = true;
+        }
+        rung.notify_one();
+    }
+    void Wait(std::chrono::milliseconds most)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        rung.wait_for(lock, most, [this] { return ringing; });
+        ringing = false;
+    }
+};
+
+// How often the stop and silence rules are asked while nothing arrives.
+constexpr std::chrono::milliseconds kRuleCheck{20};
 
 }  // namespace
 
-DownloadResult RunDownload(HidLink& link, DownloadDecoder& decoder, RecordListDocument& document,
-                           const DownloadRules& rules, const std::function<void(const DownloadProgress&)>& progress)
+DownloadResult RunDownload(DownloadSession& session, RecordListDocument& document, const DownloadRules& rules,
+                           const std::function<void(const DownloadProgress&)>& progress)
 {
-    using Clock = std::chrono::steady_clock;
-    CountingDocument target(document, link);
-    decoder.ResetStream();  // a fresh connection
+    CountingDocument target(document);
+    // Shared with the reader's wake, which may outlive this call by a
+    // request; the session never calls it once disconnected.
+    auto bell = std::make_shared<Doorbell>();
+    session.Connect([bell] { bell->Ring(); });
+
     bool anyData = false;
     Clock::time_point lastData = Clock::now();
     DownloadResult result;
     auto end = [&](DownloadOutcome outcome) {
+        session.Disconnect();
         result.outcome = outcome;
         return result;
     };
 
     for (;;) {
         if (rules.stop && rules.stop()) {
-            result.droppedBytes += decoder.streamCount;
+            result.droppedBytes += session.Decoder().Held();
             return end(DownloadOutcome::Interrupted);
         }
-        const std::size_t held = decoder.streamCount;
-        switch (decoder.Pass(link, target, std::string())) {
-        case DownloadDecoder::PassResult::Decoded:
-            if (progress)
-                progress({document.RecordCount(), target.entries});
-            [[fallthrough]];
-        case DownloadDecoder::PassResult::Waiting:
+        const DownloadSession::Progress p = session.Process(target);
+        result.droppedBytes += p.dropped;
+        if (p.data) {
             anyData = true;
             lastData = Clock::now();
+            if (progress)
+                progress({document.RecordCount(), target.entries});
+        }
+        switch (p.event) {
+        case DownloadSession::Event::None:
+        case DownloadSession::Event::Opened:
             break;
-        case DownloadDecoder::PassResult::Empty: {
-            result.droppedBytes += held;  // the pause ended a partial unit
-            if (rules.finished) {
-                if (rules.finished())
-                    return end(DownloadOutcome::Finished);
-            } else if (Clock::now() - lastData >= (anyData ? rules.idleWait : rules.firstByteWait)) {
+        case DownloadSession::Event::NotFound:
+            return end(DownloadOutcome::NotFound);
+        case DownloadSession::Event::ReadFailed:
+            result.problem = session.Problem();
+            return end(DownloadOutcome::ReadFailed);
+        case DownloadSession::Event::Corrupted:
+            return end(DownloadOutcome::Corrupted);
+        case DownloadSession::Event::BufferFull:
+            return end(DownloadOutcome::BufferFull);
+        }
+        if (p.more)
+            continue;
+        if (rules.finished) {
+            // Everything sent reached the decoder once the timer answered
+            // empty after it.
+            if (p.paused && rules.finished()) {
+                result.droppedBytes += session.Decoder().Held();
                 return end(DownloadOutcome::Finished);
             }
-            std::this_thread::sleep_for(rules.pollPeriod);
-            break;
+        } else if (session.IsConnected() &&
+                   Clock::now() - lastData >= (anyData ? rules.idleWait : rules.firstByteWait)) {
+            result.droppedBytes += session.Decoder().Held();
+            return end(DownloadOutcome::Finished);
         }
-        case DownloadDecoder::PassResult::Corrupted:
-            return end(DownloadOutcome::Corrupted);
-        case DownloadDecoder::PassResult::BufferFull:
-            return end(DownloadOutcome::BufferFull);
-        case DownloadDecoder::PassResult::ReadFailed:
-        case DownloadDecoder::PassResult::NotOpen:
-        case DownloadDecoder::PassResult::Busy:
-            return end(DownloadOutcome::ReadFailed);
-        }
+        bell->Wait(kRuleCheck);
     }
 }
 

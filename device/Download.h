@@ -1,5 +1,5 @@
-// A whole download without a window: decoder passes until the timer has
-// nothing more to send, into a plain document (vtd download).
+// A whole download without a window: the session's reader reads the timer
+// until it has nothing more to send, into a plain document (vtd download).
 #pragma once
 
 #include <chrono>
@@ -7,8 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "device/DownloadDecoder.h"
-#include "device/HidLink.h"
+#include "device/DownloadSession.h"
 #include "device/RecordListDocument.h"
 
 namespace vt {
@@ -19,12 +18,12 @@ namespace vt {
 struct DownloadRules {
     std::chrono::milliseconds firstByteWait{10000};  // silence before the first byte
     std::chrono::milliseconds idleWait{2000};        // silence after the last byte
-    std::chrono::milliseconds pollPeriod{1};         // between empty answers, as the window's timer
     // For a timer that knows when it has sent everything (the simulated
-    // one): asked at every empty answer, true ends the download, and no
-    // silence does, however slow the timer.
+    // one): asked whenever the timer answered empty, true ends the download,
+    // and no silence does, however slow the timer.
     std::function<bool()> finished;
-    // Asked between passes: true stops the download (an interrupt).
+    // Asked at least every few milliseconds: true stops the download (an
+    // interrupt).
     std::function<bool()> stop;
 };
 
@@ -35,9 +34,10 @@ struct DownloadProgress {
 
 enum class DownloadOutcome {
     Finished,     // the timer fell silent, or said it was done
-    ReadFailed,   // the timer could not be read (pulled out); the link is closed
-    Corrupted,    // "Data corrupted"; the link is closed
-    BufferFull,   // "Buffer full"; the link is closed
+    NotFound,     // no timer could be opened
+    ReadFailed,   // the timer could not be read (pulled out)
+    Corrupted,    // "Data corrupted"
+    BufferFull,   // "Buffer full"
     Interrupted,  // the stop rule asked to end it
 };
 
@@ -46,13 +46,16 @@ struct DownloadResult {
     // Stream bytes that never made a whole unit: the timer fell silent, or
     // the download stopped, inside a unit.
     std::size_t droppedBytes = 0;
+    // Why the timer could not be read, for the user, when the system cannot
+    // make the requests at all.
+    std::string problem;
 };
 
-// Runs passes over an open link until the rules end the download or a pass
-// fails. Everything decoded stays in `document`, whatever the outcome.
-// `progress` is called after every pass that decoded units.
-DownloadResult RunDownload(HidLink& link, DownloadDecoder& decoder, RecordListDocument& document,
-                           const DownloadRules& rules,
+// Connects `session` and decodes what its reader hands over until the rules
+// end the download or it fails; the link is closed afterwards. Everything
+// decoded stays in `document`, whatever the outcome. `progress` is called
+// after every step that decoded units.
+DownloadResult RunDownload(DownloadSession& session, RecordListDocument& document, const DownloadRules& rules,
                            const std::function<void(const DownloadProgress&)>& progress = {});
 
 }  // namespace vt

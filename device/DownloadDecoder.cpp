@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "device/DownloadStream.h"
-
 namespace vt {
 
 namespace {
@@ -14,15 +12,9 @@ constexpr char kPathSeparator = '\\';
 constexpr char kPathSeparator = '/';
 #endif
 
-constexpr const char* kDataCorrupted = "Data corrupted";
-constexpr const char* kBufferFull = "Buffer full";
-
-// Clears the flag however the pass ends, so that later ticks still run.
-struct BusyGuard {
-    explicit BusyGuard(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~BusyGuard() { m_flag = false; }
-    bool& m_flag;
-};
+// The clock is asked once in this many units: a unit takes tens of
+// nanoseconds, the clock about as much.
+constexpr std::size_t kUnitsPerClock = 32;
 
 bool HeaderUnit(const std::uint8_t* unit, DecoderDocument& document, const std::string& defaultPath)
 {
@@ -58,88 +50,92 @@ bool EntryUnit(const std::uint8_t* unit, DecoderDocument& document)
     return true;
 }
 
+DownloadDecoder::Outcome ApplyUnit(const std::uint8_t* unit, DecoderDocument& document, const std::string& defaultPath)
+{
+    using Outcome = DownloadDecoder::Outcome;
+    const unsigned type = unit[0] & 0x0F;
+    if (type >= 10)
+        return Outcome::Corrupted;
+    if (type == 0 || type == 9)
+        return HeaderUnit(unit, document, defaultPath) ? Outcome::Decoded : Outcome::BufferFull;
+    // An entry with no record to belong to: the stream lost its header, so
+    // it is as damaged as a bad type.
+    if (document.RecordCount() == 0)
+        return Outcome::Corrupted;
+    return EntryUnit(unit, document) ? Outcome::Decoded : Outcome::BufferFull;
+}
+
 }  // namespace
 
-DownloadDecoder::PassResult DownloadDecoder::Pass(HidLink& link, DecoderDocument& document,
-                                                  const std::string& defaultPath,
-                                                  std::chrono::steady_clock::time_point deadline)
+const char* DownloadDecoder::Message(Outcome outcome)
 {
-    // A message box's own event loop can tick the timer again: that tick
-    // must not start a second pass over the same buffer.
-    if (busy)
-        return PassResult::Busy;
-    BusyGuard guard(busy);
-
-    if (!link.IsOpen())
-        return PassResult::NotOpen;
-
-    std::size_t n = 0;
-    // A request can fail after earlier reports of the same pass delivered
-    // bytes: the whole units among them are kept, then the link closes.
-    const bool readOk = link.Read(streamBuffer + streamCount, kBufferSize - streamCount, n, deadline);
-    if (readOk && n == 0) {
-        // The device paused: a partial unit held from before cannot be
-        // completed, and the next byte starts a new unit.
-        streamCount = 0;
-        return PassResult::Empty;
+    switch (outcome) {
+    case Outcome::Decoded:
+        return nullptr;
+    case Outcome::Corrupted:
+        return "Data corrupted";
+    case Outcome::BufferFull:
+        return "Buffer full";
     }
-    streamCount += std::uint32_t(n);
-    if (streamCount < kUnitSize) {
-        if (readOk)
-            return PassResult::Waiting;
-        document.CloseLink();  // pulled out: no message
-        return PassResult::ReadFailed;
-    }
+    return nullptr;
+}
 
-    const char* message = nullptr;
-    PassResult failure = PassResult::Decoded;
-    const std::uint8_t* unit = streamBuffer;
-    while (streamCount >= kUnitSize) {
-        const unsigned type = unit[0] & 0x0F;
-        if (type >= 10) {
-            message = kDataCorrupted;
-            failure = PassResult::Corrupted;
-            break;
+DownloadDecoder::Result DownloadDecoder::Decode(const std::uint8_t* bytes, std::size_t size, DecoderDocument& document,
+                                                const std::string& defaultPath,
+                                                std::chrono::steady_clock::time_point deadline, std::size_t maxUnits)
+{
+    Result result;
+    std::size_t& units = result.units;
+    // Every call decodes some units whatever the clock says, so that a late
+    // caller still moves on.
+    auto mayGoOn = [&] {
+        return units < maxUnits &&
+               (units == 0 || units % kUnitsPerClock != 0 || std::chrono::steady_clock::now() < deadline);
+    };
+
+    // A unit begun in an earlier delivery is completed first.
+    if (m_heldCount > 0) {
+        const std::size_t need = kUnitSize - m_heldCount;
+        if (size < need) {
+            if (size > 0)  // an empty delivery's bytes may be null
+                std::memcpy(m_held + m_heldCount, bytes, size);
+            m_heldCount += size;
+            result.used = size;
+            return result;
         }
-        if (type == 0 || type == 9) {
-            if (!HeaderUnit(unit, document, defaultPath)) {
-                message = kBufferFull;
-                failure = PassResult::BufferFull;
-                break;
-            }
-        } else {
-            // An entry with no record to belong to: the stream lost its
-            // header, so it is as damaged as a bad type.
-            if (document.RecordCount() == 0) {
-                message = kDataCorrupted;
-                failure = PassResult::Corrupted;
-                break;
-            }
-            if (!EntryUnit(unit, document)) {
-                message = kBufferFull;
-                failure = PassResult::BufferFull;
-                break;
-            }
-        }
-        streamCount -= kUnitSize;
-        unit += kUnitSize;
+        if (!mayGoOn())
+            return result;
+        std::memcpy(m_held + m_heldCount, bytes, need);
+        result.outcome = ApplyUnit(m_held, document, defaultPath);
+        if (result.outcome != Outcome::Decoded)
+            return result;
+        m_heldCount = 0;
+        result.used = need;
+        ++units;
     }
 
-    if (message != nullptr) {
-        // The bytes left are never decoded: the next connection resets the
-        // count. Nothing here may touch the decoder after the message, whose
-        // event loop may already have reconnected.
-        document.CloseLink();
-        document.ReportStreamFailure(message);
-        return failure;
+    // The rest where it lies.
+    while (size - result.used >= kUnitSize) {
+        if (!mayGoOn())
+            return result;
+        result.outcome = ApplyUnit(bytes + result.used, document, defaultPath);
+        if (result.outcome != Outcome::Decoded)
+            return result;
+        result.used += kUnitSize;
+        ++units;
     }
-    if (!readOk) {
-        document.CloseLink();  // pulled out: no message
-        return PassResult::ReadFailed;
-    }
-    if (streamCount > 0)
-        std::memmove(streamBuffer, unit, streamCount);
-    return PassResult::Decoded;
+    m_heldCount = size - result.used;
+    if (m_heldCount > 0)
+        std::memcpy(m_held, bytes + result.used, m_heldCount);
+    result.used = size;
+    return result;
+}
+
+std::size_t DownloadDecoder::Pause()
+{
+    const std::size_t dropped = m_heldCount;
+    m_heldCount = 0;
+    return dropped;
 }
 
 }  // namespace vt

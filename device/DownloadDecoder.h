@@ -1,19 +1,20 @@
-// Turns the timer's stream into records, one pass per tick of the poll
-// timer, and hands every step to the document as it happens.
+// Turns the timer's stream into records: the bytes the reader handed over
+// are cut into units and every step is given to the document as it happens.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "data/RecordList.h"
-#include "device/HidLink.h"
+#include "device/DownloadStream.h"
 
 namespace vt {
 
-// Where a pass hands what it decoded: the document. It changes its records
-// and tells whoever shows them; the decoder never reaches a window.
+// Where the decoder hands what it decoded: the document. It changes its
+// records and tells whoever shows them; the decoder never reaches a window.
 class DecoderDocument {
 public:
     virtual ~DecoderDocument() = default;
@@ -25,40 +26,49 @@ public:
     // Sets the path name and title without touching the recent-file list.
     virtual void SetPathName(const std::string& path) = 0;
     virtual void SetModified() = 0;
-    // The link has to close: the timer was pulled out, or its stream is
-    // damaged or too long.
-    virtual void CloseLink() = 0;
-    // Why the stream stopped ("Data corrupted", "Buffer full"), after
-    // CloseLink; caption "Download", warning icon, OK only.
-    virtual void ReportStreamFailure(const std::string& text) = 0;
 };
 
 class DownloadDecoder {
 public:
-    static constexpr std::size_t kBufferSize = 65536;
-
-    enum class PassResult {
-        Busy,        // a pass is already running
-        NotOpen,     // the link is closed
-        ReadFailed,  // the device could not be read; the link was closed
-        Empty,       // the device had nothing; held bytes were dropped
-        Waiting,     // fewer than five bytes held
-        Decoded,     // units were applied
-        Corrupted,   // "Data corrupted" was shown
-        BufferFull,  // "Buffer full" was shown
+    enum class Outcome {
+        Decoded,     // every unit given was applied
+        Corrupted,   // a damaged unit, or an entry with no record: "Data corrupted"
+        BufferFull,  // an append failed: "Buffer full"
+    };
+    struct Result {
+        Outcome outcome = Outcome::Decoded;
+        // Bytes of those given that were taken (held bytes included). Fewer
+        // than given when the decoding stopped early: the rest is to be given
+        // again, unless the outcome ended the download.
+        std::size_t used = 0;
+        std::size_t units = 0;  // units applied
     };
 
-    // Reads until the device has nothing more, or, once bytes arrived, until
-    // `deadline`: the bytes that waited then come with the next pass.
-    PassResult Pass(HidLink& link, DecoderDocument& document, const std::string& defaultPath,
-                    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+    // The text the user is shown for an outcome that ends the download;
+    // null for Decoded.
+    static const char* Message(Outcome outcome);
 
+    // Decodes `bytes` behind the bytes held from before, unit by unit, into
+    // `document`. It stops after `maxUnits` units, once `deadline` has passed
+    // (asked every few units), or at the first unit that fails: the units
+    // before it are applied, it and the bytes after it are not, and the
+    // stream is not to be fed again before ResetStream.
+    Result Decode(const std::uint8_t* bytes, std::size_t size, DecoderDocument& document,
+                  const std::string& defaultPath,
+                  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max(),
+                  std::size_t maxUnits = std::numeric_limits<std::size_t>::max());
+
+    // The timer answered empty: a partial unit held cannot be completed, and
+    // the next byte starts a new unit. Returns the bytes dropped.
+    std::size_t Pause();
     // A connection opened: a partial unit held from before is dropped.
-    void ResetStream() { streamCount = 0; }
+    void ResetStream() { m_heldCount = 0; }
+    // Bytes of a unit not yet complete, 0 to 4.
+    std::size_t Held() const { return m_heldCount; }
 
-    std::uint8_t streamBuffer[kBufferSize] = {};
-    std::uint32_t streamCount = 0;
-    bool busy = false;
+private:
+    std::uint8_t m_held[kUnitSize] = {};
+    std::size_t m_heldCount = 0;
 };
 
 }  // namespace vt

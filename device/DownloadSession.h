@@ -1,14 +1,18 @@
-// The connection to the timer as the window program holds it: the link and
-// the decoder that reads it, made with the device to talk to and the folder
-// a download is named into. The application owns the one session and hands
-// it to whoever needs it.
+// A connection to the timer as a program holds it: the reader thread that
+// reads the device and the decoder that turns what it hands over into
+// records, on the owner's thread. The window's download controller and
+// `vtd download` both use it.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
+#include "device/DeviceReader.h"
 #include "device/DownloadDecoder.h"
-#include "device/HidLink.h"
 
 namespace vt {
 
@@ -16,36 +20,93 @@ class DownloadSession {
 public:
     // `defaultFolder` is read at every record a download starts, so it may
     // move (after a save) while the session lives.
-    DownloadSession(HidBackend* backend, const std::string& defaultFolder);
+    explicit DownloadSession(const std::string& defaultFolder);
+    ~DownloadSession();
     DownloadSession(const DownloadSession&) = delete;
     DownloadSession& operator=(const DownloadSession&) = delete;
 
-    // Closes the link first: an open device belongs to the old backend.
-    void SetBackend(HidBackend* backend) { m_link.SetBackend(backend); }
+    // The device to talk to; disconnects first. Null: none.
+    void SetBackend(std::shared_ptr<HidBackend> backend);
+    void SetReaderOptions(const DeviceReader::Options& options) { m_options = options; }
 
-    // Opens the timer; a partial unit held from an earlier connection is
-    // dropped.
-    bool Connect();
-    void Disconnect() { m_link.Close(); }
-    bool IsConnected() const { return m_link.IsOpen(); }
+    enum class State {
+        Closed,
+        Opening,  // the reader is opening the timer
+        Open,
+    };
 
-    // One decoder pass into `document`, reading for at most about
-    // kPassBudget so that the window answers in between; a timer with more to
-    // send is read on at the next pass.
-    static constexpr std::chrono::milliseconds kPassBudget{25};
-    DownloadDecoder::PassResult Pass(DecoderDocument& document)
-    {
-        return m_decoder->Pass(m_link, document, m_defaultFolder, std::chrono::steady_clock::now() + kPassBudget);
-    }
+    // Starts a connection: a reader thread opens the timer, once the reader
+    // of the connection before has let its device go, and reads it. `wake`
+    // runs on the reader's thread whenever news waits for Process; never once
+    // Disconnect or the next Connect has returned.
+    void Connect(DeviceReader::Wake wake);
+    // A connection whose news comes from `source` instead of a reader thread:
+    // tests decide what arrives and when. `source` fills a batch and returns
+    // true, or returns false when nothing waits.
+    void ConnectToSource(std::function<bool(ReaderBatch&)> source);
+    // Lets the timer go at once, even while a request is in flight; nothing
+    // read from now on reaches a document.
+    void Disconnect();
 
-    HidLink& Link() { return m_link; }
-    const HidLink& Link() const { return m_link; }
-    DownloadDecoder& Decoder() { return *m_decoder; }
+    State LinkState() const { return m_state; }
+    bool IsConnected() const { return m_state == State::Open; }
+    // The path of the open device as the backend enumerated it; empty
+    // unless open.
+    const std::string& OpenPath() const { return m_openPath; }
+    // Why the timer could not be read, for the user, when the system cannot
+    // make the requests at all; empty otherwise. Kept until the next Connect.
+    const std::string& Problem() const { return m_problem; }
+    // Whether every reader so far has closed its device.
+    bool Released() const;
+
+    enum class Event {
+        None,
+        Opened,      // the timer is open: "Connected!"
+        NotFound,    // no timer could be opened; closed
+        ReadFailed,  // the timer could not be read (pulled out); closed
+        Corrupted,   // "Data corrupted"; closed
+        BufferFull,  // "Buffer full"; closed
+    };
+    struct Progress {
+        Event event = Event::None;
+        const char* message = nullptr;  // the text shown for Corrupted and BufferFull
+        bool more = false;              // news is left: call again
+        bool data = false;              // stream bytes were taken
+        bool paused = false;            // the timer answered empty
+        std::size_t dropped = 0;        // bytes of units a pause cut short
+    };
+
+    // Decodes what the reader handed over into `document`, until nothing
+    // waits, `deadline` has passed or `maxUnits` units were applied. It
+    // returns at every event, having closed the link already for those that
+    // end the download, so that the caller shows each in turn.
+    Progress Process(DecoderDocument& document,
+                     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max(),
+                     std::size_t maxUnits = std::numeric_limits<std::size_t>::max());
+
+    DownloadDecoder& Decoder() { return m_decoder; }
 
 private:
-    HidLink m_link;
-    std::unique_ptr<DownloadDecoder> m_decoder;  // its buffer is 64 KiB
+    void Close(State state = State::Closed);
+    bool NextBatch();
+
     const std::string& m_defaultFolder;
+    std::shared_ptr<HidBackend> m_backend;
+    DeviceReader::Options m_options;
+    std::unique_ptr<DeviceReader> m_reader;      // the connection's
+    std::unique_ptr<DeviceReader> m_lastReader;  // stopped, perhaps still in a request
+    std::function<bool(ReaderBatch&)> m_source;  // null while closed
+    State m_state = State::Closed;
+    std::string m_openPath;
+    std::string m_problem;
+
+    // The batch being decoded: bytes before m_at are taken, pauses before
+    // m_pause are made.
+    ReaderBatch m_batch;
+    bool m_inBatch = false;
+    std::size_t m_at = 0;
+    std::size_t m_pause = 0;
+    DownloadDecoder m_decoder;
 };
 
 }  // namespace vt

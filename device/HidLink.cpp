@@ -76,8 +76,7 @@ void HidLink::Report(const HidFailure& failure)
     sink(line.c_str());
 }
 
-bool HidLink::Read(std::uint8_t* destination, std::size_t capacity, std::size_t& delivered,
-                   std::chrono::steady_clock::time_point deadline)
+bool HidLink::Read(std::uint8_t* destination, std::size_t capacity, std::size_t& delivered)
 {
     delivered = 0;
     if (!m_device)
@@ -93,10 +92,6 @@ bool HidLink::Read(std::uint8_t* destination, std::size_t capacity, std::size_t&
                 return true;  // the rest of the report waits for the next call
         }
 
-        // Past the deadline the bytes so far go first; the timer keeps the
-        // rest for the next call. Never with nothing: that means "paused".
-        if (delivered > 0 && std::chrono::steady_clock::now() >= deadline)
-            return true;
         m_reportBuffer[0] = kReportId;
         std::memset(m_reportBuffer + 1, 0xFF, kReportBufferSize - 1);
         HidFailure failure;

@@ -1,8 +1,8 @@
-// The one connection to the timer: search, open handle and input-report
-// reader. Only reads; nothing is ever sent to the device.
+// A connection to the timer: search, open handle and input-report reader.
+// Only reads; nothing is ever sent to the device. One thread uses it: the
+// reader's (device/DeviceReader.h).
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,11 +56,9 @@ public:
     const std::string& Problem() const { return m_problem; }
 
     // Copies up to `capacity` stream bytes to `destination`, asking the
-    // device until it has nothing more or, once some bytes arrived, until
-    // `deadline` has passed; `delivered` is always set. False when the device
-    // cannot be read (or the link is closed).
-    bool Read(std::uint8_t* destination, std::size_t capacity, std::size_t& delivered,
-              std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+    // device until it has nothing more; `delivered` is always set. False when
+    // the device cannot be read (or the link is closed).
+    bool Read(std::uint8_t* destination, std::size_t capacity, std::size_t& delivered);
 
     std::uint16_t vendorId = kTimerVendorId;
     std::uint16_t productId = kTimerProductId;

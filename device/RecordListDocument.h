@@ -16,9 +16,6 @@ public:
     std::string PathName() const override { return pathName; }
     void SetPathName(const std::string& path) override { pathName = path; }
     void SetModified() override { modified = true; }
-    // Nobody to tell: whoever runs the passes sees the outcome.
-    void CloseLink() override {}
-    void ReportStreamFailure(const std::string&) override {}
 
     RecordList records;
     std::string pathName;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 #include "device/DownloadStream.h"
@@ -37,8 +38,11 @@ void Fail(HidFailure& failure, int code)
 }  // namespace
 
 // Shared with the handles and the watcher, so that either may outlive the
-// timer object (the process-wide link closes its device last).
+// timer object (a reader thread closes its device last). The handles are
+// used on reader threads while tests steer the timer from theirs: every
+// access holds `mutex`.
 struct SimulatedTimer::State {
+    mutable std::mutex mutex;
     std::vector<SimDevice> devices;  // [0] is the timer
 
     std::vector<std::uint8_t> stream;
@@ -61,6 +65,12 @@ struct SimulatedTimer::State {
 
     std::unique_ptr<Wakeup> wakeup;  // set while a watcher exists
     std::deque<DeviceChange> changes;
+
+    void Rewind()
+    {
+        sent = 0;
+        pausing = false;
+    }
 
     void FindRecords()
     {
@@ -117,12 +127,17 @@ public:
     SimHandle(std::shared_ptr<SimulatedTimer::State> state, std::size_t index)
         : m_state(std::move(state)), m_index(index), m_generation(m_state->devices[index].generation)
     {
-        ++m_state->devices[m_index].openHandles;
+        ++m_state->devices[m_index].openHandles;  // made under the lock, by Open
     }
-    ~SimHandle() override { --m_state->devices[m_index].openHandles; }
+    ~SimHandle() override
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        --m_state->devices[m_index].openHandles;
+    }
 
     bool GetAttributes(HidAttributes& attributes) override
     {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
         const SimDevice& d = Device();
         if (!Alive() || d.flaw == SimulatedTimer::Flaw::NoAttributes)
             return false;
@@ -134,6 +149,7 @@ public:
 
     bool GetCaps(HidCaps& caps) override
     {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
         if (!Alive() || Device().flaw == SimulatedTimer::Flaw::NoCaps)
             return false;
         caps = HidCaps{};
@@ -146,16 +162,23 @@ public:
     bool GetInputReport(std::uint8_t* report, std::size_t length, HidFailure& failure) override
     {
         SimulatedTimer::State& s = *m_state;
-        ++s.requests;
+        std::chrono::microseconds latency;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            ++s.requests;
+            latency = s.latency;
+        }
         // A real timer's request is a USB control transfer that takes its
         // time: slept, and the last moment waited out, since a sleep
-        // overshoots by more than a real transfer would.
-        if (s.latency.count() > 0) {
-            const auto done = std::chrono::steady_clock::now() + s.latency;
+        // overshoots by more than a real transfer would. The timer can be
+        // steered meanwhile, as a real one can be pulled out.
+        if (latency.count() > 0) {
+            const auto done = std::chrono::steady_clock::now() + latency;
             std::this_thread::sleep_until(done - std::chrono::microseconds(200));
             while (std::chrono::steady_clock::now() < done) {
             }
         }
+        std::lock_guard<std::mutex> lock(s.mutex);
         if (!Alive()) {
             Fail(failure, ENODEV);
             return false;
@@ -214,19 +237,26 @@ class SimWatcher final : public DeviceWatcher {
 public:
     explicit SimWatcher(std::shared_ptr<SimulatedTimer::State> state) : m_state(std::move(state))
     {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->changes.clear();
         m_state->wakeup = std::make_unique<Wakeup>();
     }
     ~SimWatcher() override
     {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->wakeup.reset();
         m_state->changes.clear();
     }
 
-    int FileDescriptor() const override { return m_state->wakeup->FileDescriptor(); }
+    int FileDescriptor() const override
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->wakeup->FileDescriptor();
+    }
 
     void Drain(std::vector<DeviceChange>& changes) override
     {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->wakeup->Clear();
         changes.assign(std::make_move_iterator(m_state->changes.begin()),
                        std::make_move_iterator(m_state->changes.end()));
@@ -252,6 +282,7 @@ SimulatedTimer::~SimulatedTimer() = default;
 
 std::vector<std::string> SimulatedTimer::Enumerate()
 {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     std::vector<std::string> paths;
     for (std::size_t i = 1; i < m_state->devices.size(); ++i)
         if (m_state->devices[i].present)
@@ -263,6 +294,7 @@ std::vector<std::string> SimulatedTimer::Enumerate()
 
 std::unique_ptr<HidDevice> SimulatedTimer::Open(const std::string& path)
 {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     for (std::size_t i = 0; i < m_state->devices.size(); ++i) {
         const SimDevice& d = m_state->devices[i];
         if (d.path == path && d.present && d.flaw != Flaw::RefusesOpen)
@@ -273,28 +305,39 @@ std::unique_ptr<HidDevice> SimulatedTimer::Open(const std::string& path)
 
 void SimulatedTimer::SetStream(std::vector<std::uint8_t> bytes)
 {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->stream = std::move(bytes);
     m_state->FindRecords();
-    Rewind();
+    m_state->Rewind();
 }
 
 void SimulatedTimer::AppendStream(const std::vector<std::uint8_t>& bytes)
 {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->stream.insert(m_state->stream.end(), bytes.begin(), bytes.end());
     m_state->FindRecords();
 }
 
 void SimulatedTimer::Rewind()
 {
-    m_state->sent = 0;
-    m_state->pausing = false;
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->Rewind();
 }
 
-std::size_t SimulatedTimer::Sent() const { return m_state->sent; }
-std::size_t SimulatedTimer::Remaining() const { return m_state->stream.size() - m_state->sent; }
+std::size_t SimulatedTimer::Sent() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->sent;
+}
+std::size_t SimulatedTimer::Remaining() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->stream.size() - m_state->sent;
+}
 
 void SimulatedTimer::PlugIn()
 {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     SimDevice& timer = m_state->devices[0];
     if (timer.present)
         return;
@@ -304,6 +347,7 @@ void SimulatedTimer::PlugIn()
 
 void SimulatedTimer::Unplug()
 {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     SimDevice& timer = m_state->devices[0];
     if (!timer.present)
         return;
@@ -312,36 +356,60 @@ void SimulatedTimer::Unplug()
     m_state->Raise(kDeviceRemoveComplete, timer);
 }
 
-bool SimulatedTimer::PluggedIn() const { return m_state->devices[0].present; }
+bool SimulatedTimer::PluggedIn() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->devices[0].present;
+}
 
 void SimulatedTimer::SetReportSize(std::size_t count)
 {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->reportSize = std::clamp<std::size_t>(count, 1, HidLink::kMaxReportCount);
 }
 
 void SimulatedTimer::FailRequests(std::size_t count, bool withData)
 {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->failCount = count;
     m_state->failWithData = withData;
 }
 
-void SimulatedTimer::SetNextCount(std::uint8_t count) { m_state->nextCount = count; }
+void SimulatedTimer::SetNextCount(std::uint8_t count)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->nextCount = count;
+}
 
-void SimulatedTimer::SetLatency(std::chrono::microseconds latency) { m_state->latency = latency; }
+void SimulatedTimer::SetLatency(std::chrono::microseconds latency)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->latency = latency;
+}
 
 void SimulatedTimer::SetPace(std::chrono::milliseconds pace)
 {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->pace = pace;
     m_state->pausing = false;
 }
 
-void SimulatedTimer::SetClock(Clock clock) { m_state->clock = clock; }
+void SimulatedTimer::SetClock(Clock clock)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->clock = clock;
+}
 
-void SimulatedTimer::SetKernelRelease(std::string release) { m_state->kernelRelease = std::move(release); }
+void SimulatedTimer::SetKernelRelease(std::string release)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->kernelRelease = std::move(release);
+}
 
 std::size_t SimulatedTimer::AddDevice(std::uint16_t vendorId, std::uint16_t productId, Flaw flaw,
                                       std::uint16_t usagePage, std::uint16_t usage)
 {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     SimDevice d;
     d.path = "sim:device" + std::to_string(m_state->devices.size());
     d.vendorId = vendorId;
@@ -356,6 +424,7 @@ std::size_t SimulatedTimer::AddDevice(std::uint16_t vendorId, std::uint16_t prod
 
 void SimulatedTimer::RemoveDevice(std::size_t id)
 {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     if (id == 0 || id >= m_state->devices.size() || !m_state->devices[id].present)
         return;
     SimDevice& d = m_state->devices[id];
@@ -366,13 +435,19 @@ void SimulatedTimer::RemoveDevice(std::size_t id)
 
 std::string SimulatedTimer::DevicePath(std::size_t id) const
 {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     return id < m_state->devices.size() ? m_state->devices[id].path : std::string();
 }
 
-std::size_t SimulatedTimer::Requests() const { return m_state->requests; }
+std::size_t SimulatedTimer::Requests() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->requests;
+}
 
 int SimulatedTimer::OpenHandles(const std::string& path) const
 {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
     int n = 0;
     for (const SimDevice& d : m_state->devices)
         if (d.path == path)

@@ -6,8 +6,6 @@
 #include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/choice.h>
-#include <wx/evtloop.h>
-#include <wx/evtloopsrc.h>
 #include <wx/cmndata.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -16,7 +14,6 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
-#include <wx/time.h>
 #include <wx/xrc/xmlres.h>
 
 #include "data/FileSystem.h"
@@ -32,53 +29,11 @@
 
 namespace {
 
-constexpr int kPollTimerId = 0;
-constexpr int kPollPeriodMs = 1;
-// After a pass that brought data, and after one that found the timer with
-// nothing to send.
-constexpr int kStreamPollPeriodMs = 2;
-constexpr int kIdlePollPeriodMs = 5;
-// The least time between two drawings of the lap chart while a download
-// comes in.
-constexpr long kChartRedrawMs = 100;
-
-// The form's size in dialog units, and the margin the frame keeps right of
-// the lap list and below the last field, in pixels.
-const wxSize kFormSize(306, 216);
-constexpr int kFitMargin = 20;
-// The lap chart's height when it is first shown and its least, in dialog
-// units.
-constexpr int kChartHeight = 120;
-constexpr int kMinChartHeight = 60;
-
 struct Column {
     const char* heading;
     int width;
 };
 const Column kColumns[] = {{"Lap #", 50}, {"Lap Time", 114}, {"Split Time", 114}, {"Speed", 114}};
-
-#ifndef __WXMSW__
-// Hands the device watcher's news to the view when its descriptor is readable.
-// (Windows has no descriptors to watch: CVT4410View_win.cpp.)
-class DeviceChangeHandler : public wxEventLoopSourceHandler {
-public:
-    DeviceChangeHandler(CVT4410View& view, vt::DeviceWatcher& watcher) : m_view(view), m_watcher(watcher) {}
-
-    void OnReadWaiting() override
-    {
-        std::vector<vt::DeviceChange> changes;
-        m_watcher.Drain(changes);
-        for (const vt::DeviceChange& change : changes)
-            m_view.OnDeviceChange(change);
-    }
-    void OnWriteWaiting() override {}
-    void OnExceptionWaiting() override {}
-
-private:
-    CVT4410View& m_view;
-    vt::DeviceWatcher& m_watcher;
-};
-#endif
 
 }  // namespace
 
@@ -88,13 +43,10 @@ wxIMPLEMENT_CLASS(CVT4410View, wxView);
 wxBEGIN_EVENT_TABLE(CVT4410View, wxView)
     EVT_MENU(wxID_PRINT, CVT4410View::OnFilePrint)
     EVT_CHOICE(XRCID("IDC_RECORD"), CVT4410View::OnSelchangeRecord)
-    EVT_TIMER(wxID_ANY, CVT4410View::OnTimer)
     EVT_UPDATE_UI(XRCID("ID_EXPORT_TEXT"), CVT4410View::OnUpdateExportText)
     EVT_MENU(XRCID("ID_EXPORT_TEXT"), CVT4410View::OnExportText)
     EVT_MENU(XRCID("IDC_DELETE_RECORD"), CVT4410View::OnDeleteRecord)
     EVT_BUTTON(XRCID("IDC_DELETE_RECORD"), CVT4410View::OnDeleteRecord)
-    EVT_MENU(XRCID("ID_VIEW_CHART"), CVT4410View::OnViewChart)
-    EVT_UPDATE_UI(XRCID("ID_VIEW_CHART"), CVT4410View::OnUpdateViewChart)
     EVT_MENU(XRCID("ID_COPY_CHART"), CVT4410View::OnCopyChart)
     EVT_UPDATE_UI(XRCID("ID_COPY_CHART"), CVT4410View::OnUpdateCopyChart)
 wxEND_EVENT_TABLE()
@@ -111,34 +63,26 @@ void SetFieldText(wxTextCtrl* field, const wxString& text)
 
 }  // namespace
 
-CVT4410View::CVT4410View(vt::DownloadSession& session, const std::string& defaultFolder,
-                         wxPageSetupDialogData& pageSetup, bool& showChart)
-    : m_session(session),
-      m_defaultFolder(defaultFolder),
-      m_pageSetup(pageSetup),
-      m_showChart(showChart),
-      m_pollTimer(this, kPollTimerId)
+CVT4410View::CVT4410View(const std::string& defaultFolder, wxPageSetupDialogData& pageSetup)
+    : m_defaultFolder(defaultFolder), m_pageSetup(pageSetup)
 {
 }
 
-CVT4410View::~CVT4410View()
-{
-    StopPolling();
-    StopWatchingDevices();
-}
+CVT4410View::~CVT4410View() = default;
 
 CRecordDocument* CVT4410View::Doc() const { return static_cast<CRecordDocument*>(GetDocument()); }
 
-bool CVT4410View::CreateForm(wxFrame* frame)
+bool CVT4410View::CreateForm(wxFrame* frame, bool showChart)
 {
     m_frame = frame;
+    m_chartShown = showChart;
     SetFrame(frame);
     m_form = wxXmlResource::Get()->LoadPanel(frame, "IDD_VT4410_FORM");
     if (m_form == nullptr)
         return false;
     m_form->Bind(wxEVT_DESTROY, &CVT4410View::OnDestroy, this);
     lapChart = new CLapChartCtrl(frame);
-    lapChart->Show(m_showChart);
+    lapChart->Show(m_chartShown);
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(m_form, 0);
     column->Add(lapChart, 1, wxEXPAND);
@@ -175,75 +119,34 @@ void CVT4410View::OnInitialUpdate()
             lapList->AppendColumn(c.heading, wxLIST_FORMAT_CENTRE, c.width);
     }
     OnUpdate(nullptr, nullptr);
-    FitFrameToForm();
-    // The Record box is the form's first stop, and the lap list while the
-    // box is empty and takes no focus: the read-only fields would otherwise
-    // take it and show a caret.
-    m_form->CallAfter([box = recordBox, list = lapList] {
-        if (box->GetCount() > 0)
-            box->SetFocus();
-        else
-            list->SetFocus();
-    });
+    FocusForm();
     // The list scrolls right only once it has been laid out in its new size.
     lapList->CallAfter([list = lapList] {
         const long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
         if (row >= 0)
             list->EnsureVisible(row);
     });
-
-    WatchDevices();
-    ConnectDevice();
 }
 
-void CVT4410View::FitFrameToForm()
+void CVT4410View::FocusForm()
 {
-    // The frame's inside is the form: its size in dialog units, and at least
-    // enough to show the lap list and the last field with a margin, however
-    // tall the toolkit draws its controls. The chart, when shown, lies
-    // below it and takes whatever the window gives it beyond that.
-    wxSize client = m_form->ConvertDialogToPixels(kFormSize);
-    const wxRect list = lapList->GetRect();
-    const wxRect field = fastestSpeedBox->GetRect();
-    client.x = std::max(client.x, list.GetRight() + 1 + kFitMargin);
-    client.y = std::max(client.y, field.GetBottom() + 1 + kFitMargin);
-    m_form->SetMinSize(client);
-    m_form->SetSize(client);
-
-    const wxSize before = m_frame->GetClientSize();
-    const bool wasResizable = m_frame->GetMaxClientSize() != m_frame->GetMinClientSize();
-    wxSize least = client, wanted = client;
-    if (m_showChart) {
-        least.y += m_form->ConvertDialogToPixels(wxSize(0, kMinChartHeight)).y;
-        wanted.y += m_form->ConvertDialogToPixels(wxSize(0, kChartHeight)).y;
-        // A size the user gave the window stays.
-        if (wasResizable && before.x >= least.x && before.y >= least.y)
-            wanted = before;
-    }
-    lapChart->Show(m_showChart);
-#ifdef __WXMSW__
-    // Windows draws a sizing border only on a window that can be resized.
-    // (GTK keeps the window as it was made, and the limits below hold it.)
-    long style = m_frame->GetWindowStyleFlag();
-    style = m_showChart ? style | wxRESIZE_BORDER : style & ~wxRESIZE_BORDER;
-    if (style != m_frame->GetWindowStyleFlag())
-        m_frame->SetWindowStyleFlag(style);
-#endif
-    // Lowest first, so that neither limit refuses the other.
-    m_frame->SetMinClientSize(wxSize(-1, -1));
-    m_frame->SetMaxClientSize(m_showChart ? wxSize(-1, -1) : least);
-    m_frame->SetMinClientSize(least);
-    if (m_frame->GetClientSize() != wanted)
-        m_frame->SetClientSize(wanted);
-    m_frame->Layout();
+    // The read-only fields would otherwise take the keyboard and show a
+    // caret: the toolkit gives it to the first control that takes it. Later,
+    // so that the window is shown and laid out first.
+    m_form->CallAfter([box = recordBox, list = lapList] {
+        if (box->GetCount() > 0)
+            box->SetFocus();
+        else
+            list->SetFocus();
+    });
 }
 
 void CVT4410View::ShowChart(bool show)
 {
-    if (show == m_showChart || m_form == nullptr)
+    if (show == m_chartShown || m_form == nullptr)
         return;
-    m_showChart = show;
-    FitFrameToForm();
+    m_chartShown = show;
+    lapChart->Show(show);
     if (show)
         ShowChartOf(m_shownRecord);
 }
@@ -258,25 +161,27 @@ void CVT4410View::ShowChartOf(long record)
 
 void CVT4410View::ChartChanged()
 {
-    if (m_inPass)
+    if (m_inNews)
         m_chartPending = true;
     else if (lapChart != nullptr)
         lapChart->RecordChanged();
 }
 
-void CVT4410View::ShowPendingChart(bool now)
+void CVT4410View::DrawPendingChart()
 {
-    // While a download streams, the chart is drawn anew a few times a
-    // second rather than after every pass: it is the window's largest
-    // drawing, and the lap list already shows each entry as it comes.
-    if (!m_chartPending || lapChart == nullptr)
+    if (!m_chartPending)
         return;
-    const wxLongLong time = wxGetLocalTimeMillis();
-    if (!now && time - m_chartShownAt < kChartRedrawMs)
-        return;
-    lapChart->RecordChanged();
     m_chartPending = false;
-    m_chartShownAt = time;
+    if (lapChart != nullptr)
+        lapChart->RecordChanged();
+}
+
+void CVT4410View::BeginNews() { m_inNews = true; }
+
+void CVT4410View::EndNews()
+{
+    m_inNews = false;
+    ShowPendingRow();
 }
 
 bool CVT4410View::CopyChart()
@@ -290,21 +195,13 @@ bool CVT4410View::CopyChart()
     return wxTheClipboard->SetData(new wxBitmapDataObject(picture));
 }
 
-void CVT4410View::OnViewChart(wxCommandEvent&) { ShowChart(!m_showChart); }
-
-void CVT4410View::OnUpdateViewChart(wxUpdateUIEvent& event)
-{
-    event.Enable(m_form != nullptr);
-    event.Check(m_showChart);
-}
-
 void CVT4410View::OnCopyChart(wxCommandEvent&)
 {
     if (!CopyChart())
         CMessageBox(m_form, res::kCannotCopyChart, res::kWindowTitle, wxOK | wxICON_WARNING).ShowModal();
 }
 
-void CVT4410View::OnUpdateCopyChart(wxUpdateUIEvent& event) { event.Enable(m_showChart && m_shownRecord >= 0); }
+void CVT4410View::OnUpdateCopyChart(wxUpdateUIEvent& event) { event.Enable(m_chartShown && m_shownRecord >= 0); }
 
 void CVT4410View::OnUpdate(wxView*, wxObject* hint)
 {
@@ -324,9 +221,6 @@ void CVT4410View::OnUpdate(wxView*, wxObject* hint)
         break;
     case CRecordHint::Kind::RecordDeleted:
         RemoveRecord(change->index);
-        break;
-    case CRecordHint::Kind::LinkToClose:
-        DisconnectDevice();
         break;
     case CRecordHint::Kind::StreamFailed:
         ShowMessage(change->text);
@@ -440,7 +334,7 @@ void CVT4410View::AddLapEntry(const vt::LapEntry& entry)
     if (row < 0)
         return;
     m_pendingRow = row;
-    if (!m_inPass)
+    if (!m_inNews)
         ShowPendingRow();
 }
 
@@ -453,7 +347,6 @@ void CVT4410View::ClearLapList()
 
 void CVT4410View::ShowPendingRow()
 {
-    ShowPendingChart(!m_polling);
     if (m_pendingRow < 0 || lapList == nullptr)
         return;
     lapList->ShowRows(m_pendingRow);
@@ -514,95 +407,9 @@ void CVT4410View::RemoveRecord(std::size_t index)
         ClearForm();
 }
 
-bool CVT4410View::ConnectDevice()
-{
-    if (!m_session.Connect()) {
-        // Opening closes first, so a link that was open is closed now: the
-        // timer and the status must say so.
-        if (IsPolling()) {
-            StopPolling();
-            ShowConnectionStatus();
-        }
-        return false;
-    }
-    ShowConnectionStatus();
-    if (!m_frame->IsShown() || m_frame->IsIconized()) {
-        m_frame->Show();
-        m_frame->Iconize(false);
-    }
-    m_frame->Raise();
-    StartPolling();
-    return true;
-}
-
-void CVT4410View::DisconnectDevice()
-{
-    StopPolling();
-    ShowPendingChart(true);
-    m_session.Disconnect();
-    if (m_frame != nullptr) {
-        ShowConnectionStatus();
-        // A system that cannot read the timer at all says why, not just
-        // "Disconnected!".
-        if (const std::string& problem = m_session.Link().Problem(); !problem.empty())
-            m_frame->SetStatusText(FromUtf8(problem), 0);
-    }
-}
-
-void CVT4410View::ShowConnectionStatus()
-{
-    if (m_frame != nullptr && m_frame->GetStatusBar() != nullptr)
-        m_frame->SetStatusText(IsConnected() ? res::IDS_CONNECTED : res::AFX_IDS_IDLEMESSAGE, 0);
-}
-
-bool CVT4410View::OnDeviceChange(const vt::DeviceChange& change)
-{
-    switch (vt::ActionFor(change, m_session.Link().OpenPath())) {
-    case vt::DeviceAction::Connect:
-        ConnectDevice();
-        break;
-    case vt::DeviceAction::Disconnect:
-        DisconnectDevice();
-        break;
-    case vt::DeviceAction::None:
-        break;
-    }
-    return true;
-}
-
-void CVT4410View::SetDeviceWatcher(vt::DeviceWatcher* watcher)
-{
-    StopWatchingDevices();
-    m_watcher = watcher;
-    if (m_form != nullptr && lapList != nullptr)
-        WatchDevices();
-}
-
-#ifndef __WXMSW__
-void CVT4410View::WatchDevices()
-{
-    if (deviceNotify != nullptr)
-        return;
-    if (m_watcher == nullptr || m_watcher->FileDescriptor() < 0)
-        return;
-    m_deviceHandler = std::make_unique<DeviceChangeHandler>(*this, *m_watcher);
-    deviceNotify = wxEventLoopBase::AddSourceForFD(m_watcher->FileDescriptor(), m_deviceHandler.get(),
-                                                   wxEVENT_SOURCE_INPUT);
-}
-
-void CVT4410View::StopWatchingDevices()
-{
-    delete deviceNotify;
-    deviceNotify = nullptr;
-    m_deviceHandler.reset();
-}
-#endif
-
 void CVT4410View::OnDestroy(wxWindowDestroyEvent& event)
 {
     if (event.GetEventObject() == m_form) {
-        StopWatchingDevices();
-        StopPolling();
         m_form = nullptr;
         deleteButton = nullptr;
         stopTimeBox = slowestSpeedBox = fastestTimeBox = fastestSpeedBox = nullptr;
@@ -613,43 +420,6 @@ void CVT4410View::OnDestroy(wxWindowDestroyEvent& event)
         m_frame = nullptr;
     }
     event.Skip();
-}
-
-void CVT4410View::OnTimer(wxTimerEvent& event)
-{
-    if (event.GetId() == kPollTimerId)
-        RunPass();
-    event.Skip();
-}
-
-void CVT4410View::RunPass()
-{
-    // The pass hands what it decodes to the document, which tells this
-    // view; the lap list and the chart catch up once, at the pass's end.
-    m_inPass = true;
-    const auto result = m_session.Pass(*Doc());
-    m_inPass = false;
-    ShowPendingRow();
-    if (!m_polling || m_form == nullptr)
-        return;  // the pass closed the link
-    // The next tick is counted from the end of this pass. A periodic tick
-    // would be due again whenever a pass ends, and GTK serves a due timer
-    // before it draws: the window would show nothing while the timer is
-    // connected. The pause lets the window draw what came.
-    m_pollTimer.StartOnce(result == vt::DownloadDecoder::PassResult::Decoded ? kStreamPollPeriodMs
-                                                                              : kIdlePollPeriodMs);
-}
-
-void CVT4410View::StartPolling()
-{
-    m_polling = true;
-    m_pollTimer.StartOnce(kPollPeriodMs);
-}
-
-void CVT4410View::StopPolling()
-{
-    m_polling = false;
-    m_pollTimer.Stop();
 }
 
 void CVT4410View::ShowAddedRecord(std::size_t index)
@@ -669,8 +439,9 @@ void CVT4410View::ShowAddedRecord(std::size_t index)
 
 void CVT4410View::ShowMessage(const std::string& text)
 {
-    ShowPendingRow();  // what arrived is on screen while the box waits
-    ShowPendingChart(true);
+    // What arrived is on screen while the box waits.
+    ShowPendingRow();
+    DrawPendingChart();
     CMessageBox box(m_form, FromUtf8(text), res::kDownloadCaption, wxOK | wxICON_WARNING);
     box.ShowModal();
 }

@@ -1,7 +1,7 @@
-// The record view: form 101 inside the main window. It draws its document's
-// records, one at a time, from the document alone; deletes records, exports
-// the report, and hosts the device link's notices and the poll timer whose
-// ticks run the download session's passes into the document.
+// The record view: form 101 inside the main window, with the lap chart
+// below it. It draws its document's records, one at a time, from the
+// document alone, and forwards the user's commands (choose, delete, export)
+// to the document. A download's news comes as the document's update hints.
 #pragma once
 
 #include <cstddef>
@@ -9,42 +9,30 @@
 #include <string>
 
 #include <wx/docview.h>
-#include <wx/longlong.h>
-#include <wx/timer.h>
 
-#include "device/DeviceWatcher.h"
-#include "device/DownloadSession.h"
 #include "view/LapChartCtrl.h"
 #include "view/LapListCtrl.h"
 #include "view/LapListRules.h"
 
 class wxButton;
 class wxChoice;
-class wxEventLoopSource;
-class wxEventLoopSourceHandler;
-
 class wxFrame;
 class wxPageSetupDialogData;
 class wxPanel;
 class wxTextCtrl;
 class CRecordDocument;
-#ifdef __WXMSW__
-namespace vt { class ViewDeviceHook; }
-#endif
 
 class CVT4410View : public wxView {
 public:
     // What the view works with, handed over by whoever puts the program
-    // together: the connection, the folder the export dialog opens in (it
-    // moves after saves), the page set-up of the printed pages, and the
-    // setting that shows or hides the lap chart.
-    CVT4410View(vt::DownloadSession& session, const std::string& defaultFolder, wxPageSetupDialogData& pageSetup,
-                bool& showChart);
+    // together: the folder the export dialog opens in (it moves after
+    // saves) and the page set-up of the printed pages.
+    CVT4410View(const std::string& defaultFolder, wxPageSetupDialogData& pageSetup);
     ~CVT4410View() override;
 
-    // Builds the form and the lap chart below it inside the frame; false
-    // when the template is missing.
-    bool CreateForm(wxFrame* frame);
+    // Builds the form and the lap chart below it inside the frame, the
+    // chart shown or not; false when the template is missing.
+    bool CreateForm(wxFrame* frame, bool showChart);
     wxPanel* GetForm() const { return m_form; }
 
     void OnDraw(wxDC*) override {}
@@ -61,18 +49,14 @@ public:
     void RefreshRecords();
     void ShowSelectedRecord();
 
-    // The device link.
-    bool ConnectDevice();
-    void DisconnectDevice();
-    bool IsConnected() const { return m_session.IsConnected(); }
-    bool OnDeviceChange(const vt::DeviceChange& change);
-    // Follows `watcher`'s plug-in and pull-out notices from now on (null:
-    // none); the form's first initial update starts the watch.
-    void SetDeviceWatcher(vt::DeviceWatcher* watcher);
-    void StopWatchingDevices();
-    bool IsPolling() const { return m_polling; }
-    // The status bar's idle text: "Connected!" while the link is open.
-    void ShowConnectionStatus();
+    // A download's news comes in slices: between these the lap list and the
+    // chart only collect what changed, and the list shows it at the end.
+    void BeginNews();
+    void EndNews();
+    // Whether the chart's record changed since it was last drawn; the
+    // download decides when it is drawn again.
+    bool ChartPending() const { return m_chartPending; }
+    void DrawPendingChart();
 
     // The form's controls, bound at the first initial update.
     wxButton* deleteButton = nullptr;
@@ -87,17 +71,15 @@ public:
     CLapListCtrl* lapList = nullptr;
     CLapChartCtrl* lapChart = nullptr;
 
-    // Shows or hides the lap chart; the window grows or shrinks by it and
-    // can be resized only while it is shown.
+    // Shows or hides the lap chart (the frame fits itself around it).
     void ShowChart(bool show);
-    bool IsChartShown() const { return m_showChart; }
+    bool IsChartShown() const { return m_chartShown; }
     // The chart, as a picture, on the clipboard; false when it cannot be put there.
     bool CopyChart();
 
 private:
     CRecordDocument* Doc() const;
     void DoDataExchange();
-    void WatchDevices();
     // What a download's hints change in the form.
     void ShowAddedRecord(std::size_t index);
     void AddLapEntry(const vt::LapEntry& entry);
@@ -106,68 +88,43 @@ private:
     // An empty lap list: its rows, its rule's memory and what was pending.
     void ClearLapList();
     // Brings the lap list's control up to its rows and selects the last row
-    // written; during a pass only once, at its end.
+    // written; during a slice of news only once, at its end.
     void ShowPendingRow();
     void RemoveRecord(std::size_t index);
     void ShowMessage(const std::string& text);
-    void FitFrameToForm();
     // The chart follows the record the form shows (-1: none).
     void ShowChartOf(long record);
-    // The chart's record changed: drawn now, or at the pass's end.
+    // The chart's record changed: drawn now, or when the download says.
     void ChartChanged();
-    // Draws the chart's news of the passes so far: at once when `now`, else
-    // once enough time has passed since it was last drawn.
-    void ShowPendingChart(bool now);
     void ClearForm();
     void SelectRow(long row);
+    // The keyboard's place on the form: the Record box, or the lap list
+    // while the box is empty. Never a read-only field.
+    void FocusForm();
 
     void OnFilePrint(wxCommandEvent& event);
     void OnSelchangeRecord(wxCommandEvent& event);
-    void OnTimer(wxTimerEvent& event);
-    // One pass of the download session into the document.
-    void RunPass();
-    void StartPolling();
-    void StopPolling();
     void OnUpdateExportText(wxUpdateUIEvent& event);
     void OnExportText(wxCommandEvent& event);
     void OnDeleteRecord(wxCommandEvent& event);
     void OnDestroy(wxWindowDestroyEvent& event);
-    void OnViewChart(wxCommandEvent& event);
-    void OnUpdateViewChart(wxUpdateUIEvent& event);
     void OnCopyChart(wxCommandEvent& event);
     void OnUpdateCopyChart(wxUpdateUIEvent& event);
 
-    vt::DownloadSession& m_session;
     const std::string& m_defaultFolder;
     wxPageSetupDialogData& m_pageSetup;
-    bool& m_showChart;
-    vt::DeviceWatcher* m_watcher = nullptr;
+    bool m_chartShown = true;
     wxFrame* m_frame = nullptr;
     wxPanel* m_form = nullptr;
-    wxTimer m_pollTimer;
     // The rows of the lap list so far, so that a new entry never has to be
     // read back out of the widget.
     vt::LapListRows m_rows;
-    bool m_inPass = false;
-    bool m_polling = false;  // while the link is open; the timer is re-armed after each pass
+    bool m_inNews = false;
     // The record whose rows the lap list shows (-1: none), kept here rather
     // than asked of the Record box for every entry of a download.
     long m_shownRecord = -1;
     long m_pendingRow = -1;
-    bool m_chartPending = false;  // the shown record changed during a pass
-    wxLongLong m_chartShownAt = 0;
-#ifdef __WXMSW__
-    // The form's window registered for device notices, or polling the
-    // simulated timer's watcher (CVT4410View_win.cpp); null while none.
-    struct DeviceHookDeleter {
-        void operator()(vt::ViewDeviceHook* hook) const;
-    };
-    std::unique_ptr<vt::ViewDeviceHook, DeviceHookDeleter> m_deviceHook;
-#else
-    // The watch on the device watcher's descriptor (null while none).
-    wxEventLoopSource* deviceNotify = nullptr;
-    std::unique_ptr<wxEventLoopSourceHandler> m_deviceHandler;
-#endif
+    bool m_chartPending = false;  // the shown record changed during news
 
     wxDECLARE_CLASS(CVT4410View);
     wxDECLARE_EVENT_TABLE();

@@ -1,6 +1,6 @@
 // What the record view knows of its document: the records to draw, the
 // path they belong to, the one change the view asks for (deleting a run),
-// and the side a download pass writes to. The document tells its views what
+// and the side a download writes to. The document tells its views what
 // changed through update hints.
 #pragma once
 
@@ -30,8 +30,7 @@ public:
         RecordAdded,    // run `index` was appended (a download)
         EntryAdded,     // run `index` got one more entry at its end
         RecordDeleted,  // run `index` is gone
-        LinkToClose,    // the download cannot go on: the timer must be let go
-        StreamFailed,   // after LinkToClose: `text` says why, for the user
+        StreamFailed,   // the download ended, the timer let go: `text` says why, for the user
     };
 
     CRecordHint(Kind kind, std::size_t index = 0, std::string text = {})

@@ -1,5 +1,5 @@
 // The windowed program's Windows half that needs no toolkit: the single
-// instance across processes, the record view's device notices on a window,
+// instance across processes, the device notices on a window,
 // and the resources built into the program. The test program carries
 // VT4410.rc, so its own resources and manifest are the program's.
 #include <gtest/gtest.h>
@@ -17,10 +17,10 @@
 
 #include "app/CommandLine_win.h"
 #include "app/SingleInstance_win.h"
-#include "view/WindowHook_win.h"
+#include "app/WindowHook_win.h"
 #include "device/DeviceWatcher.h"
 #include "device/SimulatedTimer.h"
-#include "view/ViewDeviceHook_win.h"
+#include "app/DeviceHook_win.h"
 
 namespace vt {
 namespace {
@@ -283,14 +283,14 @@ std::vector<std::uint64_t> InterfaceData(const std::wstring& name)
     return storage;
 }
 
-TEST(ViewDeviceHook, DeviceChangeMessagesReachTheViewAndAreAnsweredTrue)
+TEST(DeviceHook, DeviceChangeMessagesReachTheHandlerAndAreAnsweredTrue)
 {
     TestWindow view;
     std::vector<DeviceAction> actions;
     {
         // The link has the timer open, as the enumeration spells it.
         const std::string open = "\\\\?\\hid#vid_258a&pid_0003#7&1";
-        ViewDeviceHook hook(view.Get(), nullptr,
+        DeviceHook hook(view.Get(), nullptr,
                             [&](const DeviceChange& change) { actions.push_back(ActionFor(change, open)); });
         EXPECT_NE(hook.Registration(), nullptr);
         EXPECT_FALSE(hook.Polling());
@@ -325,7 +325,7 @@ TEST(ViewDeviceHook, DeviceChangeMessagesReachTheViewAndAreAnsweredTrue)
     EXPECT_TRUE(actions.empty());
 }
 
-TEST(ViewDeviceHook, TheSimulatedTimersChangesArePolledOnTheWindow)
+TEST(DeviceHook, TheSimulatedTimersChangesArePolledOnTheWindow)
 {
     TestWindow view;
     SimulatedTimer sim;
@@ -333,7 +333,7 @@ TEST(ViewDeviceHook, TheSimulatedTimersChangesArePolledOnTheWindow)
     std::vector<DeviceAction> actions;
     auto record = [&](const DeviceChange& change) { actions.push_back(ActionFor(change, SimulatedTimer::kTimerPath)); };
     {
-        ViewDeviceHook hook(view.Get(), watcher.get(), record);
+        DeviceHook hook(view.Get(), watcher.get(), record);
         EXPECT_EQ(hook.Registration(), nullptr);  // the system's notices are not followed then
         EXPECT_TRUE(hook.Polling());
 
@@ -351,23 +351,23 @@ TEST(ViewDeviceHook, TheSimulatedTimersChangesArePolledOnTheWindow)
     }
     // Ended: the window timer is gone with it.
     sim.Unplug();
-    Pump(5 * ViewDeviceHook::kWatchPeriodMs);
+    Pump(5 * DeviceHook::kWatchPeriodMs);
     EXPECT_EQ(actions.size(), 2u);
 }
 
-TEST(ViewDeviceHook, TheViewsWindowMayGoFirst)
+TEST(DeviceHook, TheWindowMayGoFirst)
 {
     TestWindow view;
     SimulatedTimer sim;
     const auto watcher = sim.MakeWatcher();
-    ViewDeviceHook polled(view.Get(), watcher.get(), [](const DeviceChange&) { ADD_FAILURE() << "polled after its window"; });
+    DeviceHook polled(view.Get(), watcher.get(), [](const DeviceChange&) { ADD_FAILURE() << "polled after its window"; });
     TestWindow other;
-    ViewDeviceHook registered(other.Get(), nullptr, {});
+    DeviceHook registered(other.Get(), nullptr, {});
     ASSERT_NE(registered.Registration(), nullptr);
     view.Destroy();
     other.Destroy();
     sim.Unplug();
-    Pump(3 * ViewDeviceHook::kWatchPeriodMs);
+    Pump(3 * DeviceHook::kWatchPeriodMs);
     std::vector<DeviceChange> changes;
     watcher->Drain(changes);
     EXPECT_EQ(changes.size(), 1u);  // still waiting: nothing polled for a window that is gone

@@ -12,7 +12,7 @@ if(WIN32)
 
   set(vt_shell_win_sources
     ${PROJECT_SOURCE_DIR}/app/SingleInstance_win.cpp
-    ${PROJECT_SOURCE_DIR}/view/WindowHook_win.cpp)
+    ${PROJECT_SOURCE_DIR}/app/WindowHook_win.cpp)
 
   # A later start of the program, for the single-instance checks.
   add_executable(instance_probe ${CMAKE_CURRENT_LIST_DIR}/instance_probe.cpp ${vt_shell_win_sources})
@@ -27,7 +27,7 @@ if(WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/WinShell_test.cpp
     ${vt_shell_win_sources}
     ${PROJECT_SOURCE_DIR}/app/CommandLine_win.cpp
-    ${PROJECT_SOURCE_DIR}/view/ViewDeviceHook_win.cpp
+    ${PROJECT_SOURCE_DIR}/app/DeviceHook_win.cpp
     ${PROJECT_SOURCE_DIR}/resources/VT4410.rc)
   vt_warnings(windows_shell_tests)
   target_include_directories(windows_shell_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)

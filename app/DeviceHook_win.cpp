@@ -1,4 +1,4 @@
-#include "view/ViewDeviceHook_win.h"
+#include "app/DeviceHook_win.h"
 
 #include <windows.h>
 
@@ -9,7 +9,7 @@
 
 namespace vt {
 
-ViewDeviceHook::ViewDeviceHook(void* window, DeviceWatcher* watcher, Handler handler)
+DeviceHook::DeviceHook(void* window, DeviceWatcher* watcher, Handler handler)
     : m_watcher(watcher), m_handler(std::move(handler))
 {
     m_hook = std::make_unique<WindowHook>(
@@ -24,7 +24,7 @@ ViewDeviceHook::ViewDeviceHook(void* window, DeviceWatcher* watcher, Handler han
         m_polling = ::SetTimer(static_cast<HWND>(window), kWatchTimerId, kWatchPeriodMs, nullptr) != 0;
 }
 
-ViewDeviceHook::~ViewDeviceHook()
+DeviceHook::~DeviceHook()
 {
     if (deviceNotify != nullptr) {
         UnregisterHidNotifications(deviceNotify);
@@ -35,7 +35,7 @@ ViewDeviceHook::~ViewDeviceHook()
     m_hook.reset();
 }
 
-bool ViewDeviceHook::OnMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
+bool DeviceHook::OnMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
                                std::intptr_t& result)
 {
     if (message == WM_DEVICECHANGE && m_watcher == nullptr) {

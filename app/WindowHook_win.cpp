@@ -1,6 +1,6 @@
 // A comctl32 subclass rather than a replaced window procedure: it chains
 // with whatever the toolkit installed and can be removed in any order.
-#include "view/WindowHook_win.h"
+#include "app/WindowHook_win.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
-// The record view's device notices on Windows, free of the toolkit.
-// Following the real timer, the view's window is registered for HID
+// The device notices on Windows, free of the toolkit, for the download
+// controller. Following the real timer, the main window is registered for HID
 // device-interface notifications and each WM_DEVICECHANGE it receives goes
 // to the handler (and is answered TRUE). Following a watcher instead (the
 // simulated timer), whose changes cannot be waited on here, a timer of the
@@ -10,27 +10,27 @@
 #include <functional>
 #include <memory>
 
-#include "view/WindowHook_win.h"
+#include "app/WindowHook_win.h"
 #include "device/DeviceWatcher.h"
 
 namespace vt {
 
-class ViewDeviceHook {
+class DeviceHook {
 public:
     using Handler = std::function<void(const DeviceChange&)>;
 
-    // The window timer that drains a watcher. The download's poll timer is
-    // the toolkit's and does not live on this window, so the id is free.
+    // The window timer that drains a watcher. The toolkit's own timers do
+    // not live on this window, so the id is free.
     static constexpr std::uintptr_t kWatchTimerId = 0x5654;
     static constexpr unsigned kWatchPeriodMs = 50;
 
-    // `window` is the view's HWND; `watcher` null means the system's
+    // `window` is the main window's HWND; `watcher` null means the system's
     // notifications. Nothing is followed when the window cannot be hooked.
-    ViewDeviceHook(void* window, DeviceWatcher* watcher, Handler handler);
+    DeviceHook(void* window, DeviceWatcher* watcher, Handler handler);
     // Ends the registration and the timer.
-    ~ViewDeviceHook();
-    ViewDeviceHook(const ViewDeviceHook&) = delete;
-    ViewDeviceHook& operator=(const ViewDeviceHook&) = delete;
+    ~DeviceHook();
+    DeviceHook(const DeviceHook&) = delete;
+    DeviceHook& operator=(const DeviceHook&) = delete;
 
     // The registration handle (an HDEVNOTIFY), null while not registered.
     void* Registration() const { return deviceNotify; }

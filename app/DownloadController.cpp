@@ -1,0 +1,214 @@
+#include "app/DownloadController.h"
+
+#include <wx/app.h>
+#include <wx/evtloopsrc.h>
+
+#ifdef __WXMSW__
+#include "app/DeviceHook_win.h"
+#endif
+#include "app/MainFrame.h"
+#include "app/VT4410Doc.h"
+#include "view/CVT4410View.h"
+#include "view/Utf8.h"
+
+namespace vt {
+
+DownloadController::DownloadController(const std::string& defaultFolder)
+    : m_session(defaultFolder), m_chartTimer(this)
+{
+    Bind(wxEVT_THREAD, &DownloadController::OnNews, this);
+    Bind(wxEVT_TIMER, &DownloadController::OnChartTimer, this);
+    if (wxTheApp != nullptr)
+        wxTheApp->Bind(wxEVT_IDLE, &DownloadController::OnIdle, this);
+}
+
+DownloadController::~DownloadController()
+{
+    Detach();
+    if (wxTheApp != nullptr)
+        wxTheApp->Unbind(wxEVT_IDLE, &DownloadController::OnIdle, this);
+}
+
+void DownloadController::Attach(CVT4410Doc& document, CVT4410View& view, CMainFrame& frame)
+{
+    m_document = &document;
+    m_view = &view;
+    m_frame = &frame;
+}
+
+void DownloadController::Detach()
+{
+    StopWatchingDevices();
+    m_session.Disconnect();
+    m_session.SetBackend(nullptr);
+    m_chartTimer.Stop();
+    m_newsWaiting = false;
+    m_document = nullptr;
+    m_view = nullptr;
+    m_frame = nullptr;
+}
+
+void DownloadController::UseDevice(DeviceSetup setup)
+{
+    const bool wasOpen = m_session.LinkState() != DownloadSession::State::Closed;
+    StopWatchingDevices();
+    m_session.SetBackend(nullptr);  // disconnects
+    if (wasOpen)
+        ShowStatus();
+    m_device = std::move(setup);
+    m_session.SetBackend(m_device.backend);
+    if (m_frame != nullptr)
+        WatchDevices();
+}
+
+void DownloadController::Start(bool bringToFront)
+{
+    if (m_frame == nullptr)
+        return;
+    WatchDevices();
+    Connect(bringToFront);
+}
+
+void DownloadController::Connect(bool bringToFront)
+{
+    m_bringToFront = bringToFront;
+    // Opening closes first: what the last connection left unread is gone,
+    // and the status changes once the reader has an answer.
+    m_session.Connect([this] { wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD)); });
+}
+
+void DownloadController::Disconnect()
+{
+    m_session.Disconnect();
+    DrawChart(true);
+    ShowStatus();
+}
+
+void DownloadController::OnDeviceChange(const DeviceChange& change)
+{
+    switch (ActionFor(change, m_session.OpenPath())) {
+    case DeviceAction::Connect:
+        Connect();
+        break;
+    case DeviceAction::Disconnect:
+        Disconnect();
+        break;
+    case DeviceAction::None:
+        break;
+    }
+}
+
+void DownloadController::OnNews(wxThreadEvent&)
+{
+    // Posting the event woke the toolkit's idle time too: the decoding
+    // happens there, after the window has drawn and answered its keys.
+    m_newsWaiting = true;
+}
+
+void DownloadController::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (!m_newsWaiting || m_busy)
+        return;
+    if (DecodeSlice())
+        event.RequestMore();
+}
+
+bool DownloadController::DecodeSlice()
+{
+    if (m_document == nullptr || m_view == nullptr) {
+        m_newsWaiting = false;
+        return false;
+    }
+    m_busy = true;
+    m_newsWaiting = false;  // news from now on wakes us again
+    const auto deadline = std::chrono::steady_clock::now() + kSliceBudget;
+    bool more = false;
+    m_view->BeginNews();
+    for (;;) {
+        const DownloadSession::Progress p = m_session.Process(*m_document, deadline);
+        more = p.more;
+        if (p.event == DownloadSession::Event::None)
+            break;
+        // What came before the event is on screen before the event shows.
+        m_view->EndNews();
+        Show(p);
+        if (!more || std::chrono::steady_clock::now() >= deadline)
+            break;
+        m_view->BeginNews();
+    }
+    m_view->EndNews();
+    DrawChart(false);
+    m_busy = false;
+    // A wake that came during a message box stays.
+    m_newsWaiting = m_newsWaiting || more;
+    return m_newsWaiting;
+}
+
+void DownloadController::Show(const DownloadSession::Progress& progress)
+{
+    switch (progress.event) {
+    case DownloadSession::Event::None:
+        break;
+    case DownloadSession::Event::Opened:
+        ShowStatus();
+        if (m_bringToFront && m_frame != nullptr) {
+            if (!m_frame->IsShown() || m_frame->IsIconized()) {
+                m_frame->Show();
+                m_frame->Iconize(false);
+            }
+            m_frame->Raise();
+        }
+        break;
+    case DownloadSession::Event::NotFound:
+        // A link that was open before is closed now: the status says so.
+        ShowStatus();
+        break;
+    case DownloadSession::Event::ReadFailed:
+        DrawChart(true);
+        ShowStatus();
+        break;
+    case DownloadSession::Event::Corrupted:
+    case DownloadSession::Event::BufferFull:
+        // The link is closed already; the box comes after the status says so.
+        DrawChart(true);
+        ShowStatus();
+        if (m_document != nullptr && progress.message != nullptr)
+            m_document->ReportStreamFailure(progress.message);
+        break;
+    }
+}
+
+void DownloadController::ShowStatus()
+{
+    if (m_frame == nullptr)
+        return;
+    m_frame->ShowIdleMessage();
+    // A system that cannot read the timer at all says why, not just
+    // "Disconnected!".
+    if (!IsConnected() && !m_session.Problem().empty())
+        m_frame->SetStatusText(FromUtf8(m_session.Problem()), 0);
+}
+
+void DownloadController::DrawChart(bool now)
+{
+    // While a download streams, the chart is drawn anew a few times a second
+    // rather than after every slice: it is the window's largest drawing, and
+    // the lap list already shows each entry as it comes.
+    if (m_view == nullptr || !m_view->ChartPending())
+        return;
+    const auto time = std::chrono::steady_clock::now();
+    const auto since = time - m_chartDrawnAt;
+    if (now || since >= kChartPeriod) {
+        m_chartTimer.Stop();
+        m_view->DrawPendingChart();
+        m_chartDrawnAt = time;
+    } else if (!m_chartTimer.IsRunning()) {
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kChartPeriod - since);
+        m_chartTimer.StartOnce(int(wait.count()) + 1);
+    }
+}
+
+void DownloadController::OnChartTimer(wxTimerEvent&) { DrawChart(true); }
+
+}  // namespace vt

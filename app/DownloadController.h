@@ -1,0 +1,111 @@
+// The download as the window runs it: the connection to the timer (its
+// reader thread and decoder), the plug-in and pull-out notices, and the
+// rhythm in which what arrives is drawn. The reader thread only wakes the
+// window's thread; the news is decoded into the document in short slices
+// at the toolkit's idle time, so that drawing, keys and menus always come
+// first.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <wx/event.h>
+#include <wx/timer.h>
+
+#include "device/DeviceFactory.h"
+#include "device/DownloadSession.h"
+
+class CMainFrame;
+class CVT4410Doc;
+class CVT4410View;
+class wxEventLoopSource;
+class wxEventLoopSourceHandler;
+
+namespace vt {
+
+class DeviceHook;
+
+class DownloadController : public wxEvtHandler {
+public:
+    // `defaultFolder` is the record folder setting downloads are named into.
+    explicit DownloadController(const std::string& defaultFolder);
+    ~DownloadController() override;
+    DownloadController(const DownloadController&) = delete;
+    DownloadController& operator=(const DownloadController&) = delete;
+
+    // What a download fills and shows; the frame's window also receives the
+    // system's device notices on Windows.
+    void Attach(CVT4410Doc& document, CVT4410View& view, CMainFrame& frame);
+    // Lets go of the device and the notices before the window goes.
+    void Detach();
+
+    // The device to talk to (the real timer or the simulated one) and the
+    // source of its plug-in and pull-out notices.
+    void UseDevice(DeviceSetup setup);
+    DeviceWatcher* Watcher() const { return m_device.watcher.get(); }
+    SimulatedTimer* Simulator() const { return m_device.simulator; }
+
+    // What follows every New and Open: the notices are followed, and the
+    // timer is opened if it is there.
+    void Start(bool bringToFront = true);
+
+    // Opens the timer on a reader thread; once it is open the status says
+    // "Connected!" and the window comes to the front (unless told not to:
+    // at start-up the window is shown, or kept hidden, by the program).
+    void Connect(bool bringToFront = true);
+    // Lets the timer go at once, even while a request is in flight.
+    void Disconnect();
+    bool IsConnected() const { return m_session.IsConnected(); }
+    // Between Connect and the reader's answer.
+    bool IsOpening() const { return m_session.LinkState() == DownloadSession::State::Opening; }
+    void OnDeviceChange(const DeviceChange& change);
+    void StopWatchingDevices();
+
+    DownloadSession& Session() { return m_session; }
+
+    // The longest the window's thread decodes before the toolkit's own work
+    // comes first again.
+    static constexpr std::chrono::milliseconds kSliceBudget{8};
+    // The least time between two drawings of the lap chart while a download
+    // streams.
+    static constexpr std::chrono::milliseconds kChartPeriod{100};
+
+private:
+    void WatchDevices();
+    // The reader has news: decoding waits for the toolkit's idle time.
+    void OnNews(wxThreadEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void OnChartTimer(wxTimerEvent& event);
+    // One slice of decoding; true when news is left.
+    bool DecodeSlice();
+    // What an event of the session means for the window.
+    void Show(const DownloadSession::Progress& progress);
+    void ShowStatus();
+    // The chart's news drawn now, or once kChartPeriod has passed since it
+    // was last drawn.
+    void DrawChart(bool now);
+
+    DownloadSession m_session;
+    DeviceSetup m_device;
+    CVT4410Doc* m_document = nullptr;
+    CVT4410View* m_view = nullptr;
+    CMainFrame* m_frame = nullptr;
+    bool m_bringToFront = true;
+    bool m_newsWaiting = false;
+    // Set while a slice runs, its message boxes included: the box's own
+    // event loop must not start another over the same news.
+    bool m_busy = false;
+    wxTimer m_chartTimer;
+    std::chrono::steady_clock::time_point m_chartDrawnAt{};
+
+#ifdef __WXMSW__
+    std::unique_ptr<DeviceHook> m_deviceHook;
+#else
+    // The watch on the device watcher's descriptor (null while none).
+    wxEventLoopSource* deviceNotify = nullptr;
+    std::unique_ptr<wxEventLoopSourceHandler> m_deviceHandler;
+#endif
+};
+
+}  // namespace vt
