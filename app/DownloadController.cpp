@@ -110,8 +110,17 @@ void DownloadController::OnIdle(wxIdleEvent& event)
     event.Skip();
     if (!m_newsWaiting || m_busy)
         return;
-    if (DecodeSlice())
-        event.RequestMore();
+    if (!DecodeSlice())
+        return;
+#ifdef __WXGTK__
+    // GTK's idle step calls its handlers again at once for as long as no
+    // input waits, whether the window needs drawing or not; a new wake-up
+    // instead comes after the drawing and the timers, which GLib ranks
+    // above idle work.
+    wxWakeUpIdle();
+#else
+    event.RequestMore();
+#endif
 }
 
 bool DownloadController::DecodeSlice()

@@ -151,15 +151,16 @@ void CMainFrame::FitToView()
     Layout();
 }
 
-void CMainFrame::OnViewChart(wxCommandEvent&)
+void CMainFrame::ShowChart(bool show)
 {
     if (m_view == nullptr || m_view->GetForm() == nullptr)
         return;
-    bool& shown = wxGetApp().m_bShowChart;
-    shown = !shown;
-    m_view->ShowChart(shown);
+    wxGetApp().m_bShowChart = show;
+    m_view->ShowChart(show);
     FitToView();
 }
+
+void CMainFrame::OnViewChart(wxCommandEvent&) { ShowChart(!wxGetApp().m_bShowChart); }
 
 void CMainFrame::OnUpdateViewChart(wxUpdateUIEvent& event)
 {

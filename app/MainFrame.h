@@ -24,6 +24,9 @@ public:
     // The window's inside is the view's form, and the lap chart below it
     // while shown: the window can be resized only then.
     void FitToView();
+    // Shows or hides the lap chart, remembered in the settings, and fits
+    // the window around it.
+    void ShowChart(bool show);
 
     // "E&xit" and the close button: a new document, no link, hidden window.
     void HideToTray();

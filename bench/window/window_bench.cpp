@@ -5,9 +5,11 @@
 //           requests x latency (the transfer alone): 1.0 is keeping up
 //   stall   the longest time the event loop did not run (a heartbeat
 //           timer's largest gap), in ms
-// and, after it, the lap list of the last record chosen in the Record box
-// with 10,000 entries of its own (selectMs). The lap chart is shown, as it
-// is by default, and the loop is the program's own: drawing comes first.
+// Then a timer that takes a second per request: the longest stall, and how
+// long a key pressed meanwhile takes to reach the window (keyMs). Last, the
+// lap list of the last record chosen in the Record box with 10,000 entries
+// of its own. The lap chart is shown, as it is by default, and the loop is
+// the program's own: drawing comes first.
 // Run under Xvfb: tests/gui/with-xvfb.sh "-screen 0 1280x1024x24" window_bench
 #include <benchmark/benchmark.h>
 
@@ -23,6 +25,7 @@
 #include <wx/init.h>
 #include <wx/listctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
@@ -127,7 +130,8 @@ CVT4410App& App() { return wxGetApp(); }
 
 // A fresh, unmodified document and a simulated timer, unplugged, with
 // `stream` and the latency.
-vt::SimulatedTimer& FreshTimer(const std::vector<std::uint8_t>& stream)
+vt::SimulatedTimer& FreshTimer(const std::vector<std::uint8_t>& stream,
+                               std::chrono::milliseconds latency = kLatency)
 {
     App().UseDevice(vt::DeviceSetup());
     App().Document()->Modify(false);
@@ -135,7 +139,7 @@ vt::SimulatedTimer& FreshTimer(const std::vector<std::uint8_t>& stream)
     auto simulator = std::make_unique<vt::SimulatedTimer>();
     simulator->Unplug();
     simulator->SetStream(stream);
-    simulator->SetLatency(kLatency);
+    simulator->SetLatency(latency);
     vt::DeviceSetup setup;
     setup.simulator = simulator.get();
     setup.watcher = simulator->MakeWatcher();
@@ -157,7 +161,7 @@ bool LastEntryShown(int records, int entries)
 void BM_Download(benchmark::State& state)
 {
     static const auto stream = Stream(kRecords, kEntriesPerRecord);
-    App().View()->ShowChart(state.range(0) != 0);
+    App().MainFrame()->ShowChart(state.range(0) != 0);
     Heartbeat heartbeat;
     double keepup = 0, stall = 0;  // the mean ratio, the longest stall of all
     int runs = 0;
@@ -187,9 +191,67 @@ void BM_Download(benchmark::State& state)
     state.counters["keepup"] = runs > 0 ? keepup / runs : 0;
     state.counters["stallMs"] = stall;
     App().UseDevice(vt::DeviceSetup());
-    App().View()->ShowChart(true);
+    App().MainFrame()->ShowChart(true);
 }
 BENCHMARK(BM_Download)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A timer that takes a second to answer each request, for three seconds:
+// the window's loop never waits for it, and a key pressed meanwhile is
+// answered at once; letting the timer go does not wait for the request in
+// flight either (disconnectMs).
+void BM_SlowTimer(benchmark::State& state)
+{
+    static const auto stream = Stream(kRecords, kEntriesPerRecord);
+    Heartbeat heartbeat;
+    double stall = 0, keyMs = 0, disconnectMs = 0;
+    int runs = 0;
+    Clock::time_point keyAt{};
+    auto onKey = [&](wxKeyEvent& event) {
+        if (keyAt == Clock::time_point{})
+            keyAt = Clock::now();
+        event.Skip();
+    };
+    App().MainFrame()->Bind(wxEVT_CHAR_HOOK, onKey);
+    for (auto _ : state) {
+        vt::SimulatedTimer& sim = FreshTimer(stream, 1000ms);
+        App().MainFrame()->Raise();
+        heartbeat.Start(5);
+        Pump([] { return false; }, 50ms);
+        heartbeat.Reset();
+        sim.PlugIn();
+        if (!Pump([&] { return sim.Requests() >= 1; }, 10s)) {
+            state.SkipWithError("the timer was not opened");
+            break;
+        }
+        const auto start = Clock::now();
+        Pump([&] { return Clock::now() - start > 1500ms; });
+        wxUIActionSimulator keys;
+        keys.MouseMove(App().MainFrame()->GetScreenPosition() + wxPoint(40, 60));
+        keyAt = {};
+        const auto pressed = Clock::now();
+        keys.Char('x');
+        Pump([&] { return keyAt != Clock::time_point{} || Clock::now() - pressed > 5s; });
+        Pump([&] { return Clock::now() - start > 3000ms; });
+        const auto disconnecting = Clock::now();
+        App().Download().Disconnect();
+        disconnectMs = std::max(disconnectMs, std::chrono::duration<double, std::milli>(Clock::now() - disconnecting).count());
+        Pump([] { return false; }, 10ms);
+        heartbeat.Stop();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        stall = std::max(stall, heartbeat.LongestMs());
+        const double answered = keyAt != Clock::time_point{}
+                                    ? std::chrono::duration<double, std::milli>(keyAt - pressed).count()
+                                    : 5000.0;  // never, within the wait
+        keyMs = std::max(keyMs, answered);
+        ++runs;
+    }
+    App().MainFrame()->Unbind(wxEVT_CHAR_HOOK, onKey);
+    state.counters["stallMs"] = stall;
+    state.counters["keyMs"] = keyMs;
+    state.counters["disconnectMs"] = disconnectMs;
+    App().UseDevice(vt::DeviceSetup());
+}
+BENCHMARK(BM_SlowTimer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Choosing a record of 10,000 entries in the Record box.
 void BM_SelectLongRecord(benchmark::State& state)
@@ -200,7 +262,7 @@ void BM_SelectLongRecord(benchmark::State& state)
         const vt::RecordList& list = App().Document()->records;
         std::fprintf(stderr, "records %zu, last %zu entries, rows %d, stream %zu, requests %zu, connected %d\n", list.Count(),
                      list.Empty() ? 0 : list.At(list.Count() - 1).entries.size(), App().View()->lapList->GetItemCount(),
-                     stream.size(), App().Simulator()->Requests(), int(App().View()->IsConnected()));
+                     stream.size(), App().Simulator()->Requests(), int(App().Download().IsConnected()));
         state.SkipWithError("the download did not arrive");
         return;
     }
@@ -242,7 +304,7 @@ int main(int argc, char** argv)
         return 1;
     }
     App().MainFrame()->Show();
-    App().View()->ShowChart(true);
+    App().MainFrame()->ShowChart(true);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     App().Document()->Modify(false);

@@ -46,7 +46,7 @@ std::vector<std::uint8_t> StreamOf(const vt::RecordList& records)
 class DownloadTest : public WindowTest {
 protected:
     // Plugs in a timer holding `records` and waits until all of them arrived.
-    vt::SimulatedTimer& Download(const vt::RecordList& records)
+    vt::SimulatedTimer& DownloadRuns(const vt::RecordList& records)
     {
         vt::SimulatedTimer& timer = UseSimulator();
         timer.SetStream(StreamOf(records));
@@ -69,10 +69,9 @@ TEST_F(DownloadTest, FromPlugInToSavedFile)
     Frame().Hide();
 
     timer.PlugIn();
-    ASSERT_TRUE(PumpUntil([&] { return App().Session().Link().IsOpen(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Download().IsConnected(); }));
     EXPECT_EQ(StatusText(), "Connected!");
     EXPECT_TRUE(Frame().IsShown()) << "plugging in brings the window back";
-    EXPECT_TRUE(View().IsPolling());
 
     ASSERT_TRUE(PumpUntil([&] { return timer.Remaining() == 0 && Doc().records.Count() == 2 &&
                                        Doc().records.At(1).entries.size() == 4; }));
@@ -87,7 +86,7 @@ TEST_F(DownloadTest, FromPlugInToSavedFile)
     EXPECT_TRUE(Doc().IsModified());
     EXPECT_EQ(Doc().GetFilename(), DownloadPath());
     EXPECT_EQ(Frame().GetTitle(), "MCH-0001-15324 - Velotrak");
-    EXPECT_TRUE(App().Session().Link().IsOpen()) << "the link stays open, polling an idle timer";
+    EXPECT_TRUE(Download().IsConnected()) << "the link stays open, polling an idle timer";
 
     // Ctrl+S: the download's path has no file yet, so the save dialog opens
     // on the proposed name in the default folder.
@@ -125,70 +124,54 @@ TEST_F(DownloadTest, FromPlugInToSavedFile)
 
 TEST_F(DownloadTest, PullingTheTimerOutDisconnectsAndKeepsTheRecords)
 {
-    vt::SimulatedTimer& timer = Download(kRuns);
-    ASSERT_TRUE(View().IsPolling());
+    vt::SimulatedTimer& timer = DownloadRuns(kRuns);
+    ASSERT_TRUE(Download().IsConnected());
     timer.Unplug();
-    ASSERT_TRUE(PumpUntil([&] { return !App().Session().Link().IsOpen(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !Download().IsConnected(); }));
     EXPECT_EQ(StatusText(), "Disconnected!");
-    EXPECT_FALSE(View().IsPolling());
     EXPECT_EQ(Doc().records, kRuns);
 
     // Another device coming and going changes nothing.
     const std::size_t other = timer.AddDevice(0x258A, 0x0004);
     timer.RemoveDevice(other);
     Pump(std::chrono::milliseconds(50));
-    EXPECT_FALSE(App().Session().Link().IsOpen());
+    EXPECT_FALSE(Download().IsConnected());
     EXPECT_EQ(StatusText(), "Disconnected!");
 }
 
 TEST_F(DownloadTest, AnArrivalWhileConnectedStartsAfresh)
 {
     // Manual procedure: with the timer connected, plug it in again (or a
-    // second timer): the link reopens, a partial unit held from before is
-    // dropped and polling goes on. Another device changes nothing.
-    vt::SimulatedTimer& timer = Download(kRuns);
-    ASSERT_TRUE(App().Session().Link().IsOpen());
+    // second timer): the link reopens and polling goes on. Another device
+    // changes nothing.
+    vt::SimulatedTimer& timer = DownloadRuns(kRuns);
+    ASSERT_TRUE(Download().IsConnected());
     const std::string path = timer.Enumerate().back();
-    auto& decoder = App().Session().Decoder();
 
-    decoder.streamCount = 3;  // a unit cut short
-    View().OnDeviceChange({vt::kDeviceArrival, vt::kDeviceTypeInterface, "0003:0000046D:0000C52B"});
-    EXPECT_EQ(decoder.streamCount, 3u) << "another device's arrival";
-    View().OnDeviceChange({vt::kDeviceRemoveComplete, vt::kDeviceTypeInterface, "0003:0000046D:0000C52B"});
-    EXPECT_TRUE(App().Session().Link().IsOpen()) << "another device's removal";
+    Download().OnDeviceChange({vt::kDeviceArrival, vt::kDeviceTypeInterface, "0003:0000046D:0000C52B"});
+    EXPECT_TRUE(Download().IsConnected()) << "another device's arrival";
+    Download().OnDeviceChange({vt::kDeviceRemoveComplete, vt::kDeviceTypeInterface, "0003:0000046D:0000C52B"});
+    EXPECT_TRUE(Download().IsConnected()) << "another device's removal";
 
-    View().OnDeviceChange({vt::kDeviceArrival, vt::kDeviceTypeInterface, "0003:0000258A:00000003"});
-    EXPECT_EQ(decoder.streamCount, 0u);
-    EXPECT_TRUE(App().Session().Link().IsOpen());
-    EXPECT_EQ(timer.OpenHandles(path), 1) << "closed and opened again, not opened twice";
-    EXPECT_TRUE(View().IsPolling());
+    Download().OnDeviceChange({vt::kDeviceArrival, vt::kDeviceTypeInterface, "0003:0000258A:00000003"});
+    EXPECT_FALSE(Download().IsConnected()) << "the old link is let go at once";
+    ASSERT_TRUE(PumpUntil([&] { return Download().IsConnected() && timer.OpenHandles(path) == 1; }))
+        << "closed and opened again, not opened twice";
     EXPECT_EQ(StatusText(), "Connected!");
-}
-
-TEST_F(DownloadTest, OnlyThePollTimerRunsADecoderPass)
-{
-    vt::SimulatedTimer& timer = Download(kRuns);
-    timer.AppendStream(StreamOf(vt::test::List({Record(Header(0x09, 0x71, 0x03, 0x42), {})})));
-
-    // Another timer's tick, handled before the poll timer can run.
-    wxTimer other(&View(), 7);
-    wxTimerEvent tick(other);
-    View().ProcessEvent(tick);
-    EXPECT_EQ(Doc().records.Count(), 2u);
-
-    EXPECT_TRUE(PumpUntil([&] { return Doc().records.Count() == 3; })) << "the poll timer still decodes";
+    EXPECT_EQ(Doc().records, kRuns);
 }
 
 TEST_F(DownloadTest, AFailedReconnectLeavesTheTimerOff)
 {
     // Opening closes first: when the timer is gone by then, the link is
-    // closed and the poll timer and the status must say so.
-    vt::SimulatedTimer& timer = Download(kRuns);
-    ASSERT_TRUE(View().IsPolling());
+    // closed and the status must say so.
+    vt::SimulatedTimer& timer = DownloadRuns(kRuns);
+    ASSERT_TRUE(Download().IsConnected());
     timer.Unplug();
-    EXPECT_FALSE(View().ConnectDevice());
-    EXPECT_FALSE(App().Session().Link().IsOpen());
-    EXPECT_FALSE(View().IsPolling());
+    Download().Connect();
+    EXPECT_FALSE(Download().IsConnected());
+    ASSERT_TRUE(PumpUntil([&] { return !Download().IsOpening(); }));
+    EXPECT_FALSE(Download().IsConnected());
     EXPECT_EQ(StatusText(), "Disconnected!");
 }
 
@@ -201,7 +184,7 @@ TEST_F(DownloadTest, DamagedStreamIsReportedAfterTheLinkCloses)
     wxTEST_DIALOG(
         {
             timer.PlugIn();
-            EXPECT_TRUE(PumpUntil([&] { return !App().Session().Link().IsOpen() && Doc().records.Count() == 1; }));
+            EXPECT_TRUE(PumpUntil([&] { return !Download().IsConnected() && Doc().records.Count() == 1; }));
         },
         ExpectMessage("Data corrupted", "Download", wxOK));
     EXPECT_EQ(StatusText(), "Disconnected!");
@@ -216,7 +199,7 @@ TEST_F(DownloadTest, NewOffersToSaveTheDownload)
         bool cleared;
     } cases[] = {{wxNO, true}, {wxCANCEL, false}};
     for (const Case& c : cases) {
-        Download(kRuns);
+        DownloadRuns(kRuns);
         wxTEST_DIALOG(Command(wxID_NEW),
                       ExpectMessage("Save changes to MCH-0001-15324?", "Velotrak", c.answer));
         EXPECT_EQ(Doc().records.Empty(), c.cleared) << c.answer;
@@ -228,7 +211,7 @@ TEST_F(DownloadTest, NewOffersToSaveTheDownload)
     }
 
     // Yes saves first, through the save dialog, then empties.
-    Download(kRuns);
+    DownloadRuns(kRuns);
     const std::string path = m_dir / "saved.VTD";
     wxTEST_DIALOG(Command(wxID_NEW), ExpectMessage("Save changes to MCH-0001-15324?", "Velotrak", wxYES),
                   ExpectFileDialog(m_defaultFolder, "MCH-0001-15324", path));
@@ -240,13 +223,15 @@ TEST_F(DownloadTest, NewOffersToSaveTheDownload)
 TEST_F(DownloadTest, ExitHidesWithAnEmptyDocumentAndNoLink)
 {
     // Manual procedure: download, choose File > Exit, answer No to saving.
-    Download(kRuns);
-    ASSERT_TRUE(App().Session().Link().IsOpen());
+    DownloadRuns(kRuns);
+    ASSERT_TRUE(Download().IsConnected());
     wxTEST_DIALOG(Command(XRCID("ID_HIDE_WINDOW")),
                   ExpectMessage("Save changes to MCH-0001-15324?", "Velotrak", wxNO));
     EXPECT_FALSE(Frame().IsShown());
-    EXPECT_FALSE(App().Session().Link().IsOpen());
-    EXPECT_FALSE(View().IsPolling());
+    EXPECT_FALSE(Download().IsConnected());
+    EXPECT_FALSE(Download().IsOpening()) << "New's reconnect is let go too";
+    Pump(std::chrono::milliseconds(100));
+    EXPECT_FALSE(Frame().IsShown()) << "nothing brings the hidden window back";
     EXPECT_EQ(StatusText(), "Disconnected!");
     EXPECT_TRUE(Doc().records.Empty());
     EXPECT_TRUE(RecordNames().empty());
@@ -261,17 +246,17 @@ TEST_F(DownloadTest, ExitHidesWithAnEmptyDocumentAndNoLink)
 
 TEST_F(DownloadTest, RealCloseAsksToDisconnectFirst)
 {
-    Download(kRuns);
+    DownloadRuns(kRuns);
     // No keeps everything.
     wxTEST_DIALOG(EXPECT_FALSE(Frame().RealClose()), ExpectMessage("OK to Disconnect?", DownloadPath(), wxNO));
-    EXPECT_TRUE(App().Session().Link().IsOpen());
+    EXPECT_TRUE(Download().IsConnected());
     EXPECT_TRUE(Frame().IsShown());
 
     // Yes drops the link, then the save question comes; cancelling it keeps
     // the window and the records.
     wxTEST_DIALOG(EXPECT_FALSE(Frame().RealClose()), ExpectMessage("OK to Disconnect?", DownloadPath(), wxYES),
                   ExpectMessage("Save changes to MCH-0001-15324?", "Velotrak", wxCANCEL));
-    EXPECT_FALSE(App().Session().Link().IsOpen());
+    EXPECT_FALSE(Download().IsConnected());
     EXPECT_EQ(StatusText(), "Disconnected!");
     EXPECT_EQ(Doc().records, kRuns);
     EXPECT_TRUE(Frame().IsShown());
@@ -279,7 +264,7 @@ TEST_F(DownloadTest, RealCloseAsksToDisconnectFirst)
 
 TEST_F(DownloadTest, StatusTextComesBackWhenTheMenuCloses)
 {
-    Download(kRuns);
+    DownloadRuns(kRuns);
     wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, wxID_NEW);
     highlight.SetEventObject(&Frame());
     Frame().ProcessWindowEvent(highlight);

@@ -87,7 +87,7 @@ void WindowTest::SetUp()
     ASSERT_TRUE(App().NewDocument());
     Frame().Show();
     Frame().Iconize(false);
-    View().ShowChart(true);
+    Frame().ShowChart(true);
     m_defaultFolder = m_dir / "Records";
     std::filesystem::create_directory(m_defaultFolder);
     App().m_strDefaultPath = m_defaultFolder;

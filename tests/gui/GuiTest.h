@@ -161,6 +161,7 @@ protected:
     CMainFrame& Frame() { return *App().MainFrame(); }
     CVT4410Doc& Doc() { return *App().Document(); }
     CVT4410View& View() { return *App().View(); }
+    vt::DownloadController& Download() { return App().Download(); }
 
     // A simulated timer, unplugged, that the program now talks to.
     vt::SimulatedTimer& UseSimulator();

@@ -132,7 +132,7 @@ TEST_F(LapChartTest, GrowsWithTheListDuringADownload)
     // All of it drawn, while the link stays open and polls.
     ASSERT_FALSE(painted.empty());
     EXPECT_EQ(painted.back(), 180u);
-    EXPECT_TRUE(View().IsPolling());
+    EXPECT_TRUE(Download().IsConnected());
     std::set<std::size_t> partial;
     for (std::size_t n : painted)
         if (n > 0 && n < 180)

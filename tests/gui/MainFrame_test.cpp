@@ -200,7 +200,7 @@ TEST_F(MainFrameTest, TheWindowFitsTheFormAndGrowsOnlyWithTheChart)
     Command(XRCID("ID_VIEW_CHART"));
     Pump(std::chrono::milliseconds(100));
     EXPECT_EQ(Frame().GetClientSize(), form);
-    View().ShowChart(true);
+    Frame().ShowChart(true);
 }
 
 TEST_F(MainFrameTest, WindowCarriesTheProgramIconInEverySize)

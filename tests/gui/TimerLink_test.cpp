@@ -29,8 +29,7 @@ TEST_F(TimerLinkTest, AKernelTooOldIsNamedInTheStatusBarAndOnStandardError)
     EXPECT_EQ(err.find("(0x"), std::string::npos) << "no generic read error: " << err;
 #endif
     ASSERT_TRUE(said) << StatusText();
-    EXPECT_FALSE(App().Session().Link().IsOpen());
-    EXPECT_FALSE(View().IsPolling());
+    EXPECT_FALSE(Download().IsConnected());
     EXPECT_TRUE(Doc().records.Empty());
 
     // On a kernel that answers, the timer plugged in again is read as ever.
@@ -44,9 +43,9 @@ TEST_F(TimerLinkTest, AKernelTooOldIsNamedInTheStatusBarAndOnStandardError)
 TEST_F(TimerLinkTest, UnpluggingTheTimerNotInUseKeepsTheLink)
 {
     vt::SimulatedTimer& timer = UseSimulator();
-    vt::HidLink& link = App().Session().Link();
+    vt::DownloadSession& link = Download().Session();
     timer.PlugIn();
-    ASSERT_TRUE(PumpUntil([&] { return link.IsOpen(); }));
+    ASSERT_TRUE(PumpUntil([&] { return link.IsConnected(); }));
     // The second timer's arrival reconnects, to the timer enumerated first:
     // the second one.
     const std::size_t second = timer.AddDevice(vt::kTimerVendorId, vt::kTimerProductId);
@@ -54,13 +53,11 @@ TEST_F(TimerLinkTest, UnpluggingTheTimerNotInUseKeepsTheLink)
 
     timer.Unplug();  // the first timer, not in use
     Pump(std::chrono::milliseconds(200));
-    EXPECT_TRUE(link.IsOpen());
-    EXPECT_TRUE(View().IsPolling());
+    EXPECT_TRUE(link.IsConnected());
     EXPECT_EQ(StatusText(), "Connected!");
 
     timer.RemoveDevice(second);  // the one in use
-    ASSERT_TRUE(PumpUntil([&] { return !link.IsOpen(); }));
-    EXPECT_FALSE(View().IsPolling());
+    ASSERT_TRUE(PumpUntil([&] { return !link.IsConnected(); }));
     EXPECT_EQ(StatusText(), "Disconnected!");
 }
 

@@ -52,7 +52,7 @@ protected:
     void ConnectTimer()
     {
         UseSimulator().PlugIn();
-        ASSERT_TRUE(PumpUntil([this] { return App().Session().Link().IsOpen(); }));
+        ASSERT_TRUE(PumpUntil([this] { return Download().IsConnected(); }));
     }
 };
 
@@ -129,12 +129,12 @@ TEST_F(TrayTest, ExitAsksToDisconnectThenToSave)
 
     ConnectTimer();
     wxTEST_DIALOG(SendToTray(XRCID("ID_TRAY_EXIT")), ExpectMessage("OK to Disconnect?", "", wxNO));
-    EXPECT_TRUE(App().Session().Link().IsOpen());
+    EXPECT_TRUE(Download().IsConnected());
     EXPECT_TRUE(Frame().IsShown());
 
     wxTEST_DIALOG(SendToTray(XRCID("ID_TRAY_EXIT")), ExpectMessage("OK to Disconnect?", "", wxYES),
                   ExpectMessage("Save changes to Untitled?", "Velotrak", wxCANCEL));
-    EXPECT_FALSE(App().Session().Link().IsOpen());
+    EXPECT_FALSE(Download().IsConnected());
     EXPECT_EQ(StatusText(), "Disconnected!");
     EXPECT_TRUE(Frame().IsShown());
     EXPECT_EQ(Doc().records, kRun);
@@ -175,11 +175,11 @@ TEST_F(TrayTest, WithoutANotificationAreaTheWindowStaysAndClosingEndsTheProgram)
     UnsavedRun();
     wxTEST_DIALOG(Command(XRCID("ID_HIDE_WINDOW")), ExpectMessage("OK to Disconnect?", "", wxNO));
     EXPECT_TRUE(Frame().IsShown());
-    EXPECT_TRUE(App().Session().Link().IsOpen());
+    EXPECT_TRUE(Download().IsConnected());
     wxTEST_DIALOG(EXPECT_FALSE(Frame().Close()), ExpectMessage("OK to Disconnect?", "", wxYES),
                   ExpectMessage("Save changes to Untitled?", "Velotrak", wxCANCEL));
     EXPECT_TRUE(Frame().IsShown());
-    EXPECT_FALSE(App().Session().Link().IsOpen());
+    EXPECT_FALSE(Download().IsConnected());
     EXPECT_EQ(Doc().records, kRun) << "nothing was emptied on the way";
 
     // The notification area comes back: so do the icon and hiding.

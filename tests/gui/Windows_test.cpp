@@ -39,10 +39,10 @@ const wchar_t kOtherInterface[] =
 
 using WindowsTest = WindowTest;
 
-TEST_F(WindowsTest, DeviceNoticesReachTheViewsWindow)
+TEST_F(WindowsTest, DeviceNoticesReachTheMainWindow)
 {
     // The system's notices, not a watcher's: a simulated timer behind the
-    // link, and no watcher, so the view's window registers with the system.
+    // link, and no watcher, so the main window registers with the system.
     auto simulator = std::make_unique<vt::SimulatedTimer>();
     simulator->Unplug();
     vt::SimulatedTimer& timer = *simulator;
@@ -51,31 +51,29 @@ TEST_F(WindowsTest, DeviceNoticesReachTheViewsWindow)
     setup.backend = std::move(simulator);
     App().UseDevice(std::move(setup));
     ASSERT_EQ(App().DeviceWatcher(), nullptr);
-    const HWND view = View().GetForm()->GetHWND();
+    const HWND view = Frame().GetHWND();
     Frame().Hide();
 
     timer.PlugIn();
     EXPECT_EQ(SendDeviceChange(view, DBT_DEVICEARRIVAL, kOtherInterface), TRUE);
-    EXPECT_FALSE(App().Session().Link().IsOpen()) << "another device is none of ours";
+    EXPECT_FALSE(Download().IsConnected() || Download().IsOpening()) << "another device is none of ours";
 
     EXPECT_EQ(SendDeviceChange(view, DBT_DEVICEARRIVAL, kTimerInterface), TRUE);
-    EXPECT_TRUE(App().Session().Link().IsOpen());
-    EXPECT_TRUE(View().IsPolling());
+    ASSERT_TRUE(PumpUntil([&] { return Download().IsConnected(); }));
     EXPECT_EQ(StatusText(), "Connected!");
     EXPECT_TRUE(Frame().IsShown()) << "plugging in brings the window back";
 
     // A query to remove the device is never refused.
     EXPECT_EQ(::SendMessageW(view, WM_DEVICECHANGE, DBT_DEVICEQUERYREMOVE, 0), TRUE);
-    EXPECT_TRUE(App().Session().Link().IsOpen());
+    EXPECT_TRUE(Download().IsConnected());
 
     // A removal closes the link only when it names the device in use.
     EXPECT_EQ(SendDeviceChange(view, DBT_DEVICEREMOVECOMPLETE, kTimerInterface), TRUE);
-    EXPECT_TRUE(App().Session().Link().IsOpen()) << "another timer was pulled out";
+    EXPECT_TRUE(Download().IsConnected()) << "another timer was pulled out";
     timer.Unplug();
-    const std::string open = App().Session().Link().OpenPath();
+    const std::string open = Download().Session().OpenPath();
     EXPECT_EQ(SendDeviceChange(view, DBT_DEVICEREMOVECOMPLETE, std::wstring(open.begin(), open.end())), TRUE);
-    EXPECT_FALSE(App().Session().Link().IsOpen());
-    EXPECT_FALSE(View().IsPolling());
+    EXPECT_FALSE(Download().IsConnected());
     EXPECT_EQ(StatusText(), "Disconnected!");
 }
 
