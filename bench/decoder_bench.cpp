@@ -6,11 +6,15 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
-#include "device/DownloadDecoder.h"
+#include "device/DeviceReader.h"
+#include "device/DownloadSession.h"
 #include "device/DownloadStream.h"
+#include "device/HidLink.h"
 #include "device/RecordListDocument.h"
 #include "device/SimulatedTimer.h"
 
@@ -49,8 +53,10 @@ void SetUnits(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * std::int64_t(Stream().size()));
 }
 
-// The whole download: the timer's reports through the link, the passes, a
-// fresh document each time.
+// The whole download: the timer's reports through the link, read and put in
+// batches as the reader thread does (here on this thread, one request's
+// bytes a batch, so that every run is the same), and the session's Process
+// into a fresh document each time.
 void BM_DecodeDownload(benchmark::State& state)
 {
     SimulatedTimer sim;
@@ -60,14 +66,43 @@ void BM_DecodeDownload(benchmark::State& state)
         state.SkipWithError("the simulated timer did not open");
         return;
     }
-    auto decoder = std::make_unique<DownloadDecoder>();
+    const std::string folder = "D";
+    DownloadSession session(folder);
+    bool opened = false, done = false;
+    ReadState reads;
+    auto read = [&](ReaderBatch& batch) {
+        batch.Clear();
+        if (done)
+            return false;
+        if (std::exchange(opened, false)) {
+            batch.opened = true;
+            batch.openPath = link.OpenPath();
+        }
+        std::uint8_t buffer[HidLink::kMaxReportCount];
+        std::size_t n = 0;
+        const bool ok = link.Read(buffer, sizeof buffer, n);
+        AddRead(batch, buffer, n, ok ? sizeof buffer : n, reads);
+        batch.ended = !ok;
+        done = !ok || (n < sizeof buffer && sim.Remaining() == 0);
+        return !batch.Empty();
+    };
     for (auto _ : state) {
         state.PauseTiming();
         sim.Rewind();
-        decoder->ResetStream();
+        opened = true;
+        reads = ReadState();
+        done = false;
+        session.ConnectToSource(read);
         auto document = std::make_unique<RecordListDocument>();
         state.ResumeTiming();
-        while (decoder->Pass(link, *document, "D") == DownloadDecoder::PassResult::Decoded) {
+        for (;;) {
+            const DownloadSession::Progress p = session.Process(*document);
+            if (p.event != DownloadSession::Event::None && p.event != DownloadSession::Event::Opened) {
+                state.SkipWithError("the download failed");
+                return;
+            }
+            if (!p.more && done)
+                break;
         }
         if (document->RecordCount() != std::size_t(kRecords)) {
             state.SkipWithError("the download was not whole");

@@ -16,20 +16,22 @@ void ReaderBatch::Clear()
     pauses.clear();
     ended = false;
     problem.clear();
+    reads = 0;
 }
 
 void AddRead(ReaderBatch& batch, const std::uint8_t* bytes, std::size_t count, std::size_t capacity,
-             bool& sincePause)
+             ReadState& state)
 {
     if (count > 0) {
         batch.bytes.insert(batch.bytes.end(), bytes, bytes + count);
-        sincePause = true;
+        state.sincePause = true;
     }
     // A timer that keeps answering empty makes one pause, not one a request.
-    if (count < capacity && sincePause) {
+    if (count == 0 && state.lastEndedEmpty && state.sincePause) {
         batch.pauses.push_back(batch.bytes.size());
-        sincePause = false;
+        state.sincePause = false;
     }
+    state.lastEndedEmpty = count < capacity;
 }
 
 struct DeviceReader::Shared {
@@ -38,6 +40,7 @@ struct DeviceReader::Shared {
     bool stop = false;
     bool released = false;
     bool told = false;  // the owner was woken and has not taken the news since
+    std::uint64_t reads = 0;
     ReaderBatch pending;
 
     // Apart from `mutex`, so that a wake in progress never holds the thread's
@@ -71,7 +74,7 @@ void ReadUntilStopped(Shared& s, HidLink& link, const DeviceReader::Options& opt
 {
     // One report's worth a request: the bytes are handed over as they come.
     std::uint8_t buffer[HidLink::kMaxReportCount];
-    bool sincePause = true;
+    ReadState state;
     for (;;) {
         std::size_t n = 0;
         const bool ok = link.Read(buffer, sizeof buffer, n);
@@ -80,7 +83,8 @@ void ReadUntilStopped(Shared& s, HidLink& link, const DeviceReader::Options& opt
             std::lock_guard<std::mutex> lock(s.mutex);
             if (s.stop)
                 return;  // read after the disconnect: nobody may see it
-            AddRead(s.pending, buffer, n, ok ? sizeof buffer : n, sincePause);
+            AddRead(s.pending, buffer, n, ok ? sizeof buffer : n, state);
+            s.pending.reads = ++s.reads;
             if (!ok) {
                 s.pending.ended = true;
                 s.pending.problem = link.Problem();
@@ -107,9 +111,20 @@ void Run(std::shared_ptr<Shared> s, std::shared_ptr<HidBackend> backend, std::sh
 {
     if (previous) {
         // The timer is opened for writing and shared for reading only: on
-        // Windows a second open fails while the first handle lives.
-        std::unique_lock<std::mutex> lock(previous->mutex);
-        previous->changed.wait_for(lock, options.previousWait, [&] { return previous->released; });
+        // Windows a second open fails while the first handle lives. A stop
+        // meanwhile ends the wait too, looked at now and then.
+        const auto until = std::chrono::steady_clock::now() + options.previousWait;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(s->mutex);
+                if (s->stop)
+                    break;
+            }
+            std::unique_lock<std::mutex> lock(previous->mutex);
+            if (previous->changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return previous->released; }) ||
+                std::chrono::steady_clock::now() >= until)
+                break;
+        }
     }
     previous.reset();
     {
@@ -189,12 +204,20 @@ bool DeviceReader::Take(ReaderBatch& batch)
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
         m_shared->told = false;
+        // Also with no news: every read so far is then accounted for.
+        batch.reads = m_shared->reads;
         if (m_shared->stop || m_shared->pending.Empty())
             return false;
         std::swap(batch, m_shared->pending);
     }
     m_shared->changed.notify_all();  // room for more
     return true;
+}
+
+std::uint64_t DeviceReader::Reads() const
+{
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    return m_shared->reads;
 }
 
 bool DeviceReader::Released() const

@@ -30,17 +30,29 @@ struct ReaderBatch {
     std::vector<std::size_t> pauses;
     bool ended = false;       // after `bytes`, the timer could not be read: the reader has ended
     std::string problem;      // why, in words for the user, when the system cannot make the requests
+    // The reads of the link whose answers this batch ends with, counted
+    // from the open.
+    std::uint64_t reads = 0;
 
     bool Empty() const { return !opened && !notFound && !ended && bytes.empty() && pauses.empty(); }
     void Clear();
 };
 
+// What the reads of one connection have told so far, carried from read to
+// read across batches.
+struct ReadState {
+    bool lastEndedEmpty = true;  // the last read ended on an empty answer
+    bool sincePause = true;      // bytes came since the last pause
+};
+
 // Adds one Read of the link to `batch`: its bytes, then a pause when the
-// timer answered empty (fewer bytes than `capacity`) and bytes came since
-// the last pause; `sincePause` carries that across batches. The reader
-// thread and the decoder's comparison tests build batches alike.
+// timer paused: a read that brought nothing right after one that ended on
+// an empty answer (a read asks until the timer answers empty or `capacity`
+// bytes came), with bytes since the last pause. A single empty answer
+// between reports is no pause: the timer may be between two transfers. The
+// reader thread and the decoder's comparison tests build batches alike.
 void AddRead(ReaderBatch& batch, const std::uint8_t* bytes, std::size_t count, std::size_t capacity,
-             bool& sincePause);
+             ReadState& state);
 
 class DeviceReader {
 public:
@@ -55,7 +67,8 @@ public:
         HidLink::DiagnosticSink diagnosticSink = nullptr;
     };
     // Runs on the reader's thread whenever news waits and the owner was not
-    // yet told of it.
+    // yet told of it. It must not stop the reader (Stop waits for a wake in
+    // progress): it only tells the owner's thread.
     using Wake = std::function<void()>;
 
     // Starts the thread: it waits until `previous` (the reader of the
@@ -73,10 +86,14 @@ public:
     // once this has returned.
     void Stop();
     // Moves the news into `batch` (cleared first); false when there was none.
+    // Either way `batch.reads` counts the reads made so far.
     bool Take(ReaderBatch& batch);
     // Whether the thread has closed its device (or never opened one) and is
     // done with it.
     bool Released() const;
+    // The reads of the link made so far, their answers handed over or waiting
+    // to be taken. A read counted later began after this call.
+    std::uint64_t Reads() const;
 
     struct Shared;
 

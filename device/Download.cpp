@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace vt {
 
@@ -70,6 +71,7 @@ DownloadResult RunDownload(DownloadSession& session, RecordListDocument& documen
 
     bool anyData = false;
     Clock::time_point lastData = Clock::now();
+    std::optional<std::uint64_t> finishedAt;
     DownloadResult result;
     auto end = [&](DownloadOutcome outcome) {
         session.Disconnect();
@@ -107,9 +109,12 @@ DownloadResult RunDownload(DownloadSession& session, RecordListDocument& documen
         if (p.more)
             continue;
         if (rules.finished) {
-            // Everything sent reached the decoder once the timer answered
-            // empty after it.
-            if (p.paused && rules.finished()) {
+            // The reader may be inside the read that brings the last bytes,
+            // which may leave the end of its last report to the read after
+            // it: the download ends once that one is decoded too.
+            if (!finishedAt && session.IsConnected() && rules.finished())
+                finishedAt = session.ReadsMade() + 2;
+            if (finishedAt && session.ReadsDecoded() >= *finishedAt) {
                 result.droppedBytes += session.Decoder().Held();
                 return end(DownloadOutcome::Finished);
             }

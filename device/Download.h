@@ -19,8 +19,9 @@ struct DownloadRules {
     std::chrono::milliseconds firstByteWait{10000};  // silence before the first byte
     std::chrono::milliseconds idleWait{2000};        // silence after the last byte
     // For a timer that knows when it has sent everything (the simulated
-    // one): asked whenever the timer answered empty, true ends the download,
-    // and no silence does, however slow the timer.
+    // one): asked while nothing waits to be decoded; once it holds, the
+    // download ends as soon as everything sent until then is decoded, and
+    // no silence ends it, however slow the timer.
     std::function<bool()> finished;
     // Asked at least every few milliseconds: true stops the download (an
     // interrupt).

@@ -1,5 +1,6 @@
 #include "device/DownloadSession.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vt {
@@ -18,6 +19,7 @@ void DownloadSession::Connect(DeviceReader::Wake wake)
 {
     Disconnect();
     m_problem.clear();
+    m_readsDecoded = 0;
     m_reader = std::make_unique<DeviceReader>(m_backend, m_lastReader.get(), std::move(wake), m_options);
     DeviceReader& reader = *m_reader;
     m_source = [&reader](ReaderBatch& batch) { return reader.Take(batch); };
@@ -28,6 +30,7 @@ void DownloadSession::ConnectToSource(std::function<bool(ReaderBatch&)> source)
 {
     Disconnect();
     m_problem.clear();
+    m_readsDecoded = 0;
     m_source = std::move(source);
     m_state = State::Opening;
 }
@@ -54,8 +57,13 @@ bool DownloadSession::NextBatch()
 {
     if (m_inBatch)
         return true;
-    if (!m_source || !m_source(m_batch))
+    if (!m_source)
         return false;
+    if (!m_source(m_batch)) {
+        // Nothing waits: the reads made so far are all decoded.
+        m_readsDecoded = std::max(m_readsDecoded, m_batch.reads);
+        return false;
+    }
     m_inBatch = true;
     m_at = 0;
     m_pause = 0;
@@ -67,7 +75,10 @@ DownloadSession::Progress DownloadSession::Process(DecoderDocument& document,
                                                    std::size_t maxUnits)
 {
     Progress p;
-    auto spent = [&] { return maxUnits == 0 || std::chrono::steady_clock::now() >= deadline; };
+    // A call decodes something before it looks at the clock, so that a late
+    // caller still moves on.
+    bool decoded = false;
+    auto spent = [&] { return maxUnits == 0 || (decoded && std::chrono::steady_clock::now() >= deadline); };
     while (NextBatch()) {
         if (m_batch.opened) {
             m_batch.opened = false;
@@ -96,6 +107,7 @@ DownloadSession::Progress DownloadSession::Process(DecoderDocument& document,
                 }
                 const DownloadDecoder::Result r =
                     m_decoder.Decode(bytes.data() + m_at, end - m_at, document, m_defaultFolder, deadline, maxUnits);
+                decoded = true;
                 m_at += r.used;
                 maxUnits -= r.units;
                 p.data = p.data || r.used > 0;
@@ -128,6 +140,7 @@ DownloadSession::Progress DownloadSession::Process(DecoderDocument& document,
             return p;
         }
         m_inBatch = false;
+        m_readsDecoded = m_batch.reads;
         if (spent()) {
             p.more = true;
             return p;

@@ -58,6 +58,11 @@ public:
     const std::string& Problem() const { return m_problem; }
     // Whether every reader so far has closed its device.
     bool Released() const;
+    // The reads of the link the reader has made so far, and those whose
+    // answers are decoded: once the second has passed what the first said at
+    // some moment, everything the timer had sent by then is in the document.
+    std::uint64_t ReadsMade() const { return m_reader ? m_reader->Reads() : 0; }
+    std::uint64_t ReadsDecoded() const { return m_readsDecoded; }
 
     enum class Event {
         None,
@@ -104,6 +109,7 @@ private:
     // m_pause are made.
     ReaderBatch m_batch;
     bool m_inBatch = false;
+    std::uint64_t m_readsDecoded = 0;
     std::size_t m_at = 0;
     std::size_t m_pause = 0;
     DownloadDecoder m_decoder;

@@ -1,37 +1,62 @@
-// A download decoded twice: in the report sizes and passes an input picks,
-// and as one delivery of the same bytes. Both must give the same records, the
-// same calls on the view and the same outcome, and the whole delivery must
-// give what the unit rules say. The decoder fuzzer and its corpus test share
-// this, so that CI runs the very check the fuzzer runs.
+// A download decoded twice, the way the program decodes one: a scripted
+// timer behind a HidLink, read as the reader thread reads it (126 bytes a
+// request, each read added to a batch with AddRead), the batches handed to a
+// DownloadSession and decoded by its Process calls, all on this thread so
+// that every run is the same. In pieces, the input picks the report sizes,
+// where the timer answers empty, how many reads a batch holds when the
+// session may take it and how many units each Process call may decode, so
+// that batch edges and decoding slices fall anywhere, inside a unit and
+// between a pause and the bytes after it. Whole, the bytes the pieces kept
+// arrive in full reports, in one batch, decoded in one call. Both must give
+// the same records, path name, modified flag, calls on the view and outcome,
+// and the whole must give what the unit rules say. The decoder fuzzer and its
+// corpus test share this, so that CI runs the very check the fuzzer runs.
 //
 // An input is read as:
 //   byte 0    bits 0-2: report sizes that follow, less one
-//             bits 3-5: pass lengths that follow, less one
+//             bits 3-5: burst lengths that follow, less one
 //             bit 6: the document already holds an opened record file
 //             bit 7: the timer is pulled out once it has sent everything,
 //             instead of falling silent
 //   byte 1    the append (record or entry) that runs out of memory; 0 for
-//             none; 255 for none, and the stream is repeated until it
-//             overflows the decoder's buffer (rare on purpose: such an
-//             input costs fifty ordinary ones)
+//             none; 255 for none, and the stream is repeated to more than
+//             64 KiB, a long download over hundreds of batches (rare on
+//             purpose: such an input costs fifty ordinary ones)
+//   byte 2    bits 0-2: batch lengths that follow, less one
+//             bits 3-5: unit limits that follow, less one
+//             bits 6-7: unused
 //   sizes     stream bytes per input report, bits 0-6 modulo 127; 0 is an
 //             empty answer (a pause of the timer); bit 7: the request fails
 //             although the report arrives
-//   lengths   reports per pass, each followed by an empty answer; 0 for no limit
+//   bursts    reports the timer sends before it answers empty once; 0 for
+//             no limit
+//   batches   reads the reader has made when the session next asks for a
+//             batch: 0 for none (the batch holds the open alone if the
+//             session has not had it yet, else nothing waits); 255 for every
+//             read until the timer has nothing more to send
+//   limits    the units each Process call may decode (its maxUnits): 0 for no
+//             limit; 255 for none (the call takes the open, the pauses and
+//             the end only)
 //   the rest  the timer's byte stream
+// Every list is used in turn, over and over. A list that could never move
+// the download on (only empty answers, only empty batches, only calls that
+// may decode nothing) counts as its default: full reports, every read in
+// one batch, no limit.
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <iterator>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "device/DownloadDecoder.h"
+#include "device/DeviceReader.h"
+#include "device/DownloadSession.h"
 #include "device/DownloadStream.h"
 #include "device/HidLink.h"
 #include "device/RecordListDocument.h"
@@ -43,49 +68,61 @@ struct ReportSize {
     bool requestFails = false;
 };
 
+inline constexpr std::uint8_t kLongStream = 255;  // byte 1
+inline constexpr std::size_t kEveryRead = 255;    // a batch length
+inline constexpr std::size_t kNoUnits = 255;      // a unit limit
+
 struct DecoderInput {
     std::vector<ReportSize> reportSizes{ReportSize{}};
-    std::vector<std::size_t> passLengths{0};
+    std::vector<std::size_t> burstLengths{0};
+    std::vector<std::size_t> batchReads{kEveryRead};
+    std::vector<std::size_t> unitLimits{0};
     std::size_t failingAppend = 0;
     bool opened = false;
     bool pulledOut = false;
     std::vector<std::uint8_t> stream;
 };
 
-inline constexpr std::uint8_t kOverflow = 255;
-
 // False when the input is too short to say how to deliver its stream.
 inline bool ParseDecoderInput(const std::uint8_t* data, std::size_t size, DecoderInput& input)
 {
-    if (size < 2)
+    if (size < 3)
         return false;
-    const std::size_t sizes = (data[0] & 7u) + 1, lengths = (data[0] >> 3 & 7u) + 1;
-    if (size < 2 + sizes + lengths)
+    const std::size_t sizes = (data[0] & 7u) + 1, bursts = (data[0] >> 3 & 7u) + 1;
+    const std::size_t batches = (data[2] & 7u) + 1, limits = (data[2] >> 3 & 7u) + 1;
+    std::size_t at = 3;
+    if (size < at + sizes + bursts + batches + limits)
         return false;
     input.reportSizes.clear();
-    for (std::size_t i = 0; i < sizes; ++i)
-        input.reportSizes.push_back({(data[2 + i] & 0x7Fu) % (HidLink::kMaxReportCount + 1), (data[2 + i] & 0x80) != 0});
-    // Nothing but pauses would never send a byte.
+    for (std::size_t i = 0; i < sizes; ++i, ++at)
+        input.reportSizes.push_back({(data[at] & 0x7Fu) % (HidLink::kMaxReportCount + 1), (data[at] & 0x80) != 0});
     if (std::all_of(input.reportSizes.begin(), input.reportSizes.end(), [](ReportSize s) { return s.bytes == 0; }))
         input.reportSizes = {ReportSize{}};
-    input.passLengths.assign(data + 2 + sizes, data + 2 + sizes + lengths);
-    const bool overflow = data[1] == kOverflow;
-    input.failingAppend = overflow ? 0 : data[1];
+    input.burstLengths.assign(data + at, data + at + bursts);
+    at += bursts;
+    input.batchReads.assign(data + at, data + at + batches);
+    at += batches;
+    if (std::all_of(input.batchReads.begin(), input.batchReads.end(), [](std::size_t n) { return n == 0; }))
+        input.batchReads = {kEveryRead};
+    input.unitLimits.assign(data + at, data + at + limits);
+    at += limits;
+    if (std::all_of(input.unitLimits.begin(), input.unitLimits.end(), [](std::size_t n) { return n == kNoUnits; }))
+        input.unitLimits = {0};
+    const bool longStream = data[1] == kLongStream;
+    input.failingAppend = longStream ? 0 : data[1];
     input.opened = (data[0] & 0x40) != 0;
     input.pulledOut = (data[0] & 0x80) != 0;
-    input.stream.assign(data + 2 + sizes + lengths, data + size);
-    if (overflow && !input.stream.empty()) {
-        // Past the buffer by more than a report, so that a pass fills it in
-        // the middle of one.
+    input.stream.assign(data + at, data + size);
+    if (longStream && !input.stream.empty()) {
         const std::vector<std::uint8_t> once = input.stream;
-        while (input.stream.size() < DownloadDecoder::kBufferSize + 2 * HidLink::kMaxReportCount)
+        while (input.stream.size() <= 65536)
             input.stream.insert(input.stream.end(), once.begin(), once.end());
     }
     return true;
 }
 
-// A timer that sends its stream in the input's report sizes and ends every
-// pass's read after the input's number of reports with an empty answer.
+// A timer that sends its stream in the input's report sizes and answers
+// empty after every burst of the input's length.
 class ScriptedTimer final : public HidBackend {
 public:
     ScriptedTimer(const std::vector<std::uint8_t>& stream, const DecoderInput& input)
@@ -96,7 +133,6 @@ public:
     std::vector<std::string> Enumerate() override { return {"fuzz:timer"}; }
     std::unique_ptr<HidDevice> Open(const std::string&) override { return std::make_unique<Handle>(*this); }
 
-    std::size_t Sent() const { return m_sent; }
     std::size_t Remaining() const { return m_stream.size() - m_sent; }
 
 private:
@@ -130,19 +166,19 @@ private:
             failure.code = 1;  // byte 1 left as the link set it: nothing arrived
             return false;
         }
-        const std::size_t passLength = m_input.passLengths[m_pass % m_input.passLengths.size()];
+        const std::size_t burstLength = m_input.burstLengths[m_burst % m_input.burstLengths.size()];
         ReportSize size{0, false};
-        if (passLength == 0 || m_reportsInPass < passLength)
+        if (burstLength == 0 || m_reportsInBurst < burstLength)
             size = m_input.reportSizes[m_report++ % m_input.reportSizes.size()];
         const std::size_t n = std::min({size.bytes, Remaining(), length - 2});
         std::copy_n(m_stream.begin() + std::ptrdiff_t(m_sent), n, report + 2);
         report[1] = std::uint8_t(n);
         m_sent += n;
         if (n == 0) {
-            m_reportsInPass = 0;
-            ++m_pass;
+            m_reportsInBurst = 0;
+            ++m_burst;
         } else {
-            ++m_reportsInPass;
+            ++m_reportsInBurst;
         }
         if (size.requestFails) {
             failure.code = 2;
@@ -155,8 +191,8 @@ private:
     const DecoderInput& m_input;
     std::size_t m_sent = 0;
     std::size_t m_report = 0;
-    std::size_t m_pass = 0;
-    std::size_t m_reportsInPass = 0;
+    std::size_t m_burst = 0;
+    std::size_t m_reportsInBurst = 0;
 };
 
 // Runs out of memory at the input's append, as a long download may.
@@ -186,8 +222,8 @@ private:
 
 enum class DecoderOutcome { Finished, PulledOut, Corrupted, BufferFull };
 
-// One call a pass made on the document, as the window shows it. Kept small: an overflowing stream makes
-// tens of thousands.
+// One thing the window shows for a download, in order. Kept small: a long
+// stream makes tens of thousands.
 struct ViewCall {
     enum class Kind : std::uint8_t { Name, Date, Clear, Entry, Disconnect, Message };
     Kind kind = Kind::Clear;
@@ -230,23 +266,27 @@ struct Decoding {
     bool modified = false;
     std::vector<ViewCall> viewCalls;
     // What the decoder could use of the stream: the bytes of a unit cut
-    // short by a pause are gone.
+    // short by a pause are gone, and after a failing unit nothing counts.
     std::vector<std::uint8_t> kept;
     std::string fault;  // a broken rule seen within this one decoding
+
+    void Fault(const std::string& what)
+    {
+        if (fault.empty())
+            fault = what;
+    }
 };
 
 // The document as the decoder sees it: a plain record list, and every call
 // recorded in the words of what the window shows for it.
 class RecordingDocument final : public DecoderDocument {
 public:
-    RecordingDocument(HidLink& link, RecordListDocument& document, Decoding& decoding)
-        : m_link(link), m_document(document), m_decoding(decoding)
-    {
-    }
+    RecordingDocument(RecordListDocument& document, Decoding& decoding) : m_document(document), m_decoding(decoding) {}
     std::size_t RecordCount() const override { return m_document.RecordCount(); }
     void AppendRecord(const RecordHeader& header) override
     {
         m_document.AppendRecord(header);
+        ++m_applied;
         const std::size_t index = m_document.RecordCount() - 1;
         Call({ViewCall::Kind::Name, index, {}, RecordName(header, index + 1, 4)});
         Call({ViewCall::Kind::Date, 0, {}, DateText(header)});
@@ -255,34 +295,20 @@ public:
     void AppendEntry(const LapEntry& entry) override
     {
         m_document.AppendEntry(entry);
+        ++m_applied;
         Call({ViewCall::Kind::Entry, 0, entry, {}});
     }
     std::string PathName() const override { return m_document.PathName(); }
     void SetPathName(const std::string& path) override { m_document.SetPathName(path); }
     void SetModified() override { m_document.SetModified(); }
-    void CloseLink() override
-    {
-        m_link.Close();
-        Call({ViewCall::Kind::Disconnect, 0, {}, {}});
-    }
-    void ReportStreamFailure(const std::string& text) override
-    {
-        // The message's own event loop runs: the timer must be let go first.
-        if (m_link.IsOpen())
-            Fault("message shown with the link open");
-        Call({ViewCall::Kind::Message, 0, {}, text});
-    }
+
+    void Call(ViewCall call) { m_decoding.viewCalls.push_back(std::move(call)); }
+    std::size_t Applied() const { return m_applied; }  // units that reached the records
 
 private:
-    void Call(ViewCall call) { m_decoding.viewCalls.push_back(std::move(call)); }
-    void Fault(const std::string& what)
-    {
-        if (m_decoding.fault.empty())
-            m_decoding.fault = what;
-    }
-    HidLink& m_link;
     RecordListDocument& m_document;
     Decoding& m_decoding;
+    std::size_t m_applied = 0;
 };
 
 // An opened file's one record lets entries arrive before any header.
@@ -294,20 +320,91 @@ inline RecordList RecordsBefore(const DecoderInput& input)
     return records;
 }
 
-// Allocating the decoder's 64 KiB afresh for every decoding cost the fuzzer
-// more than the decoding itself; one decoder wiped as new does the same.
-inline DownloadDecoder& WipedDecoder()
-{
-    static const auto decoder = std::make_unique<DownloadDecoder>();
-    std::fill(std::begin(decoder->streamBuffer), std::end(decoder->streamBuffer), std::uint8_t(0));
-    decoder->ResetStream();
-    decoder->busy = false;
-    return *decoder;
-}
+// The reader thread's part on the caller's thread: it reads the link as the
+// thread does and hands over as many reads a batch as the input says. It
+// also works out, from the pauses it hands over, which bytes the decoder can
+// use.
+class ScriptedReader {
+public:
+    ScriptedReader(HidLink& link, const ScriptedTimer& timer, const std::vector<std::uint8_t>& stream,
+                   const DecoderInput& input, Decoding& decoding)
+        : m_link(link), m_timer(timer), m_stream(stream), m_input(input), m_decoding(decoding)
+    {
+    }
 
-// Decoder passes until the timer has sent everything and answers empty (or
-// is pulled out), or until a pass gives up.
-inline Decoding DecodeInPasses(const std::vector<std::uint8_t>& stream, const DecoderInput& input)
+    bool Take(ReaderBatch& batch)
+    {
+        batch.Clear();
+        const std::size_t reads = m_input.batchReads[m_taken++ % m_input.batchReads.size()];
+        if (!m_openTold) {
+            batch.opened = true;
+            batch.openPath = m_link.OpenPath();
+            m_openTold = true;
+        }
+        std::uint8_t buffer[HidLink::kMaxReportCount];
+        for (std::size_t i = 0; !m_done && (reads == kEveryRead || i < reads); ++i) {
+            std::size_t n = 0;
+            const bool ok = m_link.Read(buffer, sizeof buffer, n);
+            AddRead(batch, buffer, n, ok ? sizeof buffer : n, m_reads);
+            if (!ok) {
+                batch.ended = true;
+                batch.problem = m_link.Problem();
+                m_done = true;
+            } else if (n < sizeof buffer && m_timer.Remaining() == 0) {
+                m_done = true;  // it answered empty with everything sent
+            }
+        }
+        if (batch.Empty())
+            return false;
+        Keep(batch);
+        return true;
+    }
+
+    // The timer has nothing more to send, or could not be read: the last
+    // read was made.
+    bool Done() const { return m_done; }
+    std::size_t Handed() const { return m_handed; }
+    // Keeps what came since the last pause: its whole units, and the start
+    // of a unit the decoder still holds.
+    void KeepTheRest() { KeepUnitsFrom(m_handed, false); }
+
+private:
+    void Keep(const ReaderBatch& batch)
+    {
+        if (m_handed + batch.bytes.size() > m_stream.size() ||
+            !std::equal(batch.bytes.begin(), batch.bytes.end(), m_stream.begin() + std::ptrdiff_t(m_handed)))
+            m_decoding.Fault("the link handed over bytes the timer did not send");
+        for (std::size_t pause : batch.pauses)
+            KeepUnitsFrom(m_handed + pause, true);
+        m_handed += batch.bytes.size();
+    }
+    // Keeps the stream from the last pause up to `to`; a pause at `to` drops
+    // the unit it cuts short.
+    void KeepUnitsFrom(std::size_t to, bool pause)
+    {
+        to = std::min(to, m_stream.size());
+        const std::size_t end = pause ? to - (to - m_unitStart) % kUnitSize : to;
+        m_decoding.kept.insert(m_decoding.kept.end(), m_stream.begin() + std::ptrdiff_t(m_unitStart),
+                               m_stream.begin() + std::ptrdiff_t(end));
+        m_unitStart = to;
+    }
+
+    HidLink& m_link;
+    const ScriptedTimer& m_timer;
+    const std::vector<std::uint8_t>& m_stream;
+    const DecoderInput& m_input;
+    Decoding& m_decoding;
+    bool m_openTold = false;
+    ReadState m_reads;  // as the reader thread starts
+    bool m_done = false;
+    std::size_t m_taken = 0;
+    std::size_t m_handed = 0;     // stream bytes handed over
+    std::size_t m_unitStart = 0;  // where the bytes that a pause would drop begin
+};
+
+// The input's Process calls until the timer has sent everything and answers
+// empty (or is pulled out), or the download fails.
+inline Decoding DecodeInPieces(const std::vector<std::uint8_t>& stream, const DecoderInput& input)
 {
     Decoding d;
     ScriptedTimer timer(stream, input);
@@ -317,68 +414,109 @@ inline Decoding DecodeInPasses(const std::vector<std::uint8_t>& stream, const De
     document.records = RecordsBefore(input);
     if (input.opened)
         document.pathName = "opened.VTD";
-    RecordingDocument shown(link, document, d);
-    DownloadDecoder& decoder = WipedDecoder();
+    RecordingDocument shown(document, d);
     if (!link.Open()) {
-        d.fault = "the link does not open";
+        d.Fault("the link does not open");
         return d;
     }
+    ScriptedReader reader(link, timer, stream, input, d);
 
-    auto keep = [&](std::size_t from, std::size_t to) {
-        d.kept.insert(d.kept.end(), stream.begin() + std::ptrdiff_t(from), stream.begin() + std::ptrdiff_t(to));
+    // The device closes once the session lets go of its source, as the
+    // reader thread closes it once stopped.
+    struct Device {
+        explicit Device(HidLink& l) : link(l) {}
+        ~Device() { link.Close(); }
+        HidLink& link;
     };
-    // Each byte sent ends a run of at most one pause per report size.
-    const std::size_t maxPasses = (stream.size() + 2) * (input.reportSizes.size() + 2);
-    std::size_t unitStart = 0;  // where the bytes that a pause would drop begin
-    for (std::size_t pass = 0;; ++pass) {
-        if (pass == maxPasses) {
-            d.fault = "the download never ends";
+    const std::string folder = "D";
+    DownloadSession session(folder);
+    session.ConnectToSource(
+        [&reader, device = std::make_shared<Device>(link)](ReaderBatch& batch) { return reader.Take(batch); });
+
+    // Steps that move nothing on (no byte, pause or event) come in runs no
+    // longer than the input's lists allow: empty answers, empty batches and
+    // calls that may decode nothing each repeat at most a list's length.
+    const std::size_t maxSteps = (stream.size() + 2) * 2 * (input.reportSizes.size() + 3) *
+                                 (input.batchReads.size() + 1) * (input.unitLimits.size() + 1);
+    bool opened = false;
+    std::size_t dropped = 0;
+    DownloadSession::Event end = DownloadSession::Event::None;
+    for (std::size_t step = 0;; ++step) {
+        if (step == maxSteps) {
+            d.Fault("the download never ends");
             break;
         }
-        const DownloadDecoder::PassResult result = decoder.Pass(link, shown, "D");
-        if (decoder.busy) {
-            d.fault = "the decoder stays busy";
-            break;
-        }
-        if (result == DownloadDecoder::PassResult::Decoded || result == DownloadDecoder::PassResult::Waiting) {
-            if (decoder.streamCount >= kUnitSize) {
-                d.fault = "a whole unit is held after a pass";
-                break;
-            }
+        const std::size_t limit = input.unitLimits[step % input.unitLimits.size()];
+        const std::size_t maxUnits =
+            limit == 0 ? std::numeric_limits<std::size_t>::max() : limit == kNoUnits ? 0 : limit;
+        const std::size_t appliedBefore = shown.Applied();
+        const DownloadSession::Progress p =
+            session.Process(shown, std::chrono::steady_clock::time_point::max(), maxUnits);
+        dropped += p.dropped;
+        if (shown.Applied() - appliedBefore > maxUnits)
+            d.Fault("a call decoded more units than it was given");
+        if ((p.data || p.paused) && !opened)
+            d.Fault("stream bytes before the open");
+        if (p.event == DownloadSession::Event::Opened) {
+            if (opened)
+                d.Fault("opened twice");
+            opened = true;
+            if (session.LinkState() != DownloadSession::State::Open || session.OpenPath() != "fuzz:timer")
+                d.Fault("the session is not open on the timer after the open");
             continue;
         }
-        if (result == DownloadDecoder::PassResult::Empty) {
-            // An empty answer means the link held no report bytes either, so
-            // everything sent has reached the decoder.
-            const std::size_t sent = timer.Sent();
-            if (timer.Remaining() == 0) {
-                keep(unitStart, sent);
+        if (p.event == DownloadSession::Event::None) {
+            if (!p.more && reader.Done()) {
                 d.outcome = DecoderOutcome::Finished;
                 break;
             }
-            keep(unitStart, sent - (sent - unitStart) % kUnitSize);
-            unitStart = sent;
             continue;
         }
-        if (result == DownloadDecoder::PassResult::ReadFailed && input.pulledOut && timer.Remaining() == 0) {
-            // The failed request came with the link's report bytes used up
-            // too, so the decoder holds everything sent.
-            keep(unitStart, timer.Sent());
+        // Every other event ends the download. The window shows it at once,
+        // and a message box runs its own event loop: the timer must be let
+        // go before.
+        end = p.event;
+        if (session.LinkState() != DownloadSession::State::Closed || link.IsOpen())
+            d.Fault("the link is open when the download's end is shown");
+        shown.Call({ViewCall::Kind::Disconnect, 0, {}, {}});
+        if (p.event == DownloadSession::Event::ReadFailed) {
+            if (!input.pulledOut || timer.Remaining() != 0)
+                d.Fault("the read failed before the timer was pulled out");
             d.outcome = DecoderOutcome::PulledOut;
-            if (link.IsOpen())
-                d.fault = "the link stays open after the timer was pulled out";
-            break;
+        } else if (p.event == DownloadSession::Event::Corrupted || p.event == DownloadSession::Event::BufferFull) {
+            shown.Call({ViewCall::Kind::Message, 0, {}, p.message != nullptr ? p.message : "(none)"});
+            d.outcome = p.event == DownloadSession::Event::Corrupted ? DecoderOutcome::Corrupted
+                                                                     : DecoderOutcome::BufferFull;
+        } else {
+            d.Fault("event " + std::to_string(int(p.event)));
         }
-        if (result == DownloadDecoder::PassResult::Corrupted || result == DownloadDecoder::PassResult::BufferFull) {
-            keep(unitStart, stream.size());
-            d.outcome = result == DownloadDecoder::PassResult::Corrupted ? DecoderOutcome::Corrupted
-                                                                          : DecoderOutcome::BufferFull;
-            if (link.IsOpen())
-                d.fault = "the link stays open after a failed pass";
-            break;
-        }
-        d.fault = "a pass gave result " + std::to_string(int(result));
         break;
+    }
+
+    if (end != DownloadSession::Event::None) {
+        const std::size_t calls = d.viewCalls.size();
+        const DownloadSession::Progress after = session.Process(shown);
+        if (after.event != DownloadSession::Event::None || after.data || d.viewCalls.size() != calls)
+            d.Fault("the session decoded on after the download ended");
+    }
+    reader.KeepTheRest();
+    if (d.outcome == DecoderOutcome::Finished || d.outcome == DecoderOutcome::PulledOut) {
+        if (reader.Handed() != stream.size())
+            d.Fault("bytes sent were never handed over");
+        if (dropped != reader.Handed() - d.kept.size())
+            d.Fault("the pauses dropped " + std::to_string(dropped) + " bytes, " +
+                    std::to_string(reader.Handed() - d.kept.size()) + " were cut short");
+        if (session.Decoder().Held() != d.kept.size() % kUnitSize)
+            d.Fault("the decoder holds " + std::to_string(session.Decoder().Held()) + " bytes of a unit, " +
+                    std::to_string(d.kept.size() % kUnitSize) + " came since the last pause");
+    } else {
+        // The failing unit is the one after those applied; what follows it
+        // was never decoded.
+        const std::size_t failing = kUnitSize * (shown.Applied() + 1);
+        if (d.kept.size() < failing)
+            d.Fault("the decoder failed on a unit it never had whole");
+        else
+            d.kept.resize(failing);
     }
     d.records = std::move(document.records);
     d.pathName = document.pathName;
@@ -395,26 +533,28 @@ inline Decoding DecodeByTheRules(const std::vector<std::uint8_t>& stream, const 
     Decoding d;
     RecordList records = RecordsBefore(input);
     std::size_t appends = 0;
+    auto fail = [&](DecoderOutcome outcome, const char* message) {
+        d.outcome = outcome;
+        d.viewCalls = {{ViewCall::Kind::Disconnect, 0, {}, {}}, {ViewCall::Kind::Message, 0, {}, message}};
+        d.records = std::move(records);
+        return d;
+    };
     for (std::size_t at = 0; at + kUnitSize <= stream.size(); at += kUnitSize) {
         const std::uint8_t* unit = stream.data() + at;
         const unsigned type = unit[0] & 0x0Fu;
         const bool header = type == 0 || type == 9;
-        if (type >= 10 || (!header && records.Empty())) {
-            d.outcome = DecoderOutcome::Corrupted;
-            d.records = std::move(records);
-            return d;
-        }
-        if (++appends == input.failingAppend) {
-            d.outcome = DecoderOutcome::BufferFull;
-            d.records = std::move(records);
-            return d;
-        }
+        if (type >= 10 || (!header && records.Empty()))
+            return fail(DecoderOutcome::Corrupted, "Data corrupted");
+        if (++appends == input.failingAppend)
+            return fail(DecoderOutcome::BufferFull, "Buffer full");
         if (header)
             records.AppendRecord().header = HeaderFromUnit(unit);
         else
             records.AppendEntry(EntryFromUnit(unit));
     }
     d.outcome = input.pulledOut ? DecoderOutcome::PulledOut : DecoderOutcome::Finished;
+    if (input.pulledOut)
+        d.viewCalls = {{ViewCall::Kind::Disconnect, 0, {}, {}}};
     d.records = std::move(records);
     return d;
 }
@@ -463,7 +603,7 @@ inline std::string Disagreement(const Decoding& pieces, const Decoding& whole)
 
 struct DecoderComparison {
     bool ran = false;          // the input said how to deliver its stream
-    Decoding pieces;           // in the input's sizes and passes
+    Decoding pieces;           // in the input's reports, batches and slices
     std::string disagreement;  // empty when everything agrees
 };
 
@@ -474,7 +614,7 @@ inline DecoderComparison CompareDecoding(const std::uint8_t* data, std::size_t s
     if (!ParseDecoderInput(data, size, input))
         return c;
     c.ran = true;
-    c.pieces = DecodeInPasses(input.stream, input);
+    c.pieces = DecodeInPieces(input.stream, input);
     if (!c.pieces.fault.empty()) {
         c.disagreement = "in pieces: " + c.pieces.fault;
         return c;
@@ -482,8 +622,10 @@ inline DecoderComparison CompareDecoding(const std::uint8_t* data, std::size_t s
 
     DecoderInput once = input;
     once.reportSizes = {ReportSize{}};
-    once.passLengths = {0};
-    const Decoding whole = DecodeInPasses(c.pieces.kept, once);
+    once.burstLengths = {0};
+    once.batchReads = {kEveryRead};
+    once.unitLimits = {0};
+    const Decoding whole = DecodeInPieces(c.pieces.kept, once);
     if (!whole.fault.empty()) {
         c.disagreement = "whole: " + whole.fault;
         return c;
@@ -496,11 +638,18 @@ inline DecoderComparison CompareDecoding(const std::uint8_t* data, std::size_t s
     if (!c.disagreement.empty())
         return c;
 
+    // The end as the window shows it closes the calls; the records and
+    // entries before it are the rules' own.
     const Decoding rules = DecodeByTheRules(c.pieces.kept, input);
-    if (rules.outcome != whole.outcome || rules.records != whole.records)
+    const std::size_t endCalls = rules.viewCalls.size();
+    const bool endAgrees = whole.viewCalls.size() >= endCalls &&
+                           std::equal(rules.viewCalls.begin(), rules.viewCalls.end(),
+                                      whole.viewCalls.end() - std::ptrdiff_t(endCalls));
+    if (rules.outcome != whole.outcome || rules.records != whole.records || !endAgrees)
         c.disagreement = "the unit rules give " + std::string(OutcomeName(rules.outcome)) + " with " +
                          std::to_string(rules.records.Count()) + " records, the decoder " + OutcomeName(whole.outcome) +
-                         " with " + std::to_string(whole.records.Count());
+                         " with " + std::to_string(whole.records.Count()) +
+                         (endAgrees ? "" : ", and the download ends otherwise");
     return c;
 }
 

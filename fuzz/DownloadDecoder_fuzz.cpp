@@ -1,5 +1,6 @@
 // libFuzzer harness for the download decoder: a stream cut into any report
-// sizes and passes decodes as it does delivered whole (fuzz/DecoderComparison.h).
+// sizes, handed over in batches of any size and decoded in slices of any
+// length decodes as it does delivered whole (fuzz/DecoderComparison.h).
 #include <cstdint>
 #include <cstdio>
 

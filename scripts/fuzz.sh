@@ -27,11 +27,11 @@ work=build-fuzz/corpus
 options=()
 if [[ $harness == download_decoder ]]; then
   work=build-fuzz/corpus-$harness
-  # An input that overflows the decoder's buffer costs fifty short ones;
+  # A long download (hundreds of batches) costs fifty short ones;
   # unweighted, such inputs take most of the time.
   options=(-entropic_scale_per_exec_time=1)
 fi
 mkdir -p "$work"
 "build-fuzz/fuzz/${harness}_fuzz" "$work" "fuzz/corpus/$harness" \
-  -max_total_time="$seconds" -rss_limit_mb=512 -malloc_limit_mb=256 -max_len=4096 \
+  -max_total_time="$seconds" -rss_limit_mb=512 -malloc_limit_mb=256 -max_len=4096 -timeout=10 \
   -print_final_stats=1 -artifact_prefix=build-fuzz/ "${options[@]}" "$@"

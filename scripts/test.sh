@@ -16,5 +16,8 @@ tests/gui/with-xvfb.sh "-screen 0 1280x1024x24" tests/packaging/deb-check.sh bui
 # The same tests under AddressSanitizer and UBSan (build-asan).
 scripts/sanitize.sh
 
+# The core tests under ThreadSanitizer: the reader thread and the session (build-tsan).
+scripts/tsan.sh
+
 # The Windows side: cross-built for x86_64 and i686, checked under wine64.
 scripts/cross-windows.sh build

@@ -1,24 +1,28 @@
-// Decoder passes over the simulated timer, into a document that logs every
-// call in the words of what the window shows for it.
+// The decoder and the session's decoding of what a reader hands over, fed by
+// hand, into a document that logs every call in the words of what the window
+// shows for it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
+#include <deque>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
 #include "TestSupport.h"
 #include "device/DeviceWatcher.h"
-#include "device/DownloadDecoder.h"
+#include "device/DownloadSession.h"
 #include "device/DownloadStream.h"
+#include "device/HidLink.h"
 #include "device/RecordListDocument.h"
-#include "device/SimulatedTimer.h"
 
 namespace vt {
 namespace {
 
 using namespace vt::test;
-using Result = DownloadDecoder::PassResult;
+using Event = DownloadSession::Event;
+using Progress = DownloadSession::Progress;
+using State = DownloadSession::State;
 
 #ifdef _WIN32
 const std::string kSep = "\\";
@@ -30,6 +34,12 @@ constexpr Unit kHeader0512{0x00, 0x50, 0x03, 0x21, 0x00};  // MCH, 05/3/12
 constexpr Unit kHeaderMsp{0x09, 0x10, 0x0C, 0x00, 0x21};   // MSP, 01/12/00
 constexpr Unit kLap1{0x01, 0x10, 0x20, 0x30, 0x10};        // lap 1, 0:01'02.03
 constexpr Unit kSpeed{0x06, 0x00, 0x21, 0x43, 0x21};
+
+std::vector<std::uint8_t> Cat(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 std::string Hex(const LapEntry& e)
 {
@@ -46,7 +56,7 @@ std::string Hex(const LapEntry& e)
 // what the window shows for it, over a plain record list.
 class LoggingDocument final : public DecoderDocument {
 public:
-    LoggingDocument(HidLink& link, RecordListDocument& document) : m_link(link), m_document(document) {}
+    explicit LoggingDocument(RecordListDocument& document) : m_document(document) {}
 
     std::size_t RecordCount() const override { return m_document.RecordCount(); }
     void AppendRecord(const RecordHeader& header) override
@@ -65,101 +75,166 @@ public:
     std::string PathName() const override { return m_document.PathName(); }
     void SetPathName(const std::string& path) override { m_document.SetPathName(path); }
     void SetModified() override { m_document.SetModified(); }
-    void CloseLink() override
-    {
-        m_link.Close();
-        log.push_back("disconnect");
-    }
-    void ReportStreamFailure(const std::string& text) override
-    {
-        log.push_back(std::string(m_link.IsOpen() ? "open" : "closed") + " message " + text);
-        if (onMessage)
-            onMessage();
-    }
 
     std::vector<std::string> log;
-    std::function<void()> onMessage;
 
 private:
-    HidLink& m_link;
     RecordListDocument& m_document;
 };
 
-// A timer, a link to it and a document: what a pass works on.
-struct Rig {
-    explicit Rig(std::vector<std::uint8_t> stream = {})
+// What a reader hands over: the bytes of its requests, with the offsets
+// where the timer answered empty, and whether the timer could be read no
+// more after them.
+ReaderBatch Batch(std::vector<std::uint8_t> bytes, std::vector<std::size_t> pauses = {}, bool ended = false,
+                  std::string problem = {})
+{
+    ReaderBatch b;
+    b.bytes = std::move(bytes);
+    b.pauses = std::move(pauses);
+    b.ended = ended;
+    b.problem = std::move(problem);
+    return b;
+}
+
+// A session fed by hand and opened, and a document: what the decoding works on.
+template <class Document = RecordListDocument>
+struct BasicRig {
+    template <class... Args>
+    explicit BasicRig(Args&&... args) : document(std::forward<Args>(args)...)
     {
-        link.SetDiagnosticSink([](const char*) {});
-        sim.SetStream(std::move(stream));
-        EXPECT_TRUE(link.Open());
-    }
-    Result Pass(const std::string& defaultPath = "D") { return decoder->Pass(link, shown, defaultPath); }
-    std::vector<std::uint8_t> Held() const
-    {
-        return {decoder->streamBuffer, decoder->streamBuffer + decoder->streamCount};
+        Reconnect();
     }
 
-    SimulatedTimer sim;
-    HidLink link{&sim};
-    RecordListDocument document;
-    LoggingDocument shown{link, document};
-    std::unique_ptr<DownloadDecoder> decoder = std::make_unique<DownloadDecoder>();
+    // As when the timer is plugged in again: a new connection, then its open.
+    void Reconnect()
+    {
+        batches.clear();
+        session.ConnectToSource([this](ReaderBatch& batch) {
+            if (batches.empty())
+                return false;
+            batch = std::move(batches.front());
+            batches.pop_front();
+            return true;
+        });
+        ReaderBatch opened;
+        opened.opened = true;
+        opened.openPath = "sim:timer";
+        batches.push_back(std::move(opened));
+        EXPECT_EQ(session.LinkState(), State::Opening);
+        EXPECT_EQ(Process().event, Event::Opened);
+        EXPECT_EQ(session.LinkState(), State::Open);
+    }
+    void Hand(ReaderBatch batch) { batches.push_back(std::move(batch)); }
+    // Bytes that came while the timer kept sending.
+    void Send(const std::vector<std::uint8_t>& bytes) { Hand(Batch(bytes)); }
+    Progress Process(std::size_t maxUnits = std::numeric_limits<std::size_t>::max())
+    {
+        return session.Process(shown, std::chrono::steady_clock::time_point::max(), maxUnits);
+    }
+    const LapEntries& Entries(std::size_t record = 0) const { return document.records.At(record).entries; }
+
+    std::string folder = "D";  // read at every record
+    DownloadSession session{folder};
+    std::deque<ReaderBatch> batches;
+    Document document;
+    LoggingDocument shown{document};
 };
+using Rig = BasicRig<>;
 
-TEST(DecoderPass, TwelveBytesGiveTwoUnitsAndTheLastTwoWaitAtTheFront)
+TEST(DownloadDecoder, AUnitCutAcrossDeliveriesIsCompletedFromTheHeldBytes)
 {
     const auto stream = Units({kHeader0512, kLap1, kSpeed});
-    Rig rig({stream.begin(), stream.begin() + 12});
-    EXPECT_EQ(rig.Pass(), Result::Decoded);
-    EXPECT_EQ(rig.document.records.At(0).entries.size(), 1u);
-    EXPECT_EQ(rig.Held(), std::vector<std::uint8_t>(stream.begin() + 10, stream.begin() + 12));
-
-    rig.sim.AppendStream({stream.begin() + 12, stream.end()});
-    EXPECT_EQ(rig.Pass(), Result::Decoded);
-    EXPECT_EQ(rig.document.records.At(0).entries.back(), EntryFromUnit(stream.data() + 10));
-    EXPECT_EQ(rig.decoder->streamCount, 0u);
-}
-
-TEST(DecoderPass, FourBytesAreHeldUntilTheUnitIsComplete)
-{
-    const auto stream = Units({kHeader0512});
-    Rig rig({stream.begin(), stream.begin() + 4});
-    EXPECT_EQ(rig.Pass(), Result::Waiting);
-    EXPECT_EQ(rig.decoder->streamCount, 4u);
-    EXPECT_TRUE(rig.shown.log.empty());
-
-    rig.sim.AppendStream({stream[4]});
-    EXPECT_EQ(rig.Pass(), Result::Decoded);
-    EXPECT_EQ(rig.document.RecordCount(), 1u);
-}
-
-TEST(DecoderPass, AnEmptyPassDropsTheHeldBytes)
-{
-    for (std::size_t held = 1; held <= 4; ++held) {
-        SCOPED_TRACE(held);
-        auto stream = Units({kHeader0512, kLap1});
-        stream.resize(5 + held);
-        Rig rig(stream);
-        ASSERT_EQ(rig.Pass(), Result::Decoded);
-        ASSERT_EQ(rig.decoder->streamCount, held);
-
-        EXPECT_EQ(rig.Pass(), Result::Empty);
-        EXPECT_EQ(rig.decoder->streamCount, 0u);
-
-        // The next byte starts a new unit.
-        rig.sim.AppendStream(Units({kSpeed}));
-        EXPECT_EQ(rig.Pass(), Result::Decoded);
-        EXPECT_EQ(rig.document.records.At(0).entries, LapEntries{EntryFromUnit(Units({kSpeed}).data())});
+    const struct {
+        std::vector<std::size_t> cuts;  // the sizes of the deliveries
+    } cases[] = {
+        {{12, 3}},                    // two units and two bytes held
+        {{4, 1, 10}},                 // four bytes wait for the fifth
+        {{4, 0, 11}},                 // an empty delivery in between
+        {{1, 1, 1, 1, 1, 1, 1, 1, 7}},
+        {{7, 8}},
+        {{15}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.cuts));
+        DownloadDecoder decoder;
+        RecordListDocument document;
+        std::size_t at = 0;
+        for (std::size_t size : c.cuts) {
+            // An empty delivery's bytes may be null.
+            const std::uint8_t* bytes = size > 0 ? stream.data() + at : nullptr;
+            const DownloadDecoder::Result r = decoder.Decode(bytes, size, document, "D");
+            EXPECT_EQ(r.outcome, DownloadDecoder::Outcome::Decoded);
+            EXPECT_EQ(r.used, size);
+            EXPECT_EQ(r.units, (at + size) / kUnitSize - at / kUnitSize);
+            at += size;
+            EXPECT_EQ(decoder.Held(), at % kUnitSize);
+            EXPECT_EQ(document.modified, at >= kUnitSize) << "nothing shows before a unit is whole";
+        }
+        EXPECT_EQ(document.records, List({Record(HeaderFromUnit(kHeader0512.data()),
+                                                 {EntryFromUnit(kLap1.data()), EntryFromUnit(kSpeed.data())})}));
     }
 }
 
-TEST(DecoderPass, AHeaderShowsTheNewRecordAndMarksTheDocument)
+TEST(DownloadDecoder, ALateCallerStillMovesOn)
 {
-    Rig rig(Units({kHeaderMsp}));
+    // A deadline long past: every call decodes some units and leaves the
+    // rest, and the calls together decode what one call would.
+    std::vector<std::uint8_t> stream = Units({kHeader0512});
+    for (int i = 0; i < 1000; ++i)
+        stream = Cat(std::move(stream), Units({kLap1}));
+    RecordListDocument whole;
+    ASSERT_EQ(DownloadDecoder().Decode(stream.data(), stream.size(), whole, "D").units, 1001u);
+
+    DownloadDecoder decoder;
+    RecordListDocument cut;
+    const auto past = std::chrono::steady_clock::now() - std::chrono::hours(1);
+    std::size_t at = 0, calls = 0;
+    while (at < stream.size()) {
+        ASSERT_LT(++calls, 1000u);
+        const DownloadDecoder::Result r = decoder.Decode(stream.data() + at, stream.size() - at, cut, "D", past);
+        ASSERT_EQ(r.outcome, DownloadDecoder::Outcome::Decoded);
+        ASSERT_GT(r.units, 0u);
+        EXPECT_EQ(r.used, r.units * kUnitSize);
+        at += r.used;
+    }
+    EXPECT_GT(calls, 1u) << "the deadline was never asked";
+    EXPECT_EQ(cut.records, whole.records);
+}
+
+TEST(DownloadSession, AnEmptyAnswerDropsTheHeldBytes)
+{
+    // The pause at the end of the batch, or inside it with the next unit
+    // behind it.
+    for (std::size_t held = 0; held <= 4; ++held) {
+        for (bool sameBatch : {false, true}) {
+            SCOPED_TRACE(std::to_string(held) + (sameBatch ? " same batch" : ""));
+            auto cut = Units({kHeader0512, kLap1});
+            cut.resize(5 + held);
+            Rig rig;
+            rig.Hand(Batch(sameBatch ? Cat(cut, Units({kSpeed})) : cut, {cut.size()}));
+            if (!sameBatch)
+                rig.Send(Units({kSpeed}));
+
+            const Progress p = rig.Process();
+            EXPECT_EQ(p.event, Event::None);
+            EXPECT_TRUE(p.paused);
+            EXPECT_TRUE(p.data);
+            EXPECT_EQ(p.dropped, held);
+            // The next byte started a new unit.
+            EXPECT_EQ(rig.Entries(), LapEntries{EntryFromUnit(kSpeed.data())});
+            EXPECT_EQ(rig.session.Decoder().Held(), 0u);
+        }
+    }
+}
+
+TEST(DownloadSession, AHeaderShowsTheNewRecordAndMarksTheDocument)
+{
+    Rig rig;
     rig.document.records = List({Record(Header(0x00), {}), Record(Header(0x09), {}), Record(Header(0x00), {})});
     rig.document.pathName = "/runs/opened.VTD";
+    rig.Send(Units({kHeaderMsp}));
 
-    EXPECT_EQ(rig.Pass(), Result::Decoded);
+    EXPECT_EQ(rig.Process().event, Event::None);
     EXPECT_EQ(rig.shown.log, (std::vector<std::string>{"name MSP-0004 @3", "date 01/12/00", "clear"}));
     ASSERT_EQ(rig.document.RecordCount(), 4u);
     EXPECT_EQ(rig.document.records.At(3), Record(Header(0x09, 0x10, 0x0C, 0x00, 0x21, 0x00), {}));
@@ -167,7 +242,7 @@ TEST(DecoderPass, AHeaderShowsTheNewRecordAndMarksTheDocument)
     EXPECT_TRUE(rig.document.modified);
 }
 
-TEST(DecoderPass, TheFirstHeaderNamesAnUntitledDocument)
+TEST(DownloadSession, TheFirstHeaderNamesAnUntitledDocument)
 {
     const struct {
         std::string defaultPath;
@@ -179,16 +254,19 @@ TEST(DecoderPass, TheFirstHeaderNamesAnUntitledDocument)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.defaultPath);
-        Rig rig(Units({kHeader0512, kLap1}));
-        EXPECT_EQ(rig.Pass(c.defaultPath), Result::Decoded);
+        Rig rig;
+        rig.folder = c.defaultPath;
+        rig.Send(Units({kHeader0512, kLap1}));
+        rig.Process();
         EXPECT_EQ(rig.document.pathName, c.expected);
         EXPECT_TRUE(rig.document.modified);
 
         // Later headers of the download leave the name alone, but every one
         // marks the document.
         rig.document.modified = false;
-        rig.sim.AppendStream(Units({kHeaderMsp}));
-        EXPECT_EQ(rig.Pass("elsewhere"), Result::Decoded);
+        rig.folder = "elsewhere";
+        rig.Send(Units({kHeaderMsp}));
+        rig.Process();
         EXPECT_EQ(rig.document.pathName, c.expected);
         EXPECT_TRUE(rig.document.modified);
         EXPECT_EQ(rig.shown.log.back(), "clear");
@@ -197,159 +275,125 @@ TEST(DecoderPass, TheFirstHeaderNamesAnUntitledDocument)
 
 // Saved in the middle of a download: the entries that follow must mark the
 // document again, or closing it would drop them without asking.
-TEST(DecoderPass, EntriesAfterASaveMarkTheDocument)
+TEST(DownloadSession, EntriesAfterASaveMarkTheDocument)
 {
-    Rig rig(Units({kHeader0512}));
-    ASSERT_EQ(rig.Pass(), Result::Decoded);
+    Rig rig;
+    rig.Send(Units({kHeader0512}));
+    rig.Process();
     rig.document.modified = false;  // the user saved
-    rig.sim.AppendStream(Units({kLap1}));
-    EXPECT_EQ(rig.Pass(), Result::Decoded);
+    rig.Send(Units({kLap1}));
+    rig.Process();
     EXPECT_TRUE(rig.document.modified);
 }
 
-TEST(DecoderPass, TimeEntriesConvertByteFourAndSpeedsKeepIt)
+TEST(DownloadSession, TimeEntriesConvertByteFourAndSpeedsKeepIt)
 {
     Rig rig;
     std::vector<std::uint8_t> stream = Units({kHeader0512});
-    for (std::uint8_t type = 1; type <= 8; ++type) {
-        const auto unit = Units({{type, 0x10, 0x20, 0x30, 0x21}});
-        stream.insert(stream.end(), unit.begin(), unit.end());
-    }
-    rig.sim.SetStream(stream);
-    ASSERT_EQ(rig.Pass(), Result::Decoded);
+    for (std::uint8_t type = 1; type <= 8; ++type)
+        stream = Cat(std::move(stream), Units({{type, 0x10, 0x20, 0x30, 0x21}}));
+    rig.Send(stream);
+    rig.Process();
 
-    const auto& entries = rig.document.records.At(0).entries;
-    ASSERT_EQ(entries.size(), 8u);
+    ASSERT_EQ(rig.Entries().size(), 8u);
     for (std::uint8_t type = 1; type <= 8; ++type) {
         const std::uint8_t byte4 = type <= 5 ? 12 : 0x21;
-        EXPECT_EQ(entries[type - 1], Entry(type, 0x10, 0x20, 0x30, byte4, 0)) << int(type);
+        EXPECT_EQ(rig.Entries()[type - 1], Entry(type, 0x10, 0x20, 0x30, byte4, 0)) << int(type);
     }
     // Entries go to the view as stored.
     EXPECT_EQ(rig.shown.log[3], "entry 011020300c00");
     EXPECT_EQ(rig.shown.log[8], "entry 061020302100");
 }
 
-TEST(DecoderPass, ADamagedUnitStopsThePassAfterTheUnitsBeforeIt)
+TEST(DownloadSession, ADamagedUnitClosesTheLinkBeforeItsMessage)
 {
-    for (std::uint8_t bad : {std::uint8_t(0x0A), std::uint8_t(0x0F), std::uint8_t(0x3B)}) {
-        SCOPED_TRACE(int(bad));
-        Rig rig(Units({kHeader0512, kLap1, {bad, 0, 0, 0, 0}, kSpeed, kHeaderMsp}));
-        EXPECT_EQ(rig.Pass(), Result::Corrupted);
-        const TimingRecord before{HeaderFromUnit(kHeader0512.data()), {EntryFromUnit(kLap1.data())}};
-        EXPECT_EQ(rig.document.records.Records(), std::vector<TimingRecord>{before});
-        ASSERT_GE(rig.shown.log.size(), 2u);
-        EXPECT_EQ(std::vector<std::string>(rig.shown.log.end() - 2, rig.shown.log.end()),
-                  (std::vector<std::string>{"disconnect", "closed message Data corrupted"}));
-        EXPECT_TRUE(rig.document.modified);
-    }
-}
-
-TEST(DecoderPass, AnEntryBeforeAnyHeaderIsDamage)
-{
-    Rig rig(Units({kLap1, kHeader0512}));
-    EXPECT_EQ(rig.Pass(), Result::Corrupted);
-    EXPECT_EQ(rig.document.RecordCount(), 0u);
-    EXPECT_EQ(rig.shown.log, (std::vector<std::string>{"disconnect", "closed message Data corrupted"}));
-    EXPECT_FALSE(rig.document.modified);
-}
-
-TEST(DecoderPass, AnUnpluggedTimerClosesTheLinkWithoutAMessage)
-{
-    Rig rig(Units({kHeader0512, kLap1}));
-    ASSERT_EQ(rig.Pass(), Result::Decoded);
-    rig.sim.AppendStream(Units({kSpeed}));
-    rig.sim.Unplug();
-    rig.shown.log.clear();
-
-    EXPECT_EQ(rig.Pass(), Result::ReadFailed);
-    EXPECT_EQ(rig.shown.log, std::vector<std::string>{"disconnect"});
-    EXPECT_FALSE(rig.link.IsOpen());
-    EXPECT_EQ(rig.document.records.At(0).entries.size(), 1u) << "what arrived before stays";
-    EXPECT_EQ(rig.Pass(), Result::NotOpen);
-    EXPECT_FALSE(rig.decoder->busy);
-}
-
-// The simulated timer behind a link whose request number `failing` (counted
-// from 1) fails with nothing, as when the timer is pulled out mid-pass.
-class FailingRequest final : public HidBackend {
-public:
-    FailingRequest(SimulatedTimer& sim, std::size_t failing) : m_sim(sim), m_failing(failing) {}
-    std::vector<std::string> Enumerate() override { return m_sim.Enumerate(); }
-    std::unique_ptr<HidDevice> Open(const std::string& path) override
-    {
-        struct Device final : HidDevice {
-            std::unique_ptr<HidDevice> inner;
-            FailingRequest* owner = nullptr;
-            bool GetAttributes(HidAttributes& a) override { return inner->GetAttributes(a); }
-            bool GetCaps(HidCaps& c) override { return inner->GetCaps(c); }
-            bool GetInputReport(std::uint8_t* report, std::size_t length, HidFailure& failure) override
-            {
-                if (++owner->m_requests == owner->m_failing) {
-                    failure.code = 5;
-                    return false;  // byte 1 keeps the 0xFF the link put there
-                }
-                return inner->GetInputReport(report, length, failure);
-            }
-        };
-        auto device = std::make_unique<Device>();
-        device->inner = m_sim.Open(path);
-        device->owner = this;
-        return device->inner ? std::move(device) : nullptr;
-    }
-
-private:
-    SimulatedTimer& m_sim;
-    std::size_t m_failing;
-    std::size_t m_requests = 0;
-};
-
-TEST(DecoderPass, AFailedRequestKeepsTheWholeUnitsThePassAlreadyHad)
-{
-    // Two reports of one unit each arrive, the third request fails: both
-    // units are decoded, the fraction after them is not, the link closes.
-    SimulatedTimer sim;
-    sim.SetStream(Units({kHeader0512, kLap1, kSpeed}));
-    sim.SetReportSize(5);
-    FailingRequest backend(sim, 3);
-    HidLink link(&backend);
-    link.SetDiagnosticSink([](const char*) {});
-    ASSERT_TRUE(link.Open());
-    RecordListDocument document;
-    LoggingDocument shown(link, document);
-    auto decoder = std::make_unique<DownloadDecoder>();
-
-    EXPECT_EQ(decoder->Pass(link, shown, "D"), Result::ReadFailed);
-    ASSERT_EQ(document.RecordCount(), 1u);
-    EXPECT_EQ(document.records.At(0).entries.size(), 1u);
-    EXPECT_EQ(shown.log.back(), "disconnect");
-    EXPECT_FALSE(link.IsOpen());
-    EXPECT_FALSE(decoder->busy);
-}
-
-TEST(DecoderPass, ATickDuringTheMessageChangesNothing)
-{
-    // While the message is open the timer is plugged in again: the view
-    // reconnects (reopen, reset) and its next tick finds the pass busy.
-    Rig rig(Units({kHeader0512, {0x0C, 1, 2, 3, 4}, kLap1}));
-    Result nested = Result::Decoded;
-    std::size_t logBefore = 0;
-    rig.shown.onMessage = [&] {
-        ASSERT_TRUE(rig.link.Open());
-        rig.decoder->ResetStream();
-        rig.sim.AppendStream(Units({kLap1}));
-        logBefore = rig.shown.log.size();
-        nested = rig.Pass();
+    const TimingRecord before{HeaderFromUnit(kHeader0512.data()), {EntryFromUnit(kLap1.data())}};
+    const struct {
+        std::string name;
+        std::vector<std::uint8_t> stream;
+        std::size_t cut;  // where the first batch ends
+        std::vector<TimingRecord> kept;
+    } cases[] = {
+        {"type 10", Units({kHeader0512, kLap1, {0x0A, 0, 0, 0, 0}, kSpeed, kHeaderMsp}), 15, {before}},
+        {"type 15", Units({kHeader0512, kLap1, {0x0F, 0, 0, 0, 0}, kSpeed, kHeaderMsp}), 10, {before}},
+        {"type 11, high bits set", Units({kHeader0512, kLap1, {0x3B, 0, 0, 0, 0}, kSpeed}), 17, {before}},
+        {"damage completed from held bytes", Units({kHeader0512, kLap1, {0x0C, 1, 2, 3, 4}, kLap1}), 12, {before}},
+        {"an entry before any header", Units({kLap1, kHeader0512}), 3, {}},
     };
-    EXPECT_EQ(rig.Pass(), Result::Corrupted);
-    EXPECT_EQ(nested, Result::Busy);
-    EXPECT_EQ(rig.shown.log.size(), logBefore);
-    EXPECT_EQ(rig.document.records.At(0).entries.size(), 0u);
-    EXPECT_EQ(rig.decoder->streamCount, 0u) << "the reset made during the message stands";
-    EXPECT_FALSE(rig.decoder->busy);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.Send({c.stream.begin(), c.stream.begin() + std::ptrdiff_t(c.cut)});
+        rig.Send({c.stream.begin() + std::ptrdiff_t(c.cut), c.stream.end()});
 
-    // The next tick takes what the timer sends now.
-    EXPECT_EQ(rig.Pass(), Result::Decoded);
-    EXPECT_EQ(rig.document.records.At(0).entries.size(), 1u);
+        const Progress p = rig.Process();
+        EXPECT_EQ(p.event, Event::Corrupted);
+        ASSERT_NE(p.message, nullptr);
+        EXPECT_STREQ(p.message, "Data corrupted");
+        // Closed already when the caller gets to show the message.
+        EXPECT_EQ(rig.session.LinkState(), State::Closed);
+        EXPECT_TRUE(rig.session.OpenPath().empty());
+        EXPECT_EQ(rig.document.records.Records(), c.kept);
+        EXPECT_EQ(rig.document.modified, !c.kept.empty());
+
+        // The bytes behind the damage are never decoded, not even once the
+        // timer is plugged in again (as it may be while the message is open).
+        const std::vector<std::string> log = rig.shown.log;
+        EXPECT_EQ(rig.Process().event, Event::None);
+        rig.Reconnect();
+        EXPECT_EQ(rig.session.Decoder().Held(), 0u);
+        rig.Send(Units({kHeaderMsp}));
+        rig.Process();
+        ASSERT_EQ(rig.shown.log.size(), log.size() + 3);
+        EXPECT_EQ(rig.document.RecordCount(), c.kept.size() + 1);
+    }
+}
+
+TEST(DownloadSession, AFailedRequestKeepsTheWholeUnitsAlreadyReceived)
+{
+    const struct {
+        std::string problem;
+    } cases[] = {{""}, {"This system cannot read the timer."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        Rig rig;
+        auto stream = Units({kHeader0512, kLap1, kSpeed});
+        stream.resize(13);
+        rig.Hand(Batch(stream, {}, true, c.problem));
+
+        const Progress p = rig.Process();
+        EXPECT_EQ(p.event, Event::ReadFailed);
+        EXPECT_EQ(p.message, nullptr) << "no message box";
+        EXPECT_EQ(rig.session.LinkState(), State::Closed);
+        EXPECT_EQ(rig.session.Problem(), c.problem);
+        ASSERT_EQ(rig.document.RecordCount(), 1u);
+        EXPECT_EQ(rig.Entries(), LapEntries{EntryFromUnit(kLap1.data())});
+        EXPECT_EQ(rig.session.Decoder().Held(), 3u) << "held until a connection drops it";
+
+        rig.Reconnect();
+        EXPECT_EQ(rig.session.Problem(), "") << "kept until the next connection";
+    }
+}
+
+TEST(DownloadSession, AConnectionOpeningAgainDropsAPartialUnit)
+{
+    // Two bytes of a unit are held, and the timer is plugged in again.
+    Rig rig;
+    const auto stream = Units({kHeader0512, kLap1});
+    rig.Send({stream.begin(), stream.begin() + 7});
+    rig.Process();
+    ASSERT_EQ(rig.session.Decoder().Held(), 2u);
+
+    DeviceChange arrival;
+    arrival.eventType = kDeviceArrival;
+    arrival.name = HidIdName(kTimerVendorId, kTimerProductId);
+    ASSERT_EQ(ActionFor(arrival, rig.session.OpenPath()), DeviceAction::Connect);
+    rig.Reconnect();
+    EXPECT_EQ(rig.session.Decoder().Held(), 0u);
+
+    rig.Send(Units({kSpeed}));
+    rig.Process();
+    EXPECT_EQ(rig.Entries(), LapEntries{EntryFromUnit(kSpeed.data())});
 }
 
 // A document whose n-th append (counting records and entries) fails.
@@ -381,130 +425,105 @@ private:
     int m_appends = 0;
 };
 
-TEST(DecoderPass, AFailedAppendIsBufferFull)
+TEST(DownloadSession, AFailedAppendIsBufferFull)
 {
     const auto stream = Units({kHeader0512, kLap1, kSpeed, kHeaderMsp, kLap1});
     const struct {
         int failAt;
         bool badAlloc;
-        std::size_t records, entries, shownEntries;
+        std::size_t records, entries;
     } cases[] = {
-        {3, true, 1, 1, 1},   // the speed entry
-        {4, true, 1, 2, 2},   // the second header
-        {3, false, 1, 1, 1},  // any failure of the append counts
+        {3, true, 1, 1},   // the speed entry
+        {4, true, 1, 2},   // the second header
+        {3, false, 1, 1},  // any failure of the append counts
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failAt);
-        SimulatedTimer sim;
-        HidLink link(&sim);
-        sim.SetStream(stream);
-        ASSERT_TRUE(link.Open());
-        FailingDocument document(c.failAt, c.badAlloc);
-        LoggingDocument shown(link, document);
-        auto decoder = std::make_unique<DownloadDecoder>();
+        BasicRig<FailingDocument> rig(c.failAt, c.badAlloc);
+        rig.Send(stream);
 
-        EXPECT_EQ(decoder->Pass(link, shown, "D"), Result::BufferFull);
-        ASSERT_EQ(document.RecordCount(), c.records);
-        EXPECT_EQ(document.records.At(0).entries.size(), c.entries);
-        EXPECT_EQ(std::count_if(shown.log.begin(), shown.log.end(),
+        const Progress p = rig.Process();
+        EXPECT_EQ(p.event, Event::BufferFull);
+        ASSERT_NE(p.message, nullptr);
+        EXPECT_STREQ(p.message, "Buffer full");
+        EXPECT_EQ(rig.session.LinkState(), State::Closed);
+        ASSERT_EQ(rig.document.RecordCount(), c.records);
+        EXPECT_EQ(rig.Entries().size(), c.entries);
+        // The view was told of exactly what the document holds.
+        EXPECT_EQ(std::count_if(rig.shown.log.begin(), rig.shown.log.end(),
                                 [](const std::string& s) { return s.rfind("entry", 0) == 0; }),
-                  std::ptrdiff_t(c.shownEntries));
-        EXPECT_EQ(std::count_if(shown.log.begin(), shown.log.end(),
+                  std::ptrdiff_t(c.entries));
+        EXPECT_EQ(std::count_if(rig.shown.log.begin(), rig.shown.log.end(),
                                 [](const std::string& s) { return s.rfind("name", 0) == 0; }),
                   std::ptrdiff_t(c.records));
-        EXPECT_EQ(std::vector<std::string>(shown.log.end() - 2, shown.log.end()),
-                  (std::vector<std::string>{"disconnect", "closed message Buffer full"}));
-        EXPECT_FALSE(decoder->busy);
+        EXPECT_EQ(rig.Process().event, Event::None);
     }
 }
 
-TEST(DecoderPass, APassPastItsDeadlineLeavesTheRestForTheNext)
+TEST(DownloadSession, SlicesOfAFewUnitsDecodeAsOneCallDoes)
 {
-    // Three-byte reports and a deadline already past: each pass takes one
-    // report, a unit waits across passes, and the whole stream decodes as
-    // it does in one pass.
-    const auto stream = Units({kHeader0512, kLap1, kSpeed, kHeaderMsp, kLap1});
-    Rig whole(stream);
-    ASSERT_EQ(whole.Pass(), Result::Decoded);
+    // Batches with pauses inside and between them, a unit cut by a pause and
+    // one cut across batches.
+    const auto a = Units({kHeader0512, kLap1, kSpeed});
+    const auto b = Units({kLap1, kHeaderMsp, kLap1});
+    auto handAll = [&](Rig& rig) {
+        rig.Hand(Batch(Cat(a, {0x01, 0x10}), {15, 17}));
+        rig.Hand(Batch(Cat(b, {0x06, 0x00}), {0, 15}));
+        rig.Hand(Batch(Units({kSpeed}), {}));
+        rig.Hand(Batch(Units({kLap1}), {5}));
+    };
+    Rig whole;
+    handAll(whole);
+    const Progress all = whole.Process();
+    ASSERT_EQ(all.event, Event::None);
+    ASSERT_FALSE(all.more);
+    ASSERT_EQ(all.dropped, 4u);
 
-    Rig cut(stream);
-    cut.sim.SetReportSize(3);
-    std::size_t passes = 0;
-    Result result = Result::Decoded;
-    while (result == Result::Decoded || result == Result::Waiting) {
-        ASSERT_LT(++passes, 100u);
-        const std::size_t before = cut.sim.Requests();
-        result = cut.decoder->Pass(cut.link, cut.shown, "D", std::chrono::steady_clock::now());
-        if (result != Result::Empty) {
-            EXPECT_EQ(cut.sim.Requests() - before, 1u) << "one report per pass once the deadline is past";
+    for (std::size_t maxUnits : {std::size_t(1), std::size_t(2), std::size_t(7)}) {
+        SCOPED_TRACE(maxUnits);
+        Rig sliced;
+        handAll(sliced);
+        std::size_t dropped = 0, calls = 0;
+        for (bool more = true; more;) {
+            ASSERT_LT(++calls, 100u);
+            const std::size_t before = sliced.shown.log.size();
+            const Progress p = sliced.Process(maxUnits);
+            ASSERT_EQ(p.event, Event::None);
+            more = p.more;
+            dropped += p.dropped;
+            const auto units = std::count_if(
+                sliced.shown.log.begin() + std::ptrdiff_t(before), sliced.shown.log.end(),
+                [](const std::string& s) { return s.rfind("name", 0) == 0 || s.rfind("entry", 0) == 0; });
+            EXPECT_LE(std::size_t(units), maxUnits);
         }
+        EXPECT_GT(calls, 1u);
+        EXPECT_EQ(sliced.shown.log, whole.shown.log);
+        EXPECT_EQ(sliced.document.records, whole.document.records);
+        EXPECT_EQ(dropped, all.dropped);
     }
-    EXPECT_EQ(result, Result::Empty);
-    EXPECT_EQ(passes, (stream.size() + 2) / 3 + 1);
-    EXPECT_EQ(cut.document.records, whole.document.records);
-    EXPECT_EQ(cut.shown.log, whole.shown.log);
 }
 
-TEST(DecoderPass, AStreamLongerThanTheBufferArrivesWhole)
+TEST(DownloadSession, NothingIsDecodedOnceDisconnected)
 {
-    // 100,000 bytes: the first pass fills the buffer in the middle of a
-    // report and of a unit; the link keeps the rest for the next pass.
-    std::vector<TimingRecord> records;
-    for (int r = 0; r < 200; ++r) {
-        TimingRecord record{Header(r % 2 ? 0x09 : 0x00, 0x51, 0x03, 0x42, std::uint8_t(r)), {}};
-        for (int i = 0; i < 99; ++i)
-            record.entries.push_back(Time(EntryKind::LapTime, std::uint8_t(i % 100), 0, 1, i % 60, 3));
-        records.push_back(record);
-    }
-    RecordList list;
-    list.Assign(records);
-    std::vector<std::string> warnings;
-    const auto stream = EncodeStream(list, warnings);
-    ASSERT_TRUE(warnings.empty());
-    ASSERT_EQ(stream.size(), 100000u);
+    const std::string folder = "D";
+    DownloadSession never(folder);
+    RecordListDocument empty;
+    const Progress none = never.Process(empty);
+    EXPECT_EQ(none.event, Event::None);
+    EXPECT_FALSE(none.more);
+    EXPECT_EQ(never.LinkState(), State::Closed);
 
-    Rig rig(stream);
-    ASSERT_EQ(rig.Pass(), Result::Decoded);
-    EXPECT_EQ(rig.decoder->streamCount, 65536u % 5);
-    EXPECT_EQ(rig.Pass(), Result::Decoded);
-    EXPECT_EQ(rig.Pass(), Result::Empty);
-    EXPECT_EQ(rig.document.records, list);
-}
-
-TEST(DecoderPass, AnArrivalWhileOpenStartsAfresh)
-{
-    // Two bytes of a unit are held, and the timer is plugged in again.
-    const auto stream = Units({kHeader0512, kLap1});
-    Rig rig({stream.begin(), stream.begin() + 7});
-    ASSERT_EQ(rig.Pass(), Result::Decoded);
-    ASSERT_EQ(rig.decoder->streamCount, 2u);
-
-    DeviceChange arrival;
-    arrival.eventType = kDeviceArrival;
-    arrival.name = HidIdName(kTimerVendorId, kTimerProductId);
-    ASSERT_EQ(ActionFor(arrival, rig.link.OpenPath()), DeviceAction::Connect);
-    ASSERT_TRUE(rig.link.Open());
-    rig.decoder->ResetStream();
-
-    rig.sim.AppendStream(Units({kSpeed}));
-    EXPECT_EQ(rig.Pass(), Result::Decoded);
-    EXPECT_EQ(rig.document.records.At(0).entries, LapEntries{EntryFromUnit(kSpeed.data())});
-}
-
-TEST(DecoderPass, ABusyPassOrAClosedLinkDoesNothing)
-{
-    Rig rig(Units({kHeader0512}));
-    rig.decoder->busy = true;
-    EXPECT_EQ(rig.Pass(), Result::Busy);
-    EXPECT_TRUE(rig.decoder->busy);
-    EXPECT_EQ(rig.sim.Requests(), 0u);
-
-    rig.decoder->busy = false;
-    rig.link.Close();
-    EXPECT_EQ(rig.Pass(), Result::NotOpen);
-    EXPECT_FALSE(rig.decoder->busy);
-    EXPECT_EQ(rig.sim.Requests(), 0u);
-    EXPECT_TRUE(rig.shown.log.empty());
+    // Disconnected in the middle of a batch: its rest is never decoded.
+    Rig rig;
+    rig.Send(Units({kHeader0512, kLap1, kSpeed}));
+    ASSERT_TRUE(rig.Process(1).more);
+    rig.session.Disconnect();
+    EXPECT_EQ(rig.session.LinkState(), State::Closed);
+    const Progress p = rig.Process();
+    EXPECT_EQ(p.event, Event::None);
+    EXPECT_FALSE(p.more);
+    EXPECT_FALSE(p.data);
+    EXPECT_EQ(rig.document.records, List({Record(HeaderFromUnit(kHeader0512.data()), {})}));
 }
 
 }  // namespace

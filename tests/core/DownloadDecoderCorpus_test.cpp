@@ -1,5 +1,6 @@
 // The decoder fuzzer's check without libFuzzer: every seed decodes alike in
-// its report sizes and passes and delivered whole, and ends as its name says.
+// its reports, batches and slices and delivered whole, and ends as its name
+// says.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,18 +15,18 @@ namespace {
 using fuzz::DecoderOutcome;
 using namespace vt::test;
 
-DecoderOutcome ExpectedOutcome(const std::string& name)
+DecoderOutcome ExpectedOutcome(const std::string& kind)
 {
     static const std::map<std::string, DecoderOutcome> byKind = {
         {"clean", DecoderOutcome::Finished},    {"cut", DecoderOutcome::Finished},
-        {"pause", DecoderOutcome::Finished},    {"overflow", DecoderOutcome::Finished},
+        {"pause", DecoderOutcome::Finished},    {"long", DecoderOutcome::Finished},
         {"opened", DecoderOutcome::Finished},   {"empty", DecoderOutcome::Finished},
         {"badtype", DecoderOutcome::Corrupted}, {"orphan", DecoderOutcome::Corrupted},
         {"full", DecoderOutcome::BufferFull},   {"pulled", DecoderOutcome::PulledOut},
     };
-    const auto kind = byKind.find(name.substr(0, name.find('-')));
-    EXPECT_NE(kind, byKind.end()) << name;
-    return kind != byKind.end() ? kind->second : DecoderOutcome::Finished;
+    const auto found = byKind.find(kind);
+    EXPECT_NE(found, byKind.end()) << kind;
+    return found != byKind.end() ? found->second : DecoderOutcome::Finished;
 }
 
 TEST(DownloadDecoderCorpus, EverySeedDecodesAlikeInPiecesAndWholeAndEndsAsItsNameSays)
@@ -34,14 +35,23 @@ TEST(DownloadDecoderCorpus, EverySeedDecodesAlikeInPiecesAndWholeAndEndsAsItsNam
     int seen = 0;
     for (const auto& file : std::filesystem::directory_iterator(dir)) {
         const std::string name = file.path().filename().string();
+        const std::string kind = name.substr(0, name.find('-'));
         SCOPED_TRACE(name);
         const std::vector<std::uint8_t> bytes = ReadBytes(file.path());
+        fuzz::DecoderInput input;
+        ASSERT_TRUE(fuzz::ParseDecoderInput(bytes.data(), bytes.size(), input));
         const fuzz::DecoderComparison c = fuzz::CompareDecoding(bytes.data(), bytes.size());
         ASSERT_TRUE(c.ran);
         EXPECT_EQ(c.disagreement, "");
-        EXPECT_EQ(c.pieces.outcome, ExpectedOutcome(name));
-        if (name.rfind("clean", 0) == 0) {
+        EXPECT_EQ(c.pieces.outcome, ExpectedOutcome(kind));
+        // A clean download loses nothing however it is cut; a pause seed
+        // has the timer answer empty inside a unit.
+        if (kind == "clean") {
             EXPECT_GT(c.pieces.records.Count(), 0u);
+            EXPECT_EQ(c.pieces.kept.size(), input.stream.size());
+        }
+        if (kind == "pause") {
+            EXPECT_LT(c.pieces.kept.size(), input.stream.size());
         }
         ++seen;
     }
@@ -54,33 +64,62 @@ TEST(DownloadDecoderCorpus, WhatThePiecesKeepFollowsThePauses)
 {
     const auto header = Units({{0x00, 0x50, 0x03, 0x21, 0x00}});
     const auto lap = Units({{0x01, 0x10, 0x20, 0x30, 0x10}});
+    const auto bad = Units({{0x0B, 0x00, 0x00, 0x00, 0x00}});
+    const std::vector<std::uint8_t> twoBytesOfALap = {0x01, 0x10};
+    auto laps = [&](int n) {
+        std::vector<std::uint8_t> all;
+        for (int i = 0; i < n; ++i)
+            all.insert(all.end(), lap.begin(), lap.end());
+        return all;
+    };
     auto cat = [](std::initializer_list<std::vector<std::uint8_t>> parts) {
         std::vector<std::uint8_t> all;
         for (const auto& p : parts)
             all.insert(all.end(), p.begin(), p.end());
         return all;
     };
+    // Flags, failing append, slicing; then sizes, bursts, batches, limits.
+    const std::uint8_t kOpened = 0x40, kPulled = 0x80, kEvery = 255;
     const struct {
         const char* what;
-        std::vector<std::uint8_t> input;  // flags, failing append, sizes, lengths, stream
-        std::size_t dropped;
+        std::vector<std::uint8_t> input;
+        std::size_t kept;
         DecoderOutcome outcome;
         std::size_t records, lastEntries;
     } cases[] = {
-        // 7 bytes, then two empty answers: the first ends the pass, the
-        // second finds the two bytes of the lap held and drops them.
-        {"pause inside a unit", cat({{0x03, 0, 7, 0, 0, 126, 0}, header, {0x01, 0x10}, lap}), 2,
+        // 7 bytes, then two empty answers: the two bytes of the lap are
+        // gone, and the next byte starts a unit.
+        {"pause inside a unit", cat({{0x03, 0, 0x00, 7, 0, 0, 126, 0, kEvery, 0}, header, twoBytesOfALap, lap}), 10,
          DecoderOutcome::Finished, 1, 1},
-        {"pause between units", cat({{0x03, 0, 5, 0, 0, 126, 0}, header, lap}), 0, DecoderOutcome::Finished, 1, 1},
-        // One 7-byte report a pass: the pass ends inside a unit but the
-        // next one starts with data, so nothing is lost.
-        {"passes ending inside units", cat({{0x00, 0, 7, 1}, header, lap, lap}), 0, DecoderOutcome::Finished, 1, 2},
-        {"entry joining an opened record", cat({{0x40, 0, 126, 0}, lap, header}), 0, DecoderOutcome::Finished, 2, 0},
-        // The request after the last byte fails while the pass still reads:
-        // the whole units it brought are decoded all the same.
-        {"pulled out in a pass", cat({{0x80, 0, 7, 0}, header, lap, {0x01, 0x10}}), 0, DecoderOutcome::PulledOut, 1,
-         1},
-        {"second append failing", cat({{0x00, 2, 3, 0}, header, lap, lap}), 0, DecoderOutcome::BufferFull, 1, 0},
+        {"pause between units", cat({{0x03, 0, 0x00, 5, 0, 0, 126, 0, kEvery, 0}, header, lap}), 10,
+         DecoderOutcome::Finished, 1, 1},
+        // One empty answer between two reports is no pause: the unit goes
+        // on in the next report.
+        {"one empty answer inside a unit", cat({{0x02, 0, 0x00, 7, 0, 126, 0, kEvery, 0}, header, twoBytesOfALap, lap}),
+         12, DecoderOutcome::Finished, 1, 1},
+        // The timer falls silent inside a unit: it is held, never seen.
+        {"trailing bytes at the end", cat({{0x00, 0, 0x00, 126, 0, kEvery, 0}, header, lap, twoBytesOfALap}), 12,
+         DecoderOutcome::Finished, 1, 1},
+        // A read of 126 bytes ends inside the 26th unit; the next read is
+        // one empty answer (no batch), the batch after holds only the second
+        // one, which cuts the unit, and the one after that the rest.
+        {"pause opening a batch", cat({{0x02, 0, 0x00, 126, 0, 0, 0, 1, 3}, header, laps(24), {0x01}, lap, lap}), 135,
+         DecoderOutcome::Finished, 1, 26},
+        // Full reads in batches of one: each batch ends inside a unit,
+        // each call decodes one; no byte is lost.
+        {"batches ending inside units", cat({{0x00, 0, 0x00, 126, 0, 1, 1}, header, laps(30)}), 155,
+         DecoderOutcome::Finished, 1, 30},
+        {"entry joining an opened record", cat({{kOpened, 0, 0x00, 126, 0, kEvery, 0}, lap, header}), 10,
+         DecoderOutcome::Finished, 2, 0},
+        // No empty answer before the failed request: the unit begun stays
+        // held, not dropped.
+        {"pulled out with a unit held", cat({{kPulled, 0, 0x00, 7, 0, kEvery, 0}, header, lap, twoBytesOfALap}), 12,
+         DecoderOutcome::PulledOut, 1, 1},
+        // What counts ends with the failing unit.
+        {"second append failing", cat({{0x00, 2, 0x00, 3, 0, kEvery, 0}, header, lap, lap}), 10,
+         DecoderOutcome::BufferFull, 1, 0},
+        {"damage in a slice of one unit", cat({{0x00, 0, 0x00, 126, 0, 1, 1}, header, bad, lap}), 10,
+         DecoderOutcome::Corrupted, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -88,7 +127,7 @@ TEST(DownloadDecoderCorpus, WhatThePiecesKeepFollowsThePauses)
         ASSERT_TRUE(fuzz::ParseDecoderInput(c.input.data(), c.input.size(), input));
         const fuzz::DecoderComparison result = fuzz::CompareDecoding(c.input.data(), c.input.size());
         EXPECT_EQ(result.disagreement, "");
-        EXPECT_EQ(result.pieces.kept.size(), input.stream.size() - c.dropped);
+        EXPECT_EQ(result.pieces.kept.size(), c.kept);
         EXPECT_EQ(result.pieces.outcome, c.outcome);
         ASSERT_EQ(result.pieces.records.Count(), c.records);
         EXPECT_EQ(result.pieces.records.Records().back().entries.size(), c.lastEntries);

@@ -1,9 +1,13 @@
 // A whole download: from records to the stream a timer sends, through the
-// simulated timer and the decoder, back to a record file.
+// simulated timer, the reader and the decoder, back to a record file; and
+// how RunDownload ends.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "TestSupport.h"
 #include "VtdRun.h"
@@ -32,6 +36,28 @@ RecordList AllKinds()
     });
 }
 
+// A session on a simulated timer and the document it fills.
+struct Rig {
+    Rig()
+    {
+        DeviceReader::Options options;
+        options.diagnosticSink = [](const char*) {};
+        session.SetReaderOptions(options);
+        session.SetBackend(sim);
+    }
+    DownloadResult Run(const DownloadRules& rules, const std::function<void(const DownloadProgress&)>& progress = {})
+    {
+        const DownloadResult result = RunDownload(session, document, rules, progress);
+        EXPECT_EQ(session.LinkState(), DownloadSession::State::Closed) << "closed afterwards";
+        return result;
+    }
+
+    std::shared_ptr<SimulatedTimer> sim = std::make_shared<SimulatedTimer>();
+    const std::string folder;
+    DownloadSession session{folder};
+    RecordListDocument document;
+};
+
 TEST(VtdDownload, RecordsComeBackByteForByte)
 {
     TempDir dir;
@@ -46,16 +72,13 @@ TEST(VtdDownload, RecordsComeBackByteForByte)
         ASSERT_EQ(stream.status, 0) << stream.err;
         ASSERT_EQ(stream.err, "") << "every item can be sent";
 
-        // In the process: the simulated timer and the decoder.
-        SimulatedTimer sim;
-        sim.SetStream(ReadBytes(bin));
-        HidLink link(&sim);
-        ASSERT_TRUE(link.Open());
-        RecordListDocument document;
-        auto decoder = std::make_unique<DownloadDecoder>();
+        // In the process: the simulated timer, the reader and the decoder.
+        Rig rig;
+        rig.sim->SetStream(ReadBytes(bin));
         DownloadRules rules;
-        rules.finished = [&] { return sim.Remaining() == 0; };
-        EXPECT_EQ(RunDownload(link, *decoder, document, rules).outcome, DownloadOutcome::Finished);
+        rules.finished = [sim = rig.sim] { return sim->Remaining() == 0; };
+        EXPECT_EQ(rig.Run(rules).outcome, DownloadOutcome::Finished);
+        RecordListDocument& document = rig.document;
         RecordList original;
         ASSERT_TRUE(LoadRecordFile(in, original, message)) << message;
         EXPECT_EQ(document.records, original);
@@ -195,65 +218,131 @@ std::vector<std::uint8_t> FiveRecords()
     return stream;
 }
 
-// A clock that moves on by a millisecond each time it is read.
-std::chrono::steady_clock::time_point g_ticks{};
-std::chrono::steady_clock::time_point Tick() { return g_ticks += 1ms; }
+// A clock that only the test moves on. The reader's thread reads it.
+std::atomic<std::int64_t> g_nowMs{0};
+std::chrono::steady_clock::time_point FakeNow()
+{
+    return std::chrono::steady_clock::time_point(std::chrono::milliseconds(g_nowMs.load()));
+}
 
 TEST(RunDownload, APulledOutTimerKeepsTheRecordsReceived)
 {
-    SimulatedTimer sim;
-    sim.SetStream(FiveRecords());
-    sim.SetClock(&Tick);
-    sim.SetPace(2ms);  // one record a pass, whatever the machine's speed
-    HidLink link(&sim);
-    link.SetDiagnosticSink([](const char*) {});
-    ASSERT_TRUE(link.Open());
-    RecordListDocument document;
-    auto decoder = std::make_unique<DownloadDecoder>();
-    std::vector<DownloadProgress> seen;
-    const auto outcome = RunDownload(link, *decoder, document, DownloadRules{}, [&](const DownloadProgress& p) {
-        seen.push_back(p);
-        if (p.records == 2)
-            sim.Unplug();
-    }).outcome;
-    EXPECT_EQ(outcome, DownloadOutcome::ReadFailed);
-    EXPECT_FALSE(link.IsOpen());
-    EXPECT_EQ(document.RecordCount(), 2u);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1].records, 2u);
-    EXPECT_EQ(seen[1].entries, 6u);
+    // The timer holds back each next record until the test moves its clock
+    // on, so it is pulled out with exactly two records sent.
+    Rig rig;
+    rig.sim->SetStream(FiveRecords());
+    rig.sim->SetClock(&FakeNow);
+    rig.sim->SetPace(1ms);
+    DownloadProgress last;
+    const DownloadResult result = rig.Run(DownloadRules{}, [&](const DownloadProgress& p) {
+        last = p;
+        if (p.records == 1 && p.entries == 3)
+            g_nowMs += 1;
+        else if (p.records == 2 && p.entries == 6)
+            rig.sim->Unplug();
+    });
+    EXPECT_EQ(result.outcome, DownloadOutcome::ReadFailed);
+    EXPECT_EQ(result.problem, "");
+    EXPECT_EQ(rig.document.RecordCount(), 2u);
+    EXPECT_EQ(last.records, 2u);
+    EXPECT_EQ(last.entries, 6u);
+}
+
+TEST(RunDownload, ATimerDoneSendingEndsItOnlyOnceItsLastBytesAreDecoded)
+{
+    // The timer sends its last record while the download looks at a pause:
+    // the reader is still inside the read that takes it when the timer
+    // already says it has sent everything.
+    Rig rig;
+    rig.sim->SetStream(FiveRecords());
+    rig.sim->SetClock(&FakeNow);
+    rig.sim->SetPace(1ms);
+    DownloadRules rules;
+    rules.finished = [sim = rig.sim] { return sim->Remaining() == 0; };
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;  // no silence ends it
+    rules.stop = [giveUp] { return std::chrono::steady_clock::now() > giveUp; };
+    std::size_t sent = 1;
+    const DownloadResult result = rig.Run(rules, [&](const DownloadProgress& p) {
+        if (p.records != sent || p.entries != 3 * sent)
+            return;
+        ++sent;
+        if (sent == 5)
+            rig.sim->SetLatency(300ms);  // the read that takes the last record lasts
+        g_nowMs += 1;                    // the next record
+        if (sent == 5) {
+            EXPECT_TRUE(WaitFor([&] { return rig.sim->Remaining() == 0; }));
+        }
+    });
+    EXPECT_EQ(result.outcome, DownloadOutcome::Finished);
+    EXPECT_EQ(rig.document.RecordCount(), 5u);
 }
 
 TEST(RunDownload, PausesShorterThanTheIdleWaitDoNotEndIt)
 {
     // A real timer: no one says when it is done, only its silence.
-    SimulatedTimer sim;
-    sim.SetStream(FiveRecords());
-    sim.SetPace(20ms);
-    HidLink link(&sim);
-    ASSERT_TRUE(link.Open());
-    RecordListDocument document;
-    auto decoder = std::make_unique<DownloadDecoder>();
+    Rig rig;
+    rig.sim->SetStream(FiveRecords());
+    rig.sim->SetPace(20ms);
     DownloadRules rules;
     rules.idleWait = 400ms;  // twenty times the pause
-    EXPECT_EQ(RunDownload(link, *decoder, document, rules).outcome, DownloadOutcome::Finished);
-    EXPECT_EQ(document.RecordCount(), 5u);
-    EXPECT_TRUE(link.IsOpen());
+    EXPECT_EQ(rig.Run(rules).outcome, DownloadOutcome::Finished);
+    EXPECT_EQ(rig.document.RecordCount(), 5u);
 }
 
 TEST(RunDownload, ASilentTimerEndsAfterTheFirstByteWait)
 {
-    SimulatedTimer sim;
-    HidLink link(&sim);
-    ASSERT_TRUE(link.Open());
-    RecordListDocument document;
-    auto decoder = std::make_unique<DownloadDecoder>();
+    Rig rig;
     DownloadRules rules;
     rules.firstByteWait = 30ms;
     rules.idleWait = 0ms;  // must not apply before the first byte
-    EXPECT_EQ(RunDownload(link, *decoder, document, rules).outcome, DownloadOutcome::Finished);
-    EXPECT_GT(sim.Requests(), 1u);
-    EXPECT_EQ(document.RecordCount(), 0u);
+    EXPECT_EQ(rig.Run(rules).outcome, DownloadOutcome::Finished);
+    EXPECT_GT(rig.sim->Requests(), 1u);
+    EXPECT_EQ(rig.document.RecordCount(), 0u);
+}
+
+TEST(RunDownload, NoTimerIsNotFound)
+{
+    const struct {
+        std::string name;
+        std::function<void(Rig&)> setUp;
+    } cases[] = {
+        {"pulled out", [](Rig& rig) { rig.sim->Unplug(); }},
+        {"only a timer held by another program",
+         [](Rig& rig) {
+             rig.sim->AddDevice(kTimerVendorId, kTimerProductId, SimulatedTimer::Flaw::RefusesOpen);
+             rig.sim->Unplug();
+         }},
+        {"no device at all", [](Rig& rig) { rig.session.SetBackend(nullptr); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.sim->SetStream(FiveRecords());
+        c.setUp(rig);
+        DownloadRules rules;
+        rules.finished = [] { return true; };  // a timer opened all the same would end it as Finished
+        EXPECT_EQ(rig.Run(rules).outcome, DownloadOutcome::NotFound);
+        EXPECT_EQ(rig.document.RecordCount(), 0u);
+        EXPECT_EQ(rig.sim->Requests(), 0u);
+    }
+}
+
+TEST(RunDownload, TheStopRuleInterruptsAndCountsTheUnitCutShort)
+{
+    // Two bytes of a unit arrived when the stop came.
+    Rig rig;
+    const auto stream = FiveRecords();
+    rig.sim->SetStream({stream.begin(), stream.begin() + 7});
+    bool stop = false;
+    DownloadRules rules;
+    rules.stop = [&] { return stop; };
+    const DownloadResult result = rig.Run(rules, [&](const DownloadProgress& p) {
+        if (p.records == 1)
+            stop = true;
+    });
+    EXPECT_EQ(result.outcome, DownloadOutcome::Interrupted);
+    EXPECT_EQ(result.droppedBytes, 2u);
+    EXPECT_EQ(rig.document.RecordCount(), 1u);
 }
 
 }  // namespace

@@ -105,13 +105,26 @@ protected:
     }
 };
 
-// The sample timer's runs, `times` over.
-std::vector<std::uint8_t> SampleRuns(int times)
+// `count` runs of laps with their splits and speeds, closed by the stop
+// time, as the timer sends them.
+std::vector<std::uint8_t> ManyRuns(unsigned count)
 {
-    const std::vector<std::uint8_t> once = vt::test::ReadBytes(std::string(VT_SOURCE_DIR) + "/samples/timer.bin");
-    std::vector<std::uint8_t> stream;
-    for (int i = 0; i < times; ++i)
-        stream.insert(stream.end(), once.begin(), once.end());
+    vt::RecordList list;
+    for (unsigned r = 0; r < count; ++r) {
+        vt::TimingRecord& record = list.AppendRecord();
+        record.header = Header(r % 2 ? 0x09 : 0x00, 0x51, 0x03, 0x42);
+        unsigned split = 0;
+        for (unsigned lap = 1; lap <= 6; ++lap) {
+            split += 70 + lap;
+            record.entries.push_back(Time(EntryKind::LapTime, lap, 0, 1, 10 + lap, 25));
+            record.entries.push_back(Time(EntryKind::SplitTime, lap, 0, split / 60, split % 60, 25));
+            record.entries.push_back(vt::test::Speed(EntryKind::LapSpeed, 2000 + lap));
+        }
+        record.entries.push_back(Time(EntryKind::StopTime, 0, 0, split / 60, split % 60, 25));
+    }
+    std::vector<std::string> warnings;
+    auto stream = vt::EncodeStream(list, warnings);
+    EXPECT_TRUE(warnings.empty());
     return stream;
 }
 
@@ -121,7 +134,7 @@ TEST_F(StreamingTest, TheLapListDrawsItsRowsWhileTheTimerStreams)
     // timer's pace (1 ms a request), and watch the lap list while they
     // come. A list that only counts its rows can still draw none until the
     // end.
-    vt::SimulatedTimer& timer = Stream(SampleRuns(60), 1ms);
+    vt::SimulatedTimer& timer = Stream(ManyRuns(400), 1ms);
     CLapListCtrl& list = *View().lapList;
     // A while of streaming, drawn as the program's loop draws.
     ASSERT_TRUE(RunLoopUntil([&] { return Doc().records.Count() > 100 && list.GetItemCount() >= 3; }));
