@@ -77,7 +77,7 @@ public:
         const char* message = nullptr;  // the text shown for Corrupted and BufferFull
         bool more = false;              // news is left: call again
         bool data = false;              // stream bytes were taken
-        bool paused = false;            // the timer answered empty
+        bool paused = false;            // the timer paused (a cut unit was dropped)
         std::size_t dropped = 0;        // bytes of units a pause cut short
     };
 

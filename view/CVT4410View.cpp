@@ -181,6 +181,16 @@ void CVT4410View::BeginNews() { m_inNews = true; }
 void CVT4410View::EndNews()
 {
     m_inNews = false;
+    if (recordBox != nullptr && !m_pendingNames.empty()) {
+        recordBox->Append(m_pendingNames);
+        m_pendingNames.clear();
+        recordBox->SetSelection(int(m_shownRecord));
+    }
+    if (m_listEmptied && lapList != nullptr) {
+        m_listEmptied = false;
+        lapList->ShowRows(-1);
+        lapList->Refresh();
+    }
     ShowPendingRow();
 }
 
@@ -340,7 +350,12 @@ void CVT4410View::AddLapEntry(const vt::LapEntry& entry)
 
 void CVT4410View::ClearLapList()
 {
-    lapList->ClearRows();
+    if (m_inNews) {
+        lapList->ForgetRows();
+        m_listEmptied = true;
+    } else {
+        lapList->ClearRows();
+    }
     m_rows.Reset();
     m_pendingRow = -1;
 }
@@ -427,8 +442,13 @@ void CVT4410View::ShowAddedRecord(std::size_t index)
     if (recordBox == nullptr)
         return;
     const vt::RecordHeader& header = Doc()->Records().At(index).header;
-    recordBox->Append(FromUtf8(vt::RecordName(header, index + 1, 4)));
-    recordBox->SetSelection(int(index));
+    const wxString name = FromUtf8(vt::RecordName(header, index + 1, 4));
+    if (m_inNews) {
+        m_pendingNames.Add(name);
+    } else {
+        recordBox->Append(name);
+        recordBox->SetSelection(int(index));
+    }
     m_shownRecord = long(index);
     ShowChartOf(m_shownRecord);
     SetFieldText(dateBox, FromUtf8(vt::DateText(header)));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include <wx/arrstr.h>
 #include <wx/docview.h>
 
 #include "view/LapChartCtrl.h"
@@ -120,6 +121,11 @@ private:
     // read back out of the widget.
     vt::LapListRows m_rows;
     bool m_inNews = false;
+    // What a slice of news changed, for the controls to catch up once at its
+    // end: names for the Record box (a native box pays for every insertion),
+    // and a lap list emptied by a new record.
+    wxArrayString m_pendingNames;
+    bool m_listEmptied = false;
     // The record whose rows the lap list shows (-1: none), kept here rather
     // than asked of the Record box for every entry of a download.
     long m_shownRecord = -1;

@@ -24,6 +24,9 @@ public:
     long Apply(const vt::LapListChange& change);
     // Empties the rows and the control.
     void ClearRows();
+    // Empties the rows only: the control catches up at the next ShowRows
+    // (and draws nothing it no longer has meanwhile).
+    void ForgetRows() { m_rows.clear(); }
     // Brings the control up to the rows: their number, and `row` drawn anew.
     void ShowRows(long changedRow);
     std::size_t RowCount() const { return m_rows.size(); }

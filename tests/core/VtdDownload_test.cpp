@@ -302,29 +302,16 @@ TEST(RunDownload, ASilentTimerEndsAfterTheFirstByteWait)
 
 TEST(RunDownload, NoTimerIsNotFound)
 {
-    const struct {
-        std::string name;
-        std::function<void(Rig&)> setUp;
-    } cases[] = {
-        {"pulled out", [](Rig& rig) { rig.sim->Unplug(); }},
-        {"only a timer held by another program",
-         [](Rig& rig) {
-             rig.sim->AddDevice(kTimerVendorId, kTimerProductId, SimulatedTimer::Flaw::RefusesOpen);
-             rig.sim->Unplug();
-         }},
-        {"no device at all", [](Rig& rig) { rig.session.SetBackend(nullptr); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Rig rig;
-        rig.sim->SetStream(FiveRecords());
-        c.setUp(rig);
-        DownloadRules rules;
-        rules.finished = [] { return true; };  // a timer opened all the same would end it as Finished
-        EXPECT_EQ(rig.Run(rules).outcome, DownloadOutcome::NotFound);
-        EXPECT_EQ(rig.document.RecordCount(), 0u);
-        EXPECT_EQ(rig.sim->Requests(), 0u);
-    }
+    // The session's ways of finding none are its own tests'; here, that the
+    // download says so rather than finishing empty.
+    Rig rig;
+    rig.sim->SetStream(FiveRecords());
+    rig.sim->Unplug();
+    DownloadRules rules;
+    rules.finished = [] { return true; };  // a timer opened all the same would end it as Finished
+    EXPECT_EQ(rig.Run(rules).outcome, DownloadOutcome::NotFound);
+    EXPECT_EQ(rig.document.RecordCount(), 0u);
+    EXPECT_EQ(rig.sim->Requests(), 0u);
 }
 
 TEST(RunDownload, TheStopRuleInterruptsAndCountsTheUnitCutShort)

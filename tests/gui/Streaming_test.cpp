@@ -39,6 +39,7 @@ std::vector<std::uint8_t> LongRun(unsigned laps)
     return stream;
 }
 
+#ifndef __WXMSW__
 // What the screen shows of a window's inside right now.
 wxImage OnScreen(wxWindow& window)
 {
@@ -65,6 +66,7 @@ int DarkPixels(const wxImage& image, const wxRect& area)
                 ++dark;
     return dark;
 }
+#endif
 
 // The help box, answered at once; `shown` says it came.
 class ExpectHelp : public wxExpectModalBase<CHelpBox, ExpectHelp> {
@@ -93,6 +95,23 @@ protected:
         Frame().Raise();
         timer.PlugIn();
         return timer;
+    }
+
+    // "&Help" on the menu bar opened, as Alt+H opens it.
+    void OpenHelpMenu()
+    {
+#ifdef __WXMSW__
+        // Windows keeps a menu opened with a key in a loop of its own until
+        // the user leaves it: its opening and closing, as the system tells them.
+        wxMenuBar* bar = Frame().GetMenuBar();
+        for (wxEventType type : {wxEVT_MENU_OPEN, wxEVT_MENU_CLOSE}) {
+            wxMenuEvent event(type, 0, bar->GetMenu(bar->GetMenuCount() - 1));
+            event.SetEventObject(&Frame());
+            Frame().ProcessWindowEvent(event);
+        }
+#else
+        PressKey('h', wxMOD_ALT);
+#endif
     }
 
     // The keys a person would press, with the pointer inside the window.
@@ -138,20 +157,31 @@ TEST_F(StreamingTest, TheLapListDrawsItsRowsWhileTheTimerStreams)
     CLapListCtrl& list = *View().lapList;
     // A while of streaming, drawn as the program's loop draws.
     ASSERT_TRUE(RunLoopUntil([&] { return Doc().records.Count() > 100 && list.GetItemCount() >= 3; }));
-    ASSERT_GT(timer.Remaining(), 0u) << "the runs must still be coming";
+    ASSERT_GT(timer.Remaining(), 0u) << "the runs must still be coming; " << Doc().records.Count()
+                                     << " records in, the list counts " << list.GetItemCount();
 
+    // The rows the list holds are the shown record's, so far.
+    const long top = list.GetTopItem();
+    ASSERT_GE(top, 0);
+    const long selected = SelectedRow();
+    ASSERT_GT(selected, top) << "the newest row is on show, below the first one visible";
+    // Two rows a lap: its times, then its speed.
+    const long lapRow = top - top % 2;
+    EXPECT_EQ(list.GetItemText(lapRow, 0), wxString::Format("%ld", lapRow / 2 + 1)) << "a lap's row";
+
+#ifdef __WXMSW__
+    // What wine reads back from a window holds no text, so the picture is
+    // looked at on GTK; here the program's loop has drawn (idle time came,
+    // the lap list's own work included) when it answers the test's timer.
+#else
     // What is due to be drawn is drawn now; a list that has not laid out
     // its rows draws nothing even so.
     list.Update();
     const wxImage shown = OnScreen(list);
     if (const char* keep = std::getenv("VT_KEEP_SNAPSHOTS"))
         shown.SaveFile(wxString::FromUTF8(keep) + "/lap-list-streaming.png", wxBITMAP_TYPE_PNG);
-    const long top = list.GetTopItem();
-    ASSERT_GE(top, 0);
     wxRect firstRow, lastRow;
     ASSERT_TRUE(list.GetItemRect(top, firstRow));
-    const long selected = SelectedRow();
-    ASSERT_GT(selected, top) << "the newest row is on show, below the first one visible";
     ASSERT_TRUE(list.GetItemRect(selected, lastRow));
     EXPECT_GT(DarkPixels(shown, firstRow), 20) << "row " << top << " is drawn with its text";
     // The newest row, selected, is drawn in the selection's colours: it is
@@ -162,6 +192,7 @@ TEST_F(StreamingTest, TheLapListDrawsItsRowsWhileTheTimerStreams)
                        shown.GetBlue(middle.x, middle.y)),
               background)
         << "row " << selected << " is drawn selected";
+#endif
     EXPECT_GT(timer.Remaining(), 0u);
 }
 
@@ -182,14 +213,16 @@ TEST_F(StreamingTest, KeysAndMenusAnswerDuringADownload)
     bool helped = false;
     wxTEST_DIALOG(
         {
-            PressKey('h', wxMOD_ALT);
+            OpenHelpMenu();
             EXPECT_TRUE(RunLoopUntil([&] { return helped; }, 5s)) << "the help box during the download";
         },
         ExpectHelp(helped));
     EXPECT_GT(timer.Remaining(), 0u) << "it came while the run was streaming";
+#ifndef __WXMSW__
     // The help menu, whose opening was the command, closes again.
     PressKey(WXK_ESCAPE);
     RunLoopUntil([] { return false; }, 100ms);
+#endif
 }
 
 TEST_F(StreamingTest, ATimerThatTakesASecondPerRequestLeavesTheWindowFree)
