@@ -18,16 +18,9 @@ DownloadController::DownloadController(const std::string& defaultFolder)
 {
     Bind(wxEVT_THREAD, &DownloadController::OnNews, this);
     Bind(wxEVT_TIMER, &DownloadController::OnChartTimer, this);
-    if (wxTheApp != nullptr)
-        wxTheApp->Bind(wxEVT_IDLE, &DownloadController::OnIdle, this);
 }
 
-DownloadController::~DownloadController()
-{
-    Detach();
-    if (wxTheApp != nullptr)
-        wxTheApp->Unbind(wxEVT_IDLE, &DownloadController::OnIdle, this);
-}
+DownloadController::~DownloadController() { Detach(); }
 
 void DownloadController::Attach(CVT4410Doc& document, CVT4410View& view, CMainFrame& frame)
 {
@@ -105,21 +98,20 @@ void DownloadController::OnNews(wxThreadEvent&)
     m_newsWaiting = true;
 }
 
-void DownloadController::OnIdle(wxIdleEvent& event)
+bool DownloadController::ProcessIdle()
 {
-    event.Skip();
     if (!m_newsWaiting || m_busy)
-        return;
+        return false;
     if (!DecodeSlice())
-        return;
+        return false;
 #ifdef __WXGTK__
-    // GTK's idle step calls its handlers again at once for as long as no
-    // input waits, whether the window needs drawing or not; a new wake-up
-    // instead comes after the drawing and the timers, which GLib ranks
-    // above idle work.
+    // GTK's idle step runs again at once for as long as no input waits,
+    // whether the window needs drawing or not; a new wake-up instead comes
+    // after the drawing and the timers, which GLib ranks above idle work.
     wxWakeUpIdle();
+    return false;
 #else
-    event.RequestMore();
+    return true;
 #endif
 }
 

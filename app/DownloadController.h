@@ -2,8 +2,8 @@
 // reader thread and decoder), the plug-in and pull-out notices, and the
 // rhythm in which what arrives is drawn. The reader thread only wakes the
 // window's thread; the news is decoded into the document in short slices
-// at the toolkit's idle time, so that drawing, keys and menus always come
-// first.
+// at the toolkit's idle time (the application calls ProcessIdle), so that
+// drawing, keys and menus always come first.
 #pragma once
 
 #include <chrono>
@@ -64,6 +64,10 @@ public:
 
     DownloadSession& Session() { return m_session; }
 
+    // The toolkit's idle time, after its own idle work: one slice of
+    // decoding when news waits. True when more idle time is wanted at once.
+    bool ProcessIdle();
+
     // The longest the window's thread decodes before the toolkit's own work
     // comes first again.
     static constexpr std::chrono::milliseconds kSliceBudget{8};
@@ -75,7 +79,6 @@ private:
     void WatchDevices();
     // The reader has news: decoding waits for the toolkit's idle time.
     void OnNews(wxThreadEvent& event);
-    void OnIdle(wxIdleEvent& event);
     void OnChartTimer(wxTimerEvent& event);
     // One slice of decoding; true when news is left.
     bool DecodeSlice();

@@ -224,6 +224,17 @@ int CVT4410App::OnRun()
     return wxApp::OnRun();
 }
 
+bool CVT4410App::ProcessIdle()
+{
+    // Not an idle handler bound to the application: a slice may draw at once
+    // (the status bar does), and events reaching this object meanwhile must
+    // not find its handler list in the middle of a walk.
+    bool more = wxApp::ProcessIdle();
+    if (m_download != nullptr && m_download->ProcessIdle())
+        more = true;
+    return more;
+}
+
 int CVT4410App::OnExit()
 {
     if (m_bSettingsLoaded)

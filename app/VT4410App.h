@@ -26,6 +26,8 @@ public:
     bool OnInit() override;
     int OnRun() override;
     int OnExit() override;
+    // The toolkit's idle work, then a slice of a download's news.
+    bool ProcessIdle() override;
 
     // The framework's New: offers to save a modified document, empties it
     // and runs the view's initial update again. False when the user cancels.

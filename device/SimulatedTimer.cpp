@@ -169,12 +169,13 @@ public:
             latency = s.latency;
         }
         // A real timer's request is a USB control transfer that takes its
-        // time: slept, and the last moment waited out, since a sleep
-        // overshoots by more than a real transfer would. The timer can be
-        // steered meanwhile, as a real one can be pulled out.
+        // time: slept, and the last half millisecond waited out, since a
+        // sleep on a busy machine overshoots by more than a real transfer
+        // would. The timer can be steered meanwhile, as a real one can be
+        // pulled out.
         if (latency.count() > 0) {
             const auto done = std::chrono::steady_clock::now() + latency;
-            std::this_thread::sleep_until(done - std::chrono::microseconds(200));
+            std::this_thread::sleep_until(done - std::chrono::microseconds(500));
             while (std::chrono::steady_clock::now() < done) {
             }
         }

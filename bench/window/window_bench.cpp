@@ -6,7 +6,8 @@
 //   stall   the longest time the event loop did not run (a heartbeat
 //           timer's largest gap), in ms
 // Then a timer that takes a second per request: the longest stall, and how
-// long a key pressed meanwhile takes to reach the window (keyMs). Last, the
+// long a key pressed meanwhile takes to reach the window (keyMs; keyIdleMs
+// with no timer, the same key sent the same way). Last, the
 // lap list of the last record chosen in the Record box with 10,000 entries
 // of its own. The lap chart is shown, as it is by default, and the loop is
 // the program's own: drawing comes first.
@@ -18,6 +19,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <wx/app.h>
 #include <wx/choice.h>
@@ -25,7 +32,6 @@
 #include <wx/init.h>
 #include <wx/listctrl.h>
 #include <wx/timer.h>
-#include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
@@ -81,7 +87,10 @@ std::vector<std::uint8_t> Stream(int records, int entries)
 }
 
 // Runs an event loop as the program's own runs, drawing before idle work,
-// until `done` holds; `done` is asked whenever the loop is idle.
+// until `done` holds; `done` is asked every millisecond, from a timer, so
+// that the loop sleeps as the program's does when nothing is to be done (a
+// loop kept busy at idle time would take the processor from the timer's
+// reader).
 template <class Done>
 bool Pump(Done done, std::chrono::milliseconds timeout = 120s)
 {
@@ -90,17 +99,15 @@ bool Pump(Done done, std::chrono::milliseconds timeout = 120s)
     wxEventLoop loop;
     const auto deadline = Clock::now() + timeout;
     bool held = false;
-    auto onIdle = [&](wxIdleEvent& event) {
+    wxTimer check;
+    check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         held = done();
         if (held || Clock::now() > deadline)
             loop.Exit();
-        else
-            event.RequestMore();
-        event.Skip();
-    };
-    wxTheApp->Bind(wxEVT_IDLE, onIdle);
+    });
+    check.Start(1);
     loop.Run();
-    wxTheApp->Unbind(wxEVT_IDLE, onIdle);
+    check.Stop();
     return held;
 }
 
@@ -195,23 +202,54 @@ void BM_Download(benchmark::State& state)
 }
 BENCHMARK(BM_Download)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Presses `key` from another process (xdotool), so that the window's loop
+// runs on while the key travels; the time it was sent, about.
+Clock::time_point PressKeyElsewhere(const char* key)
+{
+    char program[] = "xdotool";
+    char command[] = "key";
+    std::string name = key;
+    char* argv[] = {program, command, name.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0)
+        return Clock::time_point{};
+    const auto sent = Clock::now();
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    return sent;
+}
+
+// How long a key pressed now takes to reach the main window, in ms (5000
+// when it never does).
+double KeyLatencyMs()
+{
+    Clock::time_point seen{};
+    auto onKey = [&](wxKeyEvent& event) {
+        if (seen == Clock::time_point{})
+            seen = Clock::now();
+        event.Skip();
+    };
+    App().MainFrame()->Bind(wxEVT_CHAR_HOOK, onKey);
+    const auto pressed = PressKeyElsewhere("x");
+    Pump([&] { return seen != Clock::time_point{} || Clock::now() - pressed > 5s; });
+    App().MainFrame()->Unbind(wxEVT_CHAR_HOOK, onKey);
+    if (pressed == Clock::time_point{} || seen == Clock::time_point{})
+        return 5000.0;
+    return std::chrono::duration<double, std::milli>(seen - pressed).count();
+}
+
 // A timer that takes a second to answer each request, for three seconds:
 // the window's loop never waits for it, and a key pressed meanwhile is
-// answered at once; letting the timer go does not wait for the request in
-// flight either (disconnectMs).
+// answered as fast as in an idle window (keyIdleMs, the same key with no
+// timer, measured first); letting the timer go does not wait for the
+// request in flight either (disconnectMs).
 void BM_SlowTimer(benchmark::State& state)
 {
     static const auto stream = Stream(kRecords, kEntriesPerRecord);
     Heartbeat heartbeat;
-    double stall = 0, keyMs = 0, disconnectMs = 0;
-    int runs = 0;
-    Clock::time_point keyAt{};
-    auto onKey = [&](wxKeyEvent& event) {
-        if (keyAt == Clock::time_point{})
-            keyAt = Clock::now();
-        event.Skip();
-    };
-    App().MainFrame()->Bind(wxEVT_CHAR_HOOK, onKey);
+    double stall = 0, keyMs = 0, keyIdleMs = 0, disconnectMs = 0;
+    App().MainFrame()->Raise();
+    Pump([] { return false; }, 100ms);
+    keyIdleMs = KeyLatencyMs();
     for (auto _ : state) {
         vt::SimulatedTimer& sim = FreshTimer(stream, 1000ms);
         App().MainFrame()->Raise();
@@ -225,12 +263,7 @@ void BM_SlowTimer(benchmark::State& state)
         }
         const auto start = Clock::now();
         Pump([&] { return Clock::now() - start > 1500ms; });
-        wxUIActionSimulator keys;
-        keys.MouseMove(App().MainFrame()->GetScreenPosition() + wxPoint(40, 60));
-        keyAt = {};
-        const auto pressed = Clock::now();
-        keys.Char('x');
-        Pump([&] { return keyAt != Clock::time_point{} || Clock::now() - pressed > 5s; });
+        keyMs = std::max(keyMs, KeyLatencyMs());
         Pump([&] { return Clock::now() - start > 3000ms; });
         const auto disconnecting = Clock::now();
         App().Download().Disconnect();
@@ -239,15 +272,10 @@ void BM_SlowTimer(benchmark::State& state)
         heartbeat.Stop();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         stall = std::max(stall, heartbeat.LongestMs());
-        const double answered = keyAt != Clock::time_point{}
-                                    ? std::chrono::duration<double, std::milli>(keyAt - pressed).count()
-                                    : 5000.0;  // never, within the wait
-        keyMs = std::max(keyMs, answered);
-        ++runs;
     }
-    App().MainFrame()->Unbind(wxEVT_CHAR_HOOK, onKey);
     state.counters["stallMs"] = stall;
     state.counters["keyMs"] = keyMs;
+    state.counters["keyIdleMs"] = keyIdleMs;
     state.counters["disconnectMs"] = disconnectMs;
     App().UseDevice(vt::DeviceSetup());
 }
