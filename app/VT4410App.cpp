@@ -228,11 +228,11 @@ bool CVT4410App::ProcessIdle()
 {
     // Not an idle handler bound to the application: a slice may draw at once
     // (the status bar does), and events reaching this object meanwhile must
-    // not find its handler list in the middle of a walk.
-    bool more = wxApp::ProcessIdle();
-    if (m_download != nullptr && m_download->ProcessIdle())
-        more = true;
-    return more;
+    // not find its handler list in the middle of a walk. The slice comes
+    // first: the windows' own idle work follows it (the lap list lays out
+    // its new rows there, and draws nothing until it has).
+    const bool slices = m_download != nullptr && m_download->ProcessIdle();
+    return wxApp::ProcessIdle() || slices;
 }
 
 int CVT4410App::OnExit()

@@ -26,7 +26,7 @@ public:
     bool OnInit() override;
     int OnRun() override;
     int OnExit() override;
-    // The toolkit's idle work, then a slice of a download's news.
+    // A slice of a download's news, then the toolkit's idle work.
     bool ProcessIdle() override;
 
     // The framework's New: offers to save a modified document, empties it

@@ -124,74 +124,44 @@ protected:
     }
 };
 
-// `count` runs of laps with their splits and speeds, closed by the stop
-// time, as the timer sends them.
-std::vector<std::uint8_t> ManyRuns(unsigned count)
-{
-    vt::RecordList list;
-    for (unsigned r = 0; r < count; ++r) {
-        vt::TimingRecord& record = list.AppendRecord();
-        record.header = Header(r % 2 ? 0x09 : 0x00, 0x51, 0x03, 0x42);
-        unsigned split = 0;
-        for (unsigned lap = 1; lap <= 6; ++lap) {
-            split += 70 + lap;
-            record.entries.push_back(Time(EntryKind::LapTime, lap, 0, 1, 10 + lap, 25));
-            record.entries.push_back(Time(EntryKind::SplitTime, lap, 0, split / 60, split % 60, 25));
-            record.entries.push_back(vt::test::Speed(EntryKind::LapSpeed, 2000 + lap));
-        }
-        record.entries.push_back(Time(EntryKind::StopTime, 0, 0, split / 60, split % 60, 25));
-    }
-    std::vector<std::string> warnings;
-    auto stream = vt::EncodeStream(list, warnings);
-    EXPECT_TRUE(warnings.empty());
-    return stream;
-}
-
 TEST_F(StreamingTest, TheLapListDrawsItsRowsWhileTheTimerStreams)
 {
-    // Manual procedure: plug in a timer holding many runs, at the real
-    // timer's pace (1 ms a request), and watch the lap list while they
-    // come. A list that only counts its rows can still draw none until the
-    // end.
-    vt::SimulatedTimer& timer = Stream(ManyRuns(400), 1ms);
+    // Manual procedure: plug in a timer holding a long run, at the real
+    // timer's pace (1 ms a request), and watch the lap list while it comes.
+    // A list that counts its rows can still draw none until the end: the
+    // generic list lays out new rows at idle time and draws nothing before.
+    vt::SimulatedTimer& timer = Stream(LongRun(8000), 1ms);
     CLapListCtrl& list = *View().lapList;
     // A while of streaming, drawn as the program's loop draws.
-    ASSERT_TRUE(RunLoopUntil([&] { return Doc().records.Count() > 100 && list.GetItemCount() >= 3; }));
-    ASSERT_GT(timer.Remaining(), 0u) << "the runs must still be coming; " << Doc().records.Count()
-                                     << " records in, the list counts " << list.GetItemCount();
+    ASSERT_TRUE(RunLoopUntil([&] { return list.GetItemCount() > 1500; }));
+    ASSERT_GT(timer.Remaining(), 0u) << "the run must still be coming; the list counts " << list.GetItemCount();
 
-    // The rows the list holds are the shown record's, so far.
-    const long top = list.GetTopItem();
-    ASSERT_GE(top, 0);
-    const long selected = SelectedRow();
-    ASSERT_GT(selected, top) << "the newest row is on show, below the first one visible";
-    // Two rows a lap: its times, then its speed.
-    const long lapRow = top - top % 2;
-    EXPECT_EQ(list.GetItemText(lapRow, 0), wxString::Format("%ld", lapRow / 2 + 1)) << "a lap's row";
-
-#ifdef __WXMSW__
-    // What wine reads back from a window holds no text, so the picture is
-    // looked at on GTK; here the program's loop has drawn (idle time came,
-    // the lap list's own work included) when it answers the test's timer.
-#else
-    // What is due to be drawn is drawn now; a list that has not laid out
-    // its rows draws nothing even so.
-    list.Update();
+#ifndef __WXMSW__
+    // The screen as it is, before anything here touches the list (asking it
+    // where its rows are lays them out).
     const wxImage shown = OnScreen(list);
     if (const char* keep = std::getenv("VT_KEEP_SNAPSHOTS"))
         shown.SaveFile(wxString::FromUTF8(keep) + "/lap-list-streaming.png", wxBITMAP_TYPE_PNG);
-    wxRect firstRow, lastRow;
-    ASSERT_TRUE(list.GetItemRect(top, firstRow));
-    ASSERT_TRUE(list.GetItemRect(selected, lastRow));
-    EXPECT_GT(DarkPixels(shown, firstRow), 20) << "row " << top << " is drawn with its text";
-    // The newest row, selected, is drawn in the selection's colours: it is
-    // not the plain background either.
-    const wxColour background = list.GetBackgroundColour();
-    const wxPoint middle(lastRow.GetLeft() + 5, lastRow.GetTop() + lastRow.GetHeight() / 2);
-    EXPECT_NE(wxColour(shown.GetRed(middle.x, middle.y), shown.GetGreen(middle.x, middle.y),
-                       shown.GetBlue(middle.x, middle.y)),
-              background)
-        << "row " << selected << " is drawn selected";
+#endif
+    // The newest row is on show and selected.
+    const long top = list.GetTopItem();
+    const long selected = SelectedRow();
+    ASSERT_GE(top, 0);
+    EXPECT_EQ(selected, list.GetItemCount() - 1);
+    EXPECT_GE(selected, top);
+    EXPECT_EQ(list.GetItemText(top, 0), wxString::Format("%ld", (top + 1) % 100)) << "a lap's row";
+#ifdef __WXMSW__
+    // What wine reads back from a window holds no text, so the picture is
+    // looked at on GTK.
+#else
+    // Rows drawn with their text all down the list's visible part (the
+    // screen may be a frame behind, scrolled a row or two higher).
+    wxRect first, last;
+    ASSERT_TRUE(list.GetItemRect(top, first));
+    ASSERT_TRUE(list.GetItemRect(selected, last));
+    EXPECT_GT(DarkPixels(shown, first), 20) << "the first row on show is drawn with its text";
+    const wxRect middle(first.GetLeft(), (first.GetTop() + last.GetTop()) / 2, first.GetWidth(), first.GetHeight());
+    EXPECT_GT(DarkPixels(shown, middle), 20) << "a row further down too";
 #endif
     EXPECT_GT(timer.Remaining(), 0u);
 }
