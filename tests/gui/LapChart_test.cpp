@@ -120,8 +120,10 @@ TEST_F(LapChartTest, GrowsWithTheListDuringADownload)
     std::vector<std::string> warnings;
     vt::SimulatedTimer& timer = UseSimulator();
     timer.SetStream(vt::EncodeStream(runs, warnings));
+    // About two seconds of streaming: the timer is read on a thread of its
+    // own and does not wait for a window that a busy machine slows down.
     timer.SetReportSize(5);
-    timer.SetLatency(std::chrono::milliseconds(3));
+    timer.SetLatency(std::chrono::milliseconds(10));
     timer.PlugIn();
     // The program's own loop: a test's pump that handles pending events at
     // once would hide a window that draws nothing while the timer streams.

@@ -130,7 +130,9 @@ TEST_F(StreamingTest, TheLapListDrawsItsRowsWhileTheTimerStreams)
     // timer's pace (1 ms a request), and watch the lap list while it comes.
     // A list that counts its rows can still draw none until the end: the
     // generic list lays out new rows at idle time and draws nothing before.
-    vt::SimulatedTimer& timer = Stream(LongRun(8000), 1ms);
+    // 1,600 requests: the timer is read on a thread of its own and does not
+    // wait for a window that a busy machine slows down.
+    vt::SimulatedTimer& timer = Stream(LongRun(40000), 1ms);
     CLapListCtrl& list = *View().lapList;
     // A while of streaming, drawn as the program's loop draws.
     ASSERT_TRUE(RunLoopUntil([&] { return list.GetItemCount() > 1500; }));
@@ -171,7 +173,7 @@ TEST_F(StreamingTest, KeysAndMenusAnswerDuringADownload)
     // Manual procedure: while a long run streams in, press Alt+H: the help
     // box comes at once. The keyboard sits on the form's list, never in a
     // read-only field.
-    vt::SimulatedTimer& timer = Stream(LongRun(8000), 1ms);
+    vt::SimulatedTimer& timer = Stream(LongRun(40000), 1ms);
     ASSERT_TRUE(RunLoopUntil([&] { return View().lapList->GetItemCount() > 100; }));
 
     wxWindow* focus = wxWindow::FindFocus();
