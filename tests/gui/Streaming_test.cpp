@@ -6,6 +6,7 @@
 #include "GuiTest.h"
 
 #include <cstdlib>
+#include <functional>
 
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -54,6 +55,37 @@ wxImage OnScreen(wxWindow& window)
     return picture.ConvertToImage();
 }
 
+// The part of a generic list that draws its rows: the tallest of its
+// children (the other is its column headings).
+wxWindow& RowsWindow(wxWindow& list)
+{
+    wxWindow* rows = &list;
+    for (wxWindow* child : list.GetChildren())
+        if (rows == &list || child->GetSize().y > rows->GetSize().y)
+            rows = child;
+    return *rows;
+}
+
+// Counts the paints a window is sent, leaving them to the window.
+class PaintCount {
+public:
+    explicit PaintCount(wxWindow& window) : m_window(window) { m_window.Bind(wxEVT_PAINT, &PaintCount::OnPaint, this); }
+    ~PaintCount() { m_window.Unbind(wxEVT_PAINT, &PaintCount::OnPaint, this); }
+    PaintCount(const PaintCount&) = delete;
+    PaintCount& operator=(const PaintCount&) = delete;
+
+    int paints = 0;
+
+private:
+    void OnPaint(wxPaintEvent& event)
+    {
+        ++paints;
+        event.Skip();
+    }
+
+    wxWindow& m_window;
+};
+
 // Pixels in `area` much darker than the list's background: the strokes of
 // its text.
 int DarkPixels(const wxImage& image, const wxRect& area)
@@ -68,20 +100,24 @@ int DarkPixels(const wxImage& image, const wxRect& area)
 }
 #endif
 
-// The help box, answered at once; `shown` says it came.
+// The help box, answered at once; `shown` says it came, and `seen` is
+// called as it comes.
 class ExpectHelp : public wxExpectModalBase<CHelpBox, ExpectHelp> {
 public:
-    explicit ExpectHelp(bool& shown) : m_shown(shown) {}
+    explicit ExpectHelp(bool& shown, std::function<void()> seen = {}) : m_shown(shown), m_seen(std::move(seen)) {}
 
 protected:
     int OnInvoked(CHelpBox*) const override
     {
         m_shown = true;
+        if (m_seen)
+            m_seen();
         return wxID_OK;
     }
 
 private:
     bool& m_shown;
+    std::function<void()> m_seen;
 };
 
 class StreamingTest : public WindowTest {
@@ -132,15 +168,20 @@ TEST_F(StreamingTest, TheLapListDrawsItsRowsWhileTheTimerStreams)
     // generic list lays out new rows at idle time and draws nothing before.
     // 1,600 requests: the timer is read on a thread of its own and does not
     // wait for a window that a busy machine slows down.
-    vt::SimulatedTimer& timer = Stream(LongRun(40000), 1ms);
+    Stream(LongRun(40000), 1ms);
     CLapListCtrl& list = *View().lapList;
     // A while of streaming, drawn as the program's loop draws.
     ASSERT_TRUE(RunLoopUntil([&] { return list.GetItemCount() > 1500; }));
-    ASSERT_GT(timer.Remaining(), 0u) << "the run must still be coming; the list counts " << list.GetItemCount();
 
 #ifndef __WXMSW__
-    // The screen as it is, before anything here touches the list (asking it
-    // where its rows are lays them out).
+    // The screen as the list last painted it (a window held up for a while
+    // catches up in one slice, and the check can come before its paint),
+    // before anything here touches the list: asking it where its rows are
+    // lays them out.
+    {
+        PaintCount count(RowsWindow(list));
+        ASSERT_TRUE(RunLoopUntil([&] { return count.paints >= 2; }));
+    }
     const wxImage shown = OnScreen(list);
     if (const char* keep = std::getenv("VT_KEEP_SNAPSHOTS"))
         shown.SaveFile(wxString::FromUTF8(keep) + "/lap-list-streaming.png", wxBITMAP_TYPE_PNG);
@@ -165,7 +206,10 @@ TEST_F(StreamingTest, TheLapListDrawsItsRowsWhileTheTimerStreams)
     const wxRect middle(first.GetLeft(), (first.GetTop() + last.GetTop()) / 2, first.GetWidth(), first.GetHeight());
     EXPECT_GT(DarkPixels(shown, middle), 20) << "a row further down too";
 #endif
-    EXPECT_GT(timer.Remaining(), 0u);
+    // All that while the run was coming in (the timer may be read to its
+    // end before a window held up by a busy machine has taken it in).
+    const long rows = list.GetItemCount();
+    EXPECT_TRUE(RunLoopUntil([&] { return list.GetItemCount() > rows; })) << "the run must still be coming";
 }
 
 TEST_F(StreamingTest, KeysAndMenusAnswerDuringADownload)
@@ -173,7 +217,7 @@ TEST_F(StreamingTest, KeysAndMenusAnswerDuringADownload)
     // Manual procedure: while a long run streams in, press Alt+H: the help
     // box comes at once. The keyboard sits on the form's list, never in a
     // read-only field.
-    vt::SimulatedTimer& timer = Stream(LongRun(40000), 1ms);
+    Stream(LongRun(40000), 1ms);
     ASSERT_TRUE(RunLoopUntil([&] { return View().lapList->GetItemCount() > 100; }));
 
     wxWindow* focus = wxWindow::FindFocus();
@@ -183,13 +227,15 @@ TEST_F(StreamingTest, KeysAndMenusAnswerDuringADownload)
     EXPECT_TRUE(onTheForm) << (focus != nullptr ? focus->GetName() : wxString("no focus"));
 
     bool helped = false;
+    long rowsThen = 0;
     wxTEST_DIALOG(
         {
             OpenHelpMenu();
             EXPECT_TRUE(RunLoopUntil([&] { return helped; }, 5s)) << "the help box during the download";
         },
-        ExpectHelp(helped));
-    EXPECT_GT(timer.Remaining(), 0u) << "it came while the run was streaming";
+        ExpectHelp(helped, [&] { rowsThen = View().lapList->GetItemCount(); }));
+    EXPECT_TRUE(RunLoopUntil([&] { return View().lapList->GetItemCount() > rowsThen; }))
+        << "it came while the run was streaming";
 #ifndef __WXMSW__
     // The help menu, whose opening was the command, closes again.
     PressKey(WXK_ESCAPE);

@@ -59,6 +59,17 @@ guitest::TrayHost& guitest::TestTrayHost()
 }
 #endif
 
+// A folder outside the test's home, taken away when the tests end.
+struct RemovedAtExit {
+    std::string path;
+    ~RemovedAtExit()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+};
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
@@ -77,6 +88,16 @@ int main(int argc, char** argv)
     setenv("HOME", home.Path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // GTK rewrites its list of recent files, with fsync, on the window's
+    // thread at moments of its own, in tests that open nothing too; where
+    // the disk syncs slowly that holds the window for a second at a time in
+    // the middle of whatever test runs. The list is kept in memory there.
+    static RemovedAtExit recentList;
+    char inMemory[] = "/dev/shm/vt4410-gtk-XXXXXX";
+    if (::mkdtemp(inMemory) != nullptr) {
+        recentList.path = inMemory;
+        setenv("XDG_DATA_HOME", inMemory, 1);
+    }
 
     // The program starts with its icon in a notification area, as on a
     // desktop that has one; the tests without one stop it for a while.
