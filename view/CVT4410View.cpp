@@ -5,7 +5,6 @@
 
 #include <wx/button.h>
 #include <wx/clipbrd.h>
-#include <wx/choice.h>
 #include <wx/cmndata.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -42,7 +41,7 @@ wxIMPLEMENT_CLASS(CVT4410View, wxView);
 
 wxBEGIN_EVENT_TABLE(CVT4410View, wxView)
     EVT_MENU(wxID_PRINT, CVT4410View::OnFilePrint)
-    EVT_CHOICE(XRCID("IDC_RECORD"), CVT4410View::OnSelchangeRecord)
+    EVT_COMBOBOX(XRCID("IDC_RECORD"), CVT4410View::OnSelchangeRecord)
     EVT_UPDATE_UI(XRCID("ID_EXPORT_TEXT"), CVT4410View::OnUpdateExportText)
     EVT_MENU(XRCID("ID_EXPORT_TEXT"), CVT4410View::OnExportText)
     EVT_MENU(XRCID("IDC_DELETE_RECORD"), CVT4410View::OnDeleteRecord)
@@ -102,8 +101,7 @@ void CVT4410View::DoDataExchange()
     dateBox = XRCCTRL(*m_form, "IDC_DATE", wxTextCtrl);
     averageTimeBox = XRCCTRL(*m_form, "IDC_AVERAGE_TIME", wxTextCtrl);
     averageSpeedBox = XRCCTRL(*m_form, "IDC_AVERAGE_SPEED", wxTextCtrl);
-    recordBox = XRCCTRL(*m_form, "IDC_RECORD", wxChoice);
-    vt::MeasureOnlyTheShownItem(*recordBox);
+    recordBox = XRCCTRL(*m_form, "IDC_RECORD", vt::RecordBox);
     lapList = XRCCTRL(*m_form, "IDC_LAP_LIST", CLapListCtrl);
 }
 
@@ -265,9 +263,8 @@ void CVT4410View::RefreshRecords()
         ClearForm();
         return;
     }
-    recordBox->Clear();
-    for (std::size_t i = 0; i < records.Count(); ++i)
-        recordBox->Append(FromUtf8(vt::RecordName(records.At(i).header, i + 1, 3)));
+    recordBox->Assign(records.Count(),
+                      [&records](std::size_t i) { return vt::RecordName(records.At(i).header, i + 1, 3); });
     recordBox->SetSelection(int(records.Count() - 1));
     ShowSelectedRecord();
 }

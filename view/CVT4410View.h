@@ -14,9 +14,9 @@
 #include "view/LapChartCtrl.h"
 #include "view/LapListCtrl.h"
 #include "view/LapListRules.h"
+#include "view/RecordBox.h"
 
 class wxButton;
-class wxChoice;
 class wxFrame;
 class wxPageSetupDialogData;
 class wxPanel;
@@ -68,7 +68,7 @@ public:
     wxTextCtrl* dateBox = nullptr;
     wxTextCtrl* averageTimeBox = nullptr;
     wxTextCtrl* averageSpeedBox = nullptr;
-    wxChoice* recordBox = nullptr;
+    vt::RecordBox* recordBox = nullptr;
     CLapListCtrl* lapList = nullptr;
     CLapChartCtrl* lapChart = nullptr;
 

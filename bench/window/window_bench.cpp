@@ -5,11 +5,16 @@
 //           requests x latency (the transfer alone): 1.0 is keeping up
 //   stall   the longest time the event loop did not run (a heartbeat
 //           timer's largest gap), in ms
+// The same with 5,000 short records of 2 entries each (the Record box grows
+// by a name every few requests).
 // Then a timer that takes a second per request: the longest stall, and how
 // long a key pressed meanwhile takes to reach the window (keyMs; keyIdleMs
 // with no timer, the same key sent the same way). Last, the
 // lap list of the last record chosen in the Record box with 10,000 entries
-// of its own. The lap chart is shown, as it is by default, and the loop is
+// of its own. Then files of many runs (a season's worth, a club's): opening
+// one until the window is drawn with its last run chosen, the memory it
+// then takes against the document's own, the Record box dropping down and
+// a run chosen from it, and a run deleted. The lap chart is shown, as it is by default, and the loop is
 // the program's own: drawing comes first.
 // Run under Xvfb: tests/gui/with-xvfb.sh "-screen 0 1280x1024x24" window_bench
 #include <benchmark/benchmark.h>
@@ -19,26 +24,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <wx/app.h>
-#include <wx/choice.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/listctrl.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
+#include <wx/vlbox.h>
 #include <wx/xrc/xmlres.h>
 
 #include "TestSupport.h"
 #include "app/MainFrame.h"
 #include "app/VT4410App.h"
 #include "app/VT4410Doc.h"
+#include "data/RecordFile.h"
 #include "device/DownloadStream.h"
 #include "device/SimulatedTimer.h"
 #include "view/CVT4410View.h"
@@ -164,10 +172,13 @@ bool LastEntryShown(int records, int entries)
            view.lapList->GetItemText(view.lapList->GetItemCount() - 1) == "Stop";
 }
 
-// Argument: 1 with the lap chart shown, 0 with it hidden.
+// Arguments: 1 with the lap chart shown, 0 with it hidden; the records and
+// the entries of each.
 void BM_Download(benchmark::State& state)
 {
-    static const auto stream = Stream(kRecords, kEntriesPerRecord);
+    const int records = int(state.range(1));
+    const int entries = int(state.range(2));
+    const auto stream = Stream(records, entries);
     App().MainFrame()->ShowChart(state.range(0) != 0);
     Heartbeat heartbeat;
     double keepup = 0, stall = 0;  // the mean ratio, the longest stall of all
@@ -182,7 +193,7 @@ void BM_Download(benchmark::State& state)
         std::size_t requests = 0;
         if (!Pump([&] {
                 requests = sim.Requests();
-                return LastEntryShown(kRecords, kEntriesPerRecord);
+                return LastEntryShown(records, entries);
             })) {
             state.SkipWithError("the download did not arrive");
             return;
@@ -200,7 +211,13 @@ void BM_Download(benchmark::State& state)
     App().UseDevice(vt::DeviceSetup());
     App().MainFrame()->ShowChart(true);
 }
-BENCHMARK(BM_Download)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Download)
+    ->Args({1, kRecords, kEntriesPerRecord})
+    ->Args({0, kRecords, kEntriesPerRecord})
+    ->Args({1, 5000, 2})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Presses `key` from another process (xdotool), so that the window's loop
 // runs on while the key travels; the time it was sent, about.
@@ -300,7 +317,7 @@ void BM_SelectLongRecord(benchmark::State& state)
     for (auto _ : state) {
         const auto start = Clock::now();
         view.recordBox->SetSelection(choice);
-        wxCommandEvent change(wxEVT_CHOICE, XRCID("IDC_RECORD"));
+        wxCommandEvent change(wxEVT_COMBOBOX, XRCID("IDC_RECORD"));
         change.SetEventObject(view.recordBox);
         change.SetInt(choice);
         view.recordBox->ProcessWindowEvent(change);
@@ -312,6 +329,165 @@ void BM_SelectLongRecord(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SelectLongRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A file of `runs` runs of 5 entries each, made once.
+const std::string& ManyRunsFile(int runs)
+{
+    static std::map<int, std::string> files;
+    std::string& path = files[runs];
+    if (path.empty()) {
+        static vt::test::TempDir folder;
+        vt::RecordList list;
+        for (int i = 0; i < runs; ++i)
+            list.AppendRecord() = Run(i, 5);
+        path = folder / ("runs" + std::to_string(runs) + ".VTD");
+        std::string message;
+        if (!vt::SaveRecordFile(path, list, message))
+            std::fprintf(stderr, "window_bench: %s\n", message.c_str());
+    }
+    return path;
+}
+
+// An empty window again, unmodified, outside the time measured.
+void EmptyWindow()
+{
+    App().Document()->Modify(false);
+    App().NewDocument();
+    Pump([] { return true; });
+    malloc_trim(0);
+}
+
+// The window drawn: everything it had to draw done, then the loop's pending work.
+void Drawn()
+{
+    App().MainFrame()->Update();
+    Pump([] { return true; });
+}
+
+bool ShowsLastRun(int runs)
+{
+    CVT4410View& view = *App().View();
+    return int(App().Document()->records.Count()) == runs && view.recordBox->GetSelection() == runs - 1 &&
+           view.lapList->GetItemCount() > 0;
+}
+
+double ResidentMB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double HeapMB() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+// Opening a file of `runs` runs (the argument) until the window is drawn
+// with the last run chosen. Counters: the document's own heap (the same
+// file loaded by the data layer alone, heap and resident), and what the
+// window holds with it open over the empty window, heap and resident.
+void BM_OpenManyRuns(benchmark::State& state)
+{
+    const int runs = int(state.range(0));
+    const std::string& path = ManyRunsFile(runs);
+    EmptyWindow();
+    double documentMB = 0, documentRssMB = 0;
+    {
+        const double heap = HeapMB(), resident = ResidentMB();
+        vt::RecordList records;
+        std::string message;
+        vt::LoadRecordFile(path, records, message);
+        documentMB = HeapMB() - heap;
+        documentRssMB = ResidentMB() - resident;
+    }
+    malloc_trim(0);
+    double windowHeapMB = 0, windowResidentMB = 0;
+    for (auto _ : state) {
+        EmptyWindow();
+        const double heap = HeapMB(), resident = ResidentMB();
+        const auto start = Clock::now();
+        App().OpenDocumentFile(wxString::FromUTF8(path));
+        Drawn();
+        if (!ShowsLastRun(runs)) {
+            state.SkipWithError("the file's last run is not shown");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        windowHeapMB = std::max(windowHeapMB, HeapMB() - heap);
+        windowResidentMB = std::max(windowResidentMB, ResidentMB() - resident);
+    }
+    state.counters["documentMB"] = documentMB;
+    state.counters["documentRssMB"] = documentRssMB;
+    state.counters["windowHeapMB"] = windowHeapMB;
+    state.counters["windowRssMB"] = windowResidentMB;
+    state.counters["emptyRssMB"] = [] {
+        EmptyWindow();
+        return ResidentMB();
+    }();
+    EmptyWindow();
+}
+BENCHMARK(BM_OpenManyRuns)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// With 100,000 runs open: the Record box dropping down (drawn), a run chosen
+// in it with Return (the window drawn with that run), and the chosen run
+// deleted (the window drawn with the next).
+void BM_ManyRunsBox(benchmark::State& state)
+{
+    constexpr int runs = 100000;
+    EmptyWindow();
+    App().OpenDocumentFile(wxString::FromUTF8(ManyRunsFile(runs)));
+    Drawn();
+    CVT4410View& view = *App().View();
+    vt::RecordBox& box = *view.recordBox;
+    double dropMs = 0, chooseMs = 0, deleteMs = 0;
+    int chosen = runs / 2;
+    for (auto _ : state) {
+        double iterationMs = 0;
+        auto start = Clock::now();
+        box.Popup();
+        box.GetPopupControl()->GetControl()->Update();
+        Pump([] { return true; });
+        const double drop = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        dropMs = std::max(dropMs, drop);
+        iterationMs += drop;
+
+        auto* list = dynamic_cast<wxVListBox*>(box.GetPopupControl()->GetControl());
+        list->SetSelection(chosen);
+        start = Clock::now();
+        wxKeyEvent enter(wxEVT_KEY_DOWN);
+        enter.m_keyCode = WXK_RETURN;
+        enter.SetEventObject(list);
+        list->ProcessWindowEvent(enter);
+        Drawn();
+        const double choose = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        chooseMs = std::max(chooseMs, choose);
+        iterationMs += choose;
+        if (box.IsPopupShown() || box.GetSelection() != chosen || view.lapList->GetItemCount() == 0) {
+            state.SkipWithError("the run chosen is not shown");
+            break;
+        }
+
+        start = Clock::now();
+        App().Document()->DeleteRecord(std::size_t(chosen));
+        Drawn();
+        const double removal = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        deleteMs = std::max(deleteMs, removal);
+        iterationMs += removal;
+        if (box.GetSelection() != chosen || int(box.GetCount()) != int(App().Document()->records.Count())) {
+            state.SkipWithError("the next run is not shown after the delete");
+            break;
+        }
+        state.SetIterationTime(iterationMs / 1000.0);
+        chosen += 1000;
+    }
+    state.counters["dropDownMs"] = dropMs;
+    state.counters["chooseMs"] = chooseMs;
+    state.counters["deleteMs"] = deleteMs;
+    EmptyWindow();
+}
+BENCHMARK(BM_ManyRunsBox)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "GuiTest.h"
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -78,6 +80,32 @@ bool AcceptsDroppedFiles(wxWindow& window)
 #endif
 }
 
+#ifndef __WXMSW__
+wxImage OnScreen(wxWindow& window)
+{
+    const wxSize size = window.GetClientSize();
+    const wxPoint origin = window.ClientToScreen(wxPoint(0, 0));
+    wxBitmap picture(size);
+    {
+        wxMemoryDC memory(picture);
+        wxScreenDC screen;
+        memory.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
+    }
+    return picture.ConvertToImage();
+}
+
+int DarkPixels(const wxImage& image, const wxRect& area)
+{
+    int dark = 0;
+    const wxRect inside = area.Intersect(wxRect(image.GetSize()));
+    for (int y = inside.GetTop(); y <= inside.GetBottom(); ++y)
+        for (int x = inside.GetLeft(); x <= inside.GetRight(); ++x)
+            if (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 110)
+                ++dark;
+    return dark;
+}
+#endif
+
 void WindowTest::SetUp()
 {
     // No device, an unmodified empty document, the window on screen, and a
@@ -135,7 +163,7 @@ void WindowTest::Open(const std::string& path)
 void WindowTest::ChooseRecord(int index)
 {
     View().recordBox->SetSelection(index);
-    wxCommandEvent change(wxEVT_CHOICE, XRCID("IDC_RECORD"));
+    wxCommandEvent change(wxEVT_COMBOBOX, XRCID("IDC_RECORD"));
     change.SetEventObject(View().recordBox);
     change.SetInt(index);
     View().recordBox->ProcessWindowEvent(change);

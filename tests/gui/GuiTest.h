@@ -12,7 +12,7 @@
 #include <vector>
 
 #include <wx/button.h>
-#include <wx/choice.h>
+#include <wx/image.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
@@ -44,6 +44,15 @@ void Pump(std::chrono::milliseconds duration);
 
 // Whether files dropped from the desktop's file manager reach the window.
 bool AcceptsDroppedFiles(wxWindow& window);
+
+#ifndef __WXMSW__
+// What the screen shows of a window's inside right now (wine's read-back of
+// a window holds no text, so pictures are looked at on GTK).
+wxImage OnScreen(wxWindow& window);
+// Pixels in `area` much darker than a list's background: the strokes of its
+// text.
+int DarkPixels(const wxImage& image, const wxRect& area);
+#endif
 
 // Failures of the dialog expectations go to GoogleTest, not to an assert box.
 class GuiTestHook : public wxTestingModalHook {

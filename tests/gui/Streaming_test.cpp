@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <functional>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
@@ -41,20 +39,6 @@ std::vector<std::uint8_t> LongRun(unsigned laps)
 }
 
 #ifndef __WXMSW__
-// What the screen shows of a window's inside right now.
-wxImage OnScreen(wxWindow& window)
-{
-    const wxSize size = window.GetClientSize();
-    const wxPoint origin = window.ClientToScreen(wxPoint(0, 0));
-    wxBitmap picture(size);
-    {
-        wxMemoryDC memory(picture);
-        wxScreenDC screen;
-        memory.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
-    }
-    return picture.ConvertToImage();
-}
-
 // The part of a generic list that draws its rows: the tallest of its
 // children (the other is its column headings).
 wxWindow& RowsWindow(wxWindow& list)
@@ -86,18 +70,6 @@ private:
     wxWindow& m_window;
 };
 
-// Pixels in `area` much darker than the list's background: the strokes of
-// its text.
-int DarkPixels(const wxImage& image, const wxRect& area)
-{
-    int dark = 0;
-    const wxRect inside = area.Intersect(wxRect(image.GetSize()));
-    for (int y = inside.GetTop(); y <= inside.GetBottom(); ++y)
-        for (int x = inside.GetLeft(); x <= inside.GetRight(); ++x)
-            if (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 110)
-                ++dark;
-    return dark;
-}
 #endif
 
 // The help box, answered at once; `shown` says it came, and `seen` is

@@ -10,6 +10,7 @@ if(TARGET vtwindow)
     ${CMAKE_CURRENT_LIST_DIR}/GuiTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Download_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RecordView_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RecordBox_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LapChart_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MainFrame_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Tray_test.cpp
