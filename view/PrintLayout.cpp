@@ -143,22 +143,34 @@ bool PrintLayout::PrintPage(const RecordList& records, const PrintRect& area, bo
     return false;
 }
 
-int PrintLayout::CountPages(const RecordList& records, const PrintRect& area)
+int PrintLayout::CountPages(const RecordList& records, const PrintRect& area, PageMarks* marks)
 {
     ResetState();
+    if (marks != nullptr)
+        marks->assign(1, m_state);
     std::vector<PrintItem> none;
     int pages = 1;
-    while (PrintPage(records, area, false, none))
+    while (PrintPage(records, area, false, none)) {
+        if (marks != nullptr && pages % kPagesPerMark == 0)
+            marks->push_back(m_state);
         ++pages;
+    }
     return pages;
 }
 
-PrintedPage PrintLayout::LayOutPage(const RecordList& records, const PrintRect& area, int page)
+PrintedPage PrintLayout::LayOutPage(const RecordList& records, const PrintRect& area, int page,
+                                    const PageMarks* marks)
 {
     PrintedPage result;
     result.morePages = true;
+    int p = 1;
     ResetState();
-    for (int p = 1; p <= page; ++p) {
+    if (marks != nullptr && !marks->empty() && page > 1) {
+        const std::size_t mark = std::min(marks->size() - 1, std::size_t(page - 1) / kPagesPerMark);
+        m_state = (*marks)[mark];
+        p = int(mark) * kPagesPerMark + 1;
+    }
+    for (; p <= page; ++p) {
         if (!PrintPage(records, area, p == page, result.items)) {
             result.morePages = false;
             break;

@@ -80,15 +80,23 @@ public:
     // the printable area, whatever the page's width.
     PrintRect Column(int j, int top, int bottom) const;
 
-    // Exact number of pages for these records on pages whose drawing
-    // rectangle is `area`: at least 1, a blank page for no records.
-    int CountPages(const RecordList& records, const PrintRect& area);
+    // Where the layout stood before every kPagesPerMark-th page (pages 1,
+    // 1 + kPagesPerMark, ...), for one material on one area.
+    static constexpr int kPagesPerMark = 64;
+    using PageMarks = std::vector<PrintState>;
 
-    // Lays out pages 1 to `page` (1-based) again from the start of the
-    // material and gives what to draw on `page`. No position is carried
-    // between calls, so pages may be asked for in any order. A page past
-    // the end is blank.
-    PrintedPage LayOutPage(const RecordList& records, const PrintRect& area, int page);
+    // Exact number of pages for these records on pages whose drawing
+    // rectangle is `area`: at least 1, a blank page for no records. With
+    // `marks`, they are filled in on the way.
+    int CountPages(const RecordList& records, const PrintRect& area, PageMarks* marks = nullptr);
+
+    // Gives what to draw on `page` (1-based), laid out again from the start
+    // of the material, or from the nearest mark before it when `marks` come
+    // from CountPages with the same records, unchanged, and area. No
+    // position is carried between calls, so pages may be asked for in any
+    // order. A page past the end is blank.
+    PrintedPage LayOutPage(const RecordList& records, const PrintRect& area, int page,
+                           const PageMarks* marks = nullptr);
 
     // The single steps, for callers that walk the pages themselves.
     void ResetState() { m_state = PrintState{}; }

@@ -33,9 +33,17 @@ wxRect ToWxRect(const vt::PrintRect& r) { return wxRect(wxPoint(r.left, r.top), 
 
 CRecordPrintout::CRecordPrintout(const vt::RecordList& records, const wxString& title,
                                  const wxPageSetupDialogData& pageSetup)
-    : wxPrintout(title), m_records(records), m_pageSetup(pageSetup)
+    : CRecordPrintout(std::make_shared<const vt::RecordList>(records), title, pageSetup)
 {
 }
+
+CRecordPrintout::CRecordPrintout(std::shared_ptr<const vt::RecordList> records, const wxString& title,
+                                 const wxPageSetupDialogData& pageSetup)
+    : wxPrintout(title), m_records(std::move(records)), m_pageSetup(pageSetup)
+{
+}
+
+CRecordPrintout* CRecordPrintout::Twin() const { return new CRecordPrintout(m_records, GetTitle(), m_pageSetup); }
 
 void CRecordPrintout::PrepareContext()
 {
@@ -59,7 +67,7 @@ void CRecordPrintout::Prepare()
     const wxRect inside = GetLogicalPageMarginsRect(m_pageSetup);
     m_area = {inside.GetLeft(), inside.GetTop(), inside.GetLeft() + inside.GetWidth(),
               inside.GetTop() + inside.GetHeight()};
-    m_pages = m_layout.CountPages(m_records, m_area);
+    m_pages = m_layout.CountPages(*m_records, m_area, &m_marks);
 }
 
 void CRecordPrintout::OnPreparePrinting()
@@ -89,7 +97,7 @@ bool CRecordPrintout::OnPrintPage(int page)
     else
         PrepareContext();
 
-    for (const vt::PrintItem& item : m_layout.LayOutPage(m_records, m_area, page).items) {
+    for (const vt::PrintItem& item : m_layout.LayOutPage(*m_records, m_area, page, &m_marks).items) {
         const wxString text = FromUtf8(item.text);
         const wxRect rect = ToWxRect(item.rect);
         const wxCoord width = dc->GetTextExtent(text).x;
@@ -117,7 +125,9 @@ bool CRecordPreview::Print(bool)
 wxPreviewFrame* ShowRecordPreview(wxView& view, wxWindow* parent, const wxPrintData& printData)
 {
     wxPrintout* shown = view.OnCreatePrintout();
-    wxPrintout* forPrinting = view.OnCreatePrintout();
+    // Both of one copy of the records: a copy costs an allocation a run.
+    auto* records = dynamic_cast<CRecordPrintout*>(shown);
+    wxPrintout* forPrinting = records != nullptr ? records->Twin() : view.OnCreatePrintout();
     if (shown == nullptr) {
         delete forPrinting;
         return nullptr;

@@ -2,6 +2,8 @@
 // the print preview that shows them.
 #pragma once
 
+#include <memory>
+
 #include <wx/cmndata.h>
 #include <wx/print.h>
 
@@ -17,14 +19,18 @@ public:
     // preview is open cannot move the pages under it. The pages are laid
     // out inside the page set-up's margins, never outside the printable area.
     CRecordPrintout(const vt::RecordList& records, const wxString& title, const wxPageSetupDialogData& pageSetup);
+    // A second printout of the same copy (the preview wants one to show and
+    // one for printing).
+    CRecordPrintout* Twin() const;
 
     // Measures the context and lays the material out once, so that the page
     // count is known before the first page is asked for.
     void OnPreparePrinting() override;
     void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override;
     bool HasPage(int page) override;
-    // Lays pages 1 to `page` out again from the start and draws `page`, so
-    // pages can be asked for in any order and any number of times.
+    // Lays `page` out again, from the layout's nearest mark before it, and
+    // draws it, so pages can be asked for in any order and any number of
+    // times.
     bool OnPrintPage(int page) override;
 
     int PageCount() const { return m_pages; }
@@ -38,9 +44,13 @@ private:
     void PrepareContext();
     void Prepare();
 
-    vt::RecordList m_records;
+    CRecordPrintout(std::shared_ptr<const vt::RecordList> records, const wxString& title,
+                    const wxPageSetupDialogData& pageSetup);
+
+    std::shared_ptr<const vt::RecordList> m_records;
     wxPageSetupDialogData m_pageSetup;
     vt::PrintLayout m_layout;
+    vt::PrintLayout::PageMarks m_marks;
     vt::PrintRect m_area;
     int m_pages = 0;  // 0 until laid out
 };

@@ -184,6 +184,37 @@ TEST(PrintLayout, MaterialEndingOnPageTwoRevisitedInAnyOrder)
     }
 }
 
+TEST(PrintLayout, PagesFromTheMarksAreThePagesFromTheStart)
+{
+    // Runs of many laps, one spanning pages, so that marks fall in the
+    // middle of a table as well as between runs.
+    std::vector<TimingRecord> runs;
+    for (unsigned r = 0; r < 60; ++r) {
+        TimingRecord run = Record(r % 2 ? kMsp : kMch, {});
+        for (unsigned lap = 1; lap <= (r == 7 ? 700 : r % 9 + 1); ++lap) {
+            run.entries.push_back(Lap(lap % 99 + 1, lap % 60));
+            run.entries.push_back(Split(lap % 99 + 1, lap % 60));
+        }
+        runs.push_back(run);
+    }
+    RecordList records;
+    records.Assign(std::move(runs));
+    const PrintRect area = Area(9);
+
+    PrintLayout layout = Measured();
+    PrintLayout::PageMarks marks;
+    const int pages = layout.CountPages(records, area, &marks);
+    ASSERT_GT(pages, 2 * PrintLayout::kPagesPerMark + 2);
+    EXPECT_EQ(int(marks.size()), (pages - 1) / PrintLayout::kPagesPerMark + 1);
+    const int k = PrintLayout::kPagesPerMark;
+    for (int page : {1, 2, k, k + 1, k + 2, 2 * k, 2 * k + 1, pages - 1, pages, pages + 1, 3}) {
+        const PrintedPage fromStart = Measured().LayOutPage(records, area, page);
+        const PrintedPage fromMark = layout.LayOutPage(records, area, page, &marks);
+        EXPECT_EQ(fromMark.items, fromStart.items) << "page " << page;
+        EXPECT_EQ(fromMark.morePages, fromStart.morePages) << "page " << page;
+    }
+}
+
 TEST(PrintLayout, PageFullMidTableContinuesWithoutHeading)
 {
     // Five lines fit. Lap 3 closes the row of lap 2, which fills page 1;
