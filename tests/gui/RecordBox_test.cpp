@@ -1,6 +1,6 @@
 // The Record box with a file of thousands of runs: dropping down at the run
 // on show, typing a name's start, the keys of a drop-down list, a click in
-// the list, and deleting a run. Keys and clicks are real ones, sent to the
+// the list, deleting a run, and a download appending runs. Keys and clicks are real ones, sent to the
 // window as a person's would be.
 #include "GuiTest.h"
 
@@ -9,6 +9,8 @@
 #include <wx/xrc/xmlres.h>
 
 #include "data/TimingRecord.h"
+#include "device/DownloadStream.h"
+#include "device/SimulatedTimer.h"
 
 namespace guitest {
 namespace {
@@ -188,6 +190,33 @@ TEST_F(RecordBoxTest, DeletingARunRemovesItsNameAlone)
     ASSERT_TRUE(DropDown());
     EXPECT_EQ(List().GetItemCount(), std::size_t(kRuns - 1));
     EXPECT_EQ(List().GetSelection(), 2500);
+}
+
+TEST_F(RecordBoxTest, ADownloadAppendsToTheOpenList)
+{
+    // Manual procedure: with the season's file open and the box dropped
+    // down, plug in a timer holding three runs.
+    ASSERT_TRUE(DropDown());
+    std::vector<std::string> warnings;
+    const vt::RecordList three = ManyRuns(3);
+    vt::SimulatedTimer& timer = UseSimulator();
+    timer.SetStream(vt::EncodeStream(three, warnings));
+    timer.SetLatency(5ms);
+    timer.PlugIn();
+    ASSERT_TRUE(PumpUntil([&] { return Doc().records.Count() == std::size_t(kRuns + 3); }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return Box().GetCount() == unsigned(kRuns + 3); }));
+    // Appended in the downloaded names' form; the newest is on show.
+    EXPECT_EQ(Box().GetString(unsigned(kRuns)), wxString::Format("MCH-%d", kRuns + 1));
+    EXPECT_EQ(Box().GetString(unsigned(kRuns + 2)), wxString::Format("MCH-%d", kRuns + 3));
+    EXPECT_EQ(Box().GetSelection(), kRuns + 2);
+    if (Box().IsPopupShown()) {
+        EXPECT_EQ(List().GetItemCount(), std::size_t(kRuns + 3)) << "the open list follows";
+    } else {
+        ASSERT_TRUE(DropDown());
+        EXPECT_EQ(List().GetItemCount(), std::size_t(kRuns + 3));
+        EXPECT_EQ(List().GetSelection(), kRuns + 2);
+    }
+    EXPECT_EQ(Box().GetValue(), wxString::Format("MCH-%d", kRuns + 3));
 }
 
 }  // namespace
