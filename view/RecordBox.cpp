@@ -13,7 +13,6 @@ namespace vt {
 
 namespace {
 
-constexpr auto kTypingPause = std::chrono::seconds(1);
 constexpr int kRowsShown = 20;
 
 bool StartsWithAnyCase(const char* name, std::size_t length, const std::string& prefix)
@@ -50,11 +49,14 @@ public:
 
     void OnPopup() override
     {
+        Box().ForgetTyping();
         SetItemCount(Box().GetCount());
         const int selected = Box().GetSelection();
         if (selected != wxNOT_FOUND)
             SetSelection(selected);
     }
+
+    void OnDismiss() override { Box().ForgetTyping(); }
 
     wxSize GetAdjustedSize(int minWidth, int, int maxHeight) override
     {
@@ -97,6 +99,7 @@ public:
             event.Skip();
             return;
         }
+        Box().ForgetTyping();
         if (count == 0)
             return;
         next = std::clamp(next, 0, count - 1);
@@ -162,8 +165,17 @@ private:
         case WXK_ESCAPE:
             Dismiss();
             break;
-        default:
+        case WXK_UP:
+        case WXK_DOWN:
+        case WXK_PAGEUP:
+        case WXK_PAGEDOWN:
+        case WXK_HOME:
+        case WXK_END:
+            Box().ForgetTyping();
             event.Skip();  // the list moves its mark itself
+            break;
+        default:
+            event.Skip();
         }
     }
 
@@ -308,7 +320,7 @@ int RecordBox::TypeAhead(wxChar key)
     if (key == WXK_NONE || key < WXK_SPACE || key == WXK_DELETE)
         return wxNOT_FOUND;
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_typedAt > kTypingPause)
+    if (now - m_typedAt > m_typingPause)
         m_typed.clear();
     m_typedAt = now;
     m_typed += key;

@@ -43,8 +43,13 @@ public:
     // The first name that starts with `typed`, any case (wxNOT_FOUND: none).
     int FindPrefix(const wxString& typed) const;
     // A key typed while the box or its list has the keyboard: what was typed
-    // within the last second, and where it leads (wxNOT_FOUND: nowhere).
+    // since the last pause, and where it leads (wxNOT_FOUND: nowhere).
     int TypeAhead(wxChar key);
+    // What is typed next starts a new name: after a pause of this long (a
+    // second unless set), a move with the keys, or the list opening or
+    // closing.
+    void SetTypingPause(std::chrono::milliseconds pause) { m_typingPause = pause; }
+    void ForgetTyping() { m_typed.clear(); }
     // The length of the longest name appended, in bytes.
     std::size_t LongestName() const { return m_longest; }
 
@@ -62,6 +67,7 @@ private:
     int m_selection = wxNOT_FOUND;
     wxString m_typed;
     std::chrono::steady_clock::time_point m_typedAt;
+    std::chrono::milliseconds m_typingPause{1000};
 
     wxDECLARE_DYNAMIC_CLASS(RecordBox);
 };

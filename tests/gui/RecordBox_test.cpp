@@ -47,6 +47,9 @@ protected:
         m_runs = ManyRuns(kRuns);
         Open(WriteFile("season.VTD", m_runs));
         ASSERT_EQ(Box().GetCount(), unsigned(kRuns));
+        // Keys sent to a busy machine may come far apart: a name typed here
+        // ends where the test says, not after a second.
+        Box().SetTypingPause(std::chrono::minutes(1));
         Frame().Raise();
         Box().SetFocus();
         m_keys.MouseMove(Frame().GetScreenPosition() + wxPoint(40, 60));
@@ -54,6 +57,7 @@ protected:
     }
     void TearDown() override
     {
+        Box().SetTypingPause(std::chrono::seconds(1));
         if (Box().IsPopupShown())
             Box().Dismiss();
         WindowTest::TearDown();
@@ -121,23 +125,32 @@ TEST_F(RecordBoxTest, TypingJumpsToTheFirstNameThatStartsSo)
 {
     // In the closed box: the run is shown at once.
     Type("msp");
-    EXPECT_EQ(ShownRun(), 3) << "MSP-004, the first MSP run";
-    // In the open list: marked, then chosen with Return. After a pause, a
-    // new name.
+    EXPECT_TRUE(PumpUntil([&] { return ShownRun() == 3; })) << "MSP-004, the first MSP run: " << ShownRun();
+    // In the open list, a new name (the list opening starts one): marked,
+    // then chosen with Return.
     ASSERT_TRUE(DropDown());
-    Pump(1100ms);
     Type("mch-12");
-    EXPECT_EQ(List().GetSelection(), 119) << "MCH-120";
+    EXPECT_TRUE(PumpUntil([&] { return List().GetSelection() == 119; })) << "MCH-120: " << List().GetSelection();
     EXPECT_TRUE(List().IsVisible(119));
     EXPECT_EQ(ShownRun(), 3) << "not chosen before Return";
     Press(WXK_RETURN);
-    EXPECT_TRUE(PumpUntil([&] { return !Box().IsPopupShown(); }));
-    EXPECT_EQ(ShownRun(), 119);
+    EXPECT_TRUE(PumpUntil([&] { return !Box().IsPopupShown() && ShownRun() == 119; }));
     EXPECT_EQ(Box().GetValue(), "MCH-120");
-    // What no name starts with leaves the run on show.
-    Pump(1100ms);
+    // A move with the keys starts a new name; what no name starts with
+    // leaves the run on show.
+    Press(WXK_DOWN);
+    ASSERT_TRUE(PumpUntil([&] { return ShownRun() == 120; }));
     Type("x");
-    EXPECT_EQ(ShownRun(), 119);
+    Pump(100ms);
+    EXPECT_EQ(ShownRun(), 120);
+    // Nor does a pause go unnoticed: after it, a name of its own.
+    Box().SetTypingPause(std::chrono::milliseconds(200));
+    Type("m");
+    ASSERT_TRUE(PumpUntil([&] { return ShownRun() == 0; })) << "MCH-001";
+    Pump(300ms);
+    Type("s");
+    Pump(100ms);
+    EXPECT_EQ(ShownRun(), 0) << "no name starts with s";
 }
 
 TEST_F(RecordBoxTest, KeysMoveAsInADropDownList)
@@ -150,13 +163,13 @@ TEST_F(RecordBoxTest, KeysMoveAsInADropDownList)
     };
     for (const Step& step : steps) {
         Press(step.key);
-        EXPECT_EQ(ShownRun(), step.run) << "after key " << step.key;
+        EXPECT_TRUE(PumpUntil([&] { return ShownRun() == step.run; })) << "after key " << step.key << ": " << ShownRun();
     }
     // In the open list the keys only mark; Return chooses.
     ASSERT_TRUE(DropDown());
     Press(WXK_HOME);
     Press(WXK_DOWN);
-    EXPECT_EQ(List().GetSelection(), 1);
+    EXPECT_TRUE(PumpUntil([&] { return List().GetSelection() == 1; }));
     EXPECT_EQ(ShownRun(), kRuns - 1);
     Press(WXK_RETURN);
     EXPECT_TRUE(PumpUntil([&] { return ShownRun() == 1; }));
@@ -169,10 +182,14 @@ TEST_F(RecordBoxTest, AClickInTheListChoosesTheRun)
     const int target = int(list.GetVisibleRowsBegin()) + 2;
     const wxCoord rowHeight = list.GetItemRect(list.GetVisibleRowsBegin()).height;
     m_keys.MouseMove(list.ClientToScreen(wxPoint(10, 2 * rowHeight + rowHeight / 2)));
-    Pump(30ms);
-    EXPECT_EQ(list.GetSelection(), target) << "the row under the pointer is marked";
+    EXPECT_TRUE(PumpUntil([&] { return list.GetSelection() == target; })) << "the row under the pointer is marked";
+    // The pointer rests on the row a moment, as a hand's does: wine
+    // without a window manager closes the list on a click that follows the
+    // move at once, before the list has it.
+    Pump(200ms);
     m_keys.MouseClick();
-    EXPECT_TRUE(PumpUntil([&] { return !Box().IsPopupShown() && ShownRun() == target; }));
+    EXPECT_TRUE(PumpUntil([&] { return !Box().IsPopupShown() && ShownRun() == target; }))
+        << "open " << Box().IsPopupShown() << ", shown " << ShownRun() << ", marked " << list.GetSelection() << ", target " << target;
 }
 
 TEST_F(RecordBoxTest, DeletingARunRemovesItsNameAlone)
