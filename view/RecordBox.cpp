@@ -6,6 +6,9 @@
 #include <wx/dc.h>
 #include <wx/settings.h>
 #include <wx/vlbox.h>
+#ifdef __WXMSW__
+#include <wx/msw/wrapwin.h>
+#endif
 
 wxIMPLEMENT_DYNAMIC_CLASS(vt::RecordBox, wxComboCtrl);
 
@@ -332,6 +335,20 @@ int RecordBox::TypeAhead(wxChar key)
     }
     return found;
 }
+
+#ifdef __WXMSW__
+WXLRESULT RecordBox::MSWWindowProc(WXUINT message, WXWPARAM wParam, WXLPARAM lParam)
+{
+    switch (message) {
+    case CB_GETCOUNT:
+        return WXLRESULT(GetCount());
+    case CB_GETCURSEL:
+        return m_selection == wxNOT_FOUND ? CB_ERR : WXLRESULT(m_selection);
+    default:
+        return wxComboCtrl::MSWWindowProc(message, wParam, lParam);
+    }
+}
+#endif
 
 void RecordBox::DoSetPopupControl(wxComboPopup* popup)
 {

@@ -55,6 +55,12 @@ public:
 
 protected:
     void DoSetPopupControl(wxComboPopup* popup) override;
+#ifdef __WXMSW__
+    // Programs that read another's window (accessibility helpers, test
+    // drivers) ask a drop-down for its count and choice as they would a
+    // system combo box.
+    WXLRESULT MSWWindowProc(WXUINT message, WXWPARAM wParam, WXLPARAM lParam) override;
+#endif
 
 private:
     void AddName(const char* utf8, std::size_t length);

@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -147,26 +148,20 @@ std::wstring Environment(const wchar_t* name)
     return n > 0 && n < 1024 ? std::wstring(value, n) : std::wstring();
 }
 
-HWND ChildOfClass(HWND parent, const wchar_t* className)
+// The runs the window's Record box holds: the most any of its children
+// counts when asked as a combo box is (other controls answer 0).
+LRESULT RecordCount(HWND parent)
 {
-    struct Search {
-        const wchar_t* name;
-        HWND found;
-    } search{className, nullptr};
+    LRESULT most = 0;
     ::EnumChildWindows(
         parent,
         [](HWND child, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            wchar_t name[64];
-            ::GetClassNameW(child, name, 64);
-            if (std::wcscmp(name, s->name) == 0) {
-                s->found = child;
-                return FALSE;
-            }
+            auto* count = reinterpret_cast<LRESULT*>(data);
+            *count = std::max(*count, ::SendMessageW(child, CB_GETCOUNT, 0, 0));
             return TRUE;
         },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+        reinterpret_cast<LPARAM>(&most));
+    return most;
 }
 
 // A shown dialog box of the process (a message box or the save dialog).
@@ -322,7 +317,8 @@ TEST_F(ProcessTest, SecondStartBringsTheFirstToTheFront)
     EXPECT_EQ(ReadNumber(L"Continue Save"), std::nullopt);
 
     EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(window) != 0 && !::IsIconic(window); }));
-    EXPECT_EQ(::GetForegroundWindow(), window);
+    // Shown first, then brought to the front: wine may answer in between.
+    EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == window; })) << ::GetForegroundWindow();
     EXPECT_TRUE(EndSession(first));
     EXPECT_EQ(WaitExit(first), 0u);
 }
@@ -522,8 +518,7 @@ TEST(EndToEnd, DownloadAndSaveWithCtrlS)
     HWND window = nullptr;
     ASSERT_TRUE(WaitFor([&] {
         window = MainWindowOf(process.dwProcessId);
-        const HWND records = window != nullptr ? ChildOfClass(window, L"ComboBox") : nullptr;
-        return records != nullptr && ::SendMessageW(records, CB_GETCOUNT, 0, 0) == 5 && ::IsWindowVisible(window);
+        return window != nullptr && RecordCount(window) == 5 && ::IsWindowVisible(window);
     })) << "the download did not arrive";
     const std::wstring title = Title(window);
     ASSERT_EQ(title.rfind(L"MCH-0001-", 0), 0u) << std::string(title.begin(), title.end());
