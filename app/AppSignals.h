@@ -6,9 +6,13 @@
 
 #include <functional>
 
+namespace vt {
+
 void CloseOnTerminationRequest(std::function<bool()> close);
 
 // The session is over (Windows): the system may stop the process as soon
 // as this returns, so `save` writes what must outlast it. Elsewhere the
 // termination request above already ends the program the ordinary way.
 void SaveWhenTheSessionEnds(std::function<void()> save);
+
+}  // namespace vt

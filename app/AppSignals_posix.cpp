@@ -4,6 +4,8 @@
 
 #include <wx/app.h>
 
+namespace vt {
+
 namespace {
 
 std::function<bool()>& CloseHandler()
@@ -30,3 +32,5 @@ void CloseOnTerminationRequest(std::function<bool()> close)
 }
 
 void SaveWhenTheSessionEnds(std::function<void()>) {}
+
+}  // namespace vt

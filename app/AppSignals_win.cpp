@@ -3,6 +3,8 @@
 #include <wx/app.h>
 #include <wx/event.h>
 
+namespace vt {
+
 // The session asks before it ends. Hiding the window, which the toolkit's
 // own answer would do through the close button's path, would refuse the end
 // of the session and leave the settings unwritten: the program really closes
@@ -26,3 +28,5 @@ void SaveWhenTheSessionEnds(std::function<void()> save)
         return;
     wxTheApp->Bind(wxEVT_END_SESSION, [save = std::move(save)](wxCloseEvent&) { save(); });
 }
+
+}  // namespace vt

@@ -13,8 +13,8 @@
 
 namespace vt {
 
-DownloadController::DownloadController(const std::string& defaultFolder)
-    : m_session(defaultFolder), m_chartTimer(this)
+DownloadController::DownloadController(const Settings& settings)
+    : m_session(settings), m_chartTimer(this)
 {
     Bind(wxEVT_THREAD, &DownloadController::OnNews, this);
     Bind(wxEVT_TIMER, &DownloadController::OnChartTimer, this);
@@ -188,7 +188,7 @@ void DownloadController::ShowStatus()
     // A system that cannot read the timer at all says why, not just
     // "Disconnected!".
     if (!IsConnected() && !m_session.Problem().empty())
-        m_frame->SetStatusText(FromUtf8(m_session.Problem()), 0);
+        m_frame->SetStatusText(vt::FromUtf8(m_session.Problem()), 0);
 }
 
 void DownloadController::DrawChart(bool now)

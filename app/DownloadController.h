@@ -13,6 +13,7 @@
 #include <wx/event.h>
 #include <wx/timer.h>
 
+#include "data/Settings.h"
 #include "device/DeviceFactory.h"
 #include "device/DownloadSession.h"
 
@@ -28,8 +29,8 @@ class DeviceHook;
 
 class DownloadController : public wxEvtHandler {
 public:
-    // `defaultFolder` is the record folder setting downloads are named into.
-    explicit DownloadController(const std::string& defaultFolder);
+    // Downloads are named into the settings' record folder.
+    explicit DownloadController(const Settings& settings);
     ~DownloadController() override;
     DownloadController(const DownloadController&) = delete;
     DownloadController& operator=(const DownloadController&) = delete;

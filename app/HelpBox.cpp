@@ -22,17 +22,17 @@ CHelpBox::CHelpBox(wxWindow* parent)
     if (wxWindow* text = FindWindow(XRCID("IDC_HELP_TEXT")))
         text->SetValidator(wxGenericValidator(&m_strText));
     // The box is made for one showing, so this reads the file anew each time.
-    m_strText = FromUtf8(vt::LoadHelpText(ToUtf8(HelpFileName())));
+    m_strText = vt::FromUtf8(vt::LoadHelpText(vt::ToUtf8(HelpFileName())));
     TransferDataToWindow();
 }
 
 wxString CHelpBox::HelpFileName()
 {
-    const std::string program = ToUtf8(wxStandardPaths::Get().GetExecutablePath());
-    const wxString beside = FromUtf8(vt::HelpFilePath(program));
+    const std::string program = vt::ToUtf8(wxStandardPaths::Get().GetExecutablePath());
+    const wxString beside = vt::FromUtf8(vt::HelpFilePath(program));
 #ifndef __WXMSW__
     if (!wxFileName::FileExists(beside)) {
-        const wxString shared = FromUtf8(vt::SharedHelpFilePath(program));
+        const wxString shared = vt::FromUtf8(vt::SharedHelpFilePath(program));
         if (!shared.empty() && wxFileName::FileExists(shared))
             return shared;
     }

@@ -1,5 +1,5 @@
-// The help box (dialog 133): the text of the help file that lies beside the
-// executable, read anew every time the box opens.
+// The help box: the text of the help file that lies beside the executable,
+// read anew every time the box opens.
 #pragma once
 
 #include <wx/dialog.h>

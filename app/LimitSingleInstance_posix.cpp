@@ -21,7 +21,7 @@
 #include <wx/evtloopsrc.h>
 #include <wx/utils.h>
 
-#include "view/MessageBox.h"
+#include "view/MessageDialog.h"
 #include "resources/Strings.h"
 
 namespace {
@@ -261,7 +261,7 @@ InstanceRole CLimitSingleInstance::TakeRole()
         message = "Velotrak cannot start: " + s.lockProblem + ".";
     }
     std::fprintf(stderr, "VT4410: %s\n", message.c_str());
-    CMessageBox(nullptr, wxString(message.c_str(), *wxConvFileName), res::AFX_IDS_APP_TITLE, wxOK | wxICON_ERROR)
+    vt::MessageDialog(nullptr, wxString(message.c_str(), *wxConvFileName), res::kAppTitle, wxOK | wxICON_ERROR)
         .ShowModal();
     return InstanceRole::Refused;
 }

@@ -8,7 +8,7 @@
 #include <wx/app.h>
 #include <wx/window.h>
 
-#include "app/SingleInstance_win.h"
+#include "app/SingleInstanceGuard_win.h"
 #include "view/Utf8.h"
 
 struct CLimitSingleInstance::Impl {
@@ -19,7 +19,7 @@ struct CLimitSingleInstance::Impl {
 // Built with the application object, before any window: a later start
 // knows at once that it is one.
 CLimitSingleInstance::CLimitSingleInstance(const wxString& instanceName)
-    : m_impl(std::make_unique<Impl>(ToUtf8(instanceName)))
+    : m_impl(std::make_unique<Impl>(vt::ToUtf8(instanceName)))
 {
 }
 

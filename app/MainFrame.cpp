@@ -11,11 +11,12 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
-#include "view/MessageBox.h"
+#include "view/MessageDialog.h"
 #include "app/DownloadController.h"
 #include "app/Resources.h"
 #include "app/VT4410App.h"
 #include "app/VT4410Doc.h"
+#include "data/Settings.h"
 #include "resources/Strings.h"
 #include "view/CVT4410View.h"
 
@@ -60,11 +61,12 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
     EVT_DROP_FILES(CMainFrame::OnDropFiles)
 wxEND_EVENT_TABLE()
 
-CMainFrame::CMainFrame()
-    : wxFrame(nullptr, wxID_ANY, res::kWindowTitle, wxDefaultPosition, wxDefaultSize,
+CMainFrame::CMainFrame(vt::Settings& settings)
+    : wxFrame(nullptr, wxID_ANY, res::kAppTitle, wxDefaultPosition, wxDefaultSize,
               // Made resizable, so that it can be while the lap chart is
               // shown; the view fixes its size while the chart is hidden.
               wxDEFAULT_FRAME_STYLE & ~wxMAXIMIZE_BOX),
+      m_settings(settings),
       m_indicatorTimer(this)
 {
     SetIcons(res::ProgramIcons());
@@ -103,7 +105,7 @@ void CMainFrame::ShowIdleMessage()
     if (m_statusBar == nullptr)
         return;
     const bool connected = m_download != nullptr && m_download->IsConnected();
-    SetStatusText(connected ? res::IDS_CONNECTED : res::AFX_IDS_IDLEMESSAGE, 0);
+    SetStatusText(connected ? res::kConnected : res::kIdleMessage, 0);
 }
 
 void CMainFrame::FitToView()
@@ -155,17 +157,17 @@ void CMainFrame::ShowChart(bool show)
 {
     if (m_view == nullptr || m_view->GetForm() == nullptr)
         return;
-    wxGetApp().m_bShowChart = show;
+    m_settings.SetShowChart(show);
     m_view->ShowChart(show);
     FitToView();
 }
 
-void CMainFrame::OnViewChart(wxCommandEvent&) { ShowChart(!wxGetApp().m_bShowChart); }
+void CMainFrame::OnViewChart(wxCommandEvent&) { ShowChart(!m_settings.ShowChart()); }
 
 void CMainFrame::OnUpdateViewChart(wxUpdateUIEvent& event)
 {
     event.Enable(m_view != nullptr && m_view->GetForm() != nullptr);
-    event.Check(wxGetApp().m_bShowChart);
+    event.Check(m_settings.ShowChart());
 }
 
 void CMainFrame::UpdateKeyIndicators()
@@ -226,7 +228,7 @@ void CMainFrame::OnClose(wxCloseEvent& event)
             wxString caption;
             if (wxDocument* doc = m_view != nullptr ? m_view->GetDocument() : nullptr)
                 caption = doc->GetFilename();
-            CMessageBox ask(m_view != nullptr ? m_view->GetForm() : nullptr, res::kOkToDisconnect, caption,
+            vt::MessageDialog ask(m_view != nullptr ? m_view->GetForm() : nullptr, res::kOkToDisconnect, caption,
                             wxYES_NO | wxICON_WARNING);
             if (ask.ShowModal() != wxID_YES) {
                 event.Veto();
@@ -265,7 +267,7 @@ void CMainFrame::OnUpdateHideWindow(wxUpdateUIEvent& event) { event.Enable(true)
 void CMainFrame::OnUpdateContinueSave(wxUpdateUIEvent& event)
 {
     event.Enable(true);
-    event.Check(wxGetApp().m_bContinueSave);
+    event.Check(m_settings.ContinueSave());
 }
 
 void CMainFrame::OnMenuOpen(wxMenuEvent& event)

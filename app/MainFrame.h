@@ -1,4 +1,4 @@
-// The main window: menu 128, accelerator table 128, a status bar that tells
+// The main window: the menu bar and its keys, a status bar that tells
 // whether the timer is connected, and a close button that hides rather
 // than quits.
 #pragma once
@@ -7,11 +7,15 @@
 #include <wx/timer.h>
 
 class CVT4410View;
-namespace vt { class DownloadController; }
+namespace vt {
+class DownloadController;
+class Settings;
+}  // namespace vt
 
 class CMainFrame : public wxFrame {
 public:
-    CMainFrame();
+    // The settings are those the menu's check marks show and change.
+    explicit CMainFrame(vt::Settings& settings);
 
     void SetView(CVT4410View* view) { m_view = view; }
     CVT4410View* GetActiveView() const { return m_view; }
@@ -67,6 +71,7 @@ private:
     void OnIndicatorTimer(wxTimerEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
 
+    vt::Settings& m_settings;
     wxStatusBar* m_statusBar = nullptr;
     CVT4410View* m_view = nullptr;
     vt::DownloadController* m_download = nullptr;

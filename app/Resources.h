@@ -12,7 +12,7 @@ namespace res {
 // Safe to call more than once.
 bool LoadResources();
 
-// Icon 128 in all its sizes.
+// The program's icon in all its sizes.
 wxIconBundle ProgramIcons();
 
 // Accelerator table 128.

@@ -1,5 +1,5 @@
-// The program's icon in the notification area. Its menu (310) brings the
-// main window back with a new document, or ends the program; a double click
+// The program's icon in the notification area. Its menu brings the main
+// window back with a new document, or ends the program; a double click
 // brings the window back too.
 #pragma once
 

@@ -33,10 +33,10 @@
 namespace {
 
 // The document manager keeps the recent-file list of four.
-class CVT4410DocManager : public wxDocManager {
+class DocumentManager : public wxDocManager {
 public:
     // Initialised only once constructed, so that our file history is made.
-    CVT4410DocManager() : wxDocManager(0, false)
+    DocumentManager() : wxDocManager(0, false)
     {
         Initialize();
         // Printed pages keep clear of the paper's edge until the page set-up
@@ -87,7 +87,7 @@ wxEND_EVENT_TABLE()
 
 CVT4410App::CVT4410App()
 {
-    SetAppName(res::AFX_IDS_APP_TITLE);
+    SetAppName(res::kAppTitle);
     SetVendorName(res::kRegistryKey);
 }
 
@@ -116,7 +116,7 @@ bool CVT4410App::OnInit()
 
     LoadSettings();
 
-    m_docManager = new CVT4410DocManager;
+    m_docManager = new DocumentManager;
     wxDocTemplate* docTemplate =
         new wxDocTemplate(m_docManager, res::kFilterName, "*.VTD", "", "VTD", "Velotrak.Document",
                           res::kFileTypeName, wxCLASSINFO(CVT4410Doc), wxCLASSINFO(CVT4410View));
@@ -129,14 +129,14 @@ bool CVT4410App::OnInit()
 
     // The device: the real timer, or the simulated one when VT4410_DEVICE
     // names a stream ("sim:FILE"). Downloads are named into the record folder.
-    m_download = std::make_unique<vt::DownloadController>(m_strDefaultPath);
+    m_download = std::make_unique<vt::DownloadController>(m_settings);
     {
         vt::DeviceSetup setup;
         std::string error;
         // Read through the toolkit: on Windows it is the wide environment,
         // so a stream file may have any name.
         wxString name;
-        const std::string device = wxGetEnv("VT4410_DEVICE", &name) ? ToUtf8(name) : std::string();
+        const std::string device = wxGetEnv("VT4410_DEVICE", &name) ? vt::ToUtf8(name) : std::string();
         if (!vt::MakeDeviceSetup(device.empty() ? nullptr : device.c_str(), setup, error))
             std::fprintf(stderr, "VT4410: %s\n", error.c_str());
         UseDevice(std::move(setup));
@@ -144,7 +144,7 @@ bool CVT4410App::OnInit()
 
     // One frame, one document and one view for the whole run; New and Open
     // give the document new contents.
-    m_frame = new CMainFrame;
+    m_frame = new CMainFrame(m_settings);
     SetTopWindow(m_frame);
     m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == m_frame) {
@@ -154,13 +154,13 @@ bool CVT4410App::OnInit()
         }
         event.Skip();
     });
-    m_doc = new CVT4410Doc(m_strDefaultPath);
+    m_doc = new CVT4410Doc(m_settings);
     m_doc->SetDocumentTemplate(docTemplate);
     m_doc->SetDocumentName(res::kFilterName);
     m_docManager->AddDocument(m_doc);
-    m_view = new CVT4410View(m_strDefaultPath, m_docManager->GetPageSetupDialogData());
+    m_view = new CVT4410View(m_settings, m_docManager->GetPageSetupDialogData());
     m_view->SetDocument(m_doc);
-    if (!m_view->CreateForm(m_frame, m_bShowChart)) {
+    if (!m_view->CreateForm(m_frame, m_settings.ShowChart())) {
         m_frame->Destroy();
         return false;
     }
@@ -172,7 +172,7 @@ bool CVT4410App::OnInit()
     // Exactly "-tray" after the program name starts hidden.
 #ifdef __WXMSW__
     // Windows keeps the line as typed: "-tray " is not the switch.
-    const wxString commandLine = FromUtf8(vt::ProcessCommandLineTail());
+    const wxString commandLine = vt::FromUtf8(vt::ProcessCommandLineTail());
 #else
     wxString commandLine;
     for (int i = 1; i < argc; ++i) {
@@ -191,7 +191,7 @@ bool CVT4410App::OnInit()
 
     // Before the window can be seen: from then on a termination request
     // is a real close, not the end of the process.
-    CloseOnTerminationRequest([this] {
+    vt::CloseOnTerminationRequest([this] {
         // Every top-level window may pass the request on: ask once.
         if (m_frame == nullptr || m_frame->IsBeingDeleted())
             return true;
@@ -202,7 +202,7 @@ bool CVT4410App::OnInit()
         wxWakeUpIdle();
         return true;
     });
-    SaveWhenTheSessionEnds([this] {
+    vt::SaveWhenTheSessionEnds([this] {
         if (m_bSettingsLoaded)
             SaveSettings();
     });
@@ -282,16 +282,16 @@ void CVT4410App::LoadSettings()
     wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
     wxFileName::Mkdir(wxStandardPaths::Get().GetUserConfigDir(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
 #endif
-    wxConfigBase::Set(new wxConfig(res::AFX_IDS_APP_TITLE, res::kRegistryKey));
+    wxConfigBase::Set(new wxConfig(res::kAppTitle, res::kRegistryKey));
     m_bSettingsLoaded = true;
 
-    m_bContinueSave = true;
+    m_settings.SetContinueSave(true);
     wxString stored;
     wxConfigBase::Get()->Read(SettingsEntry(res::kDefaultPathEntry), &stored, wxString());
-    m_strDefaultPath = ToUtf8(stored);
-    if (m_strDefaultPath.empty())
-        m_strDefaultPath = WorkOutDefaultPath();
-    m_bShowChart = wxConfigBase::Get()->ReadBool(SettingsEntry(res::kShowChartEntry), true);
+    m_settings.SetDefaultPath(vt::ToUtf8(stored));
+    if (m_settings.DefaultPath().empty())
+        m_settings.SetDefaultPath(WorkOutDefaultPath());
+    m_settings.SetShowChart(wxConfigBase::Get()->ReadBool(SettingsEntry(res::kShowChartEntry), true));
 }
 
 void CVT4410App::SaveSettings()
@@ -300,9 +300,9 @@ void CVT4410App::SaveSettings()
     if (config == nullptr)
         return;
     wxLogNull quiet;  // a settings file that cannot be written is not worth a box at exit
-    config->Write(SettingsEntry(res::kContinueSaveEntry), long(m_bContinueSave ? 1 : 0));
-    config->Write(SettingsEntry(res::kDefaultPathEntry), FromUtf8(m_strDefaultPath));
-    config->Write(SettingsEntry(res::kShowChartEntry), long(m_bShowChart ? 1 : 0));
+    config->Write(SettingsEntry(res::kContinueSaveEntry), long(m_settings.ContinueSave() ? 1 : 0));
+    config->Write(SettingsEntry(res::kDefaultPathEntry), vt::FromUtf8(m_settings.DefaultPath()));
+    config->Write(SettingsEntry(res::kShowChartEntry), long(m_settings.ShowChart() ? 1 : 0));
     if (m_docManager != nullptr) {
         config->SetPath(kRecentFilesGroup);
         m_docManager->FileHistorySave(*config);
@@ -324,14 +324,14 @@ std::string CVT4410App::WorkOutDefaultPath() const
     }
     if (!wxFileName::IsPathSeparator(folder.Last()))
         folder += wxFileName::GetPathSeparator();
-    folder += documents.empty() ? wxString("Record") : wxString(res::AFX_IDS_APP_TITLE);
+    folder += documents.empty() ? wxString("Record") : wxString(res::kAppTitle);
     // One level only; if it fails (no ~/Documents), saving there fails later
     // and says so, rather than a box at every start.
     if (!wxFileName::DirExists(folder)) {
         wxLogNull quiet;
         wxFileName::Mkdir(folder, wxS_DIR_DEFAULT);
     }
-    return ToUtf8(folder);
+    return vt::ToUtf8(folder);
 }
 
 bool CVT4410App::ProcessCommandLine()
@@ -387,14 +387,14 @@ void CVT4410App::OnFileNew(wxCommandEvent&) { NewDocument(); }
 
 void CVT4410App::OnFileOpen(wxCommandEvent&)
 {
-    wxFileDialog dialog(m_frame, "Open", FromUtf8(m_strDefaultPath), wxString(),
+    wxFileDialog dialog(m_frame, "Open", vt::FromUtf8(m_settings.DefaultPath()), wxString(),
                         wxString(res::kFilterName) + "|*.VTD", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;
     OpenDocumentFile(dialog.GetPath());
 }
 
-void CVT4410App::OnContinueSave(wxCommandEvent&) { m_bContinueSave = !m_bContinueSave; }
+void CVT4410App::OnContinueSave(wxCommandEvent&) { m_settings.SetContinueSave(!m_settings.ContinueSave()); }
 
 void CVT4410App::OnHelpBox(wxCommandEvent&)
 {
@@ -428,5 +428,5 @@ void CVT4410App::OnPrintPreview(wxCommandEvent&)
     // The toolkit's own preview command would give its Print button a real
     // printer to talk to; ours closes the preview instead.
     if (m_docManager != nullptr && m_view != nullptr)
-        ShowRecordPreview(*m_view, m_frame, m_docManager->GetPageSetupDialogData().GetPrintData());
+        vt::ShowRecordPreview(*m_view, m_frame, m_docManager->GetPageSetupDialogData().GetPrintData());
 }

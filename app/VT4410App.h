@@ -10,6 +10,7 @@
 
 #include "app/DownloadController.h"
 #include "app/LimitSingleInstance.h"
+#include "data/Settings.h"
 #include "device/DeviceFactory.h"
 
 class wxDocManager;
@@ -51,9 +52,9 @@ public:
     // Null when the program runs without a notification-area icon.
     CSystemTray* TrayIcon() const;
 
-    bool m_bContinueSave = true;
-    std::string m_strDefaultPath;  // UTF-8, no trailing separator except at a root
-    bool m_bShowChart = true;      // the lap chart below the form
+    // The settings, read at start and written at exit.
+    vt::Settings& Settings() { return m_settings; }
+
     bool m_bStartHidden = false;
     std::unique_ptr<CSystemTray> m_trayIcon;
 
@@ -85,6 +86,7 @@ private:
     CMainFrame* m_frame = nullptr;
     CVT4410Doc* m_doc = nullptr;
     CVT4410View* m_view = nullptr;
+    vt::Settings m_settings;
     std::unique_ptr<vt::DownloadController> m_download;
     bool m_bSettingsLoaded = false;
     bool m_bStarting = false;  // the command line's document is being made

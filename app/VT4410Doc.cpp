@@ -3,16 +3,16 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
-#include "view/MessageBox.h"
+#include "view/MessageDialog.h"
 #include "view/SaveDialog.h"
 #include "view/Utf8.h"
 #include "data/FileSystem.h"
 #include "data/RecordFile.h"
 #include "resources/Strings.h"
 
-wxIMPLEMENT_CLASS(CVT4410Doc, CRecordDocument);
+wxIMPLEMENT_CLASS(CVT4410Doc, vt::RecordDocument);
 
-wxBEGIN_EVENT_TABLE(CVT4410Doc, CRecordDocument)
+wxBEGIN_EVENT_TABLE(CVT4410Doc, vt::RecordDocument)
     EVT_MENU(wxID_SAVE, CVT4410Doc::OnFileSave)
     EVT_MENU(wxID_SAVEAS, CVT4410Doc::OnFileSaveAs)
 wxEND_EVENT_TABLE()
@@ -27,7 +27,7 @@ bool CVT4410Doc::OnNewDocument()
     SetTitle(res::kUntitled);
     Modify(false);
     SetDocumentSaved(false);
-    records.Clear();
+    m_records.Clear();
     ShowTitle();
     return true;
 }
@@ -36,11 +36,11 @@ bool CVT4410Doc::OnOpenDocument(const wxString& path)
 {
     vt::RecordList loaded;
     std::string message;
-    if (!vt::LoadRecordFile(ToUtf8(path), loaded, message)) {
-        CMessageBox(GetDocumentWindow(), FromUtf8(message), res::AFX_IDS_APP_TITLE, wxOK | wxICON_WARNING).ShowModal();
+    if (!vt::LoadRecordFile(vt::ToUtf8(path), loaded, message)) {
+        vt::MessageDialog(GetDocumentWindow(), vt::FromUtf8(message), res::kAppTitle, wxOK | wxICON_WARNING).ShowModal();
         return false;
     }
-    records = std::move(loaded);
+    m_records = std::move(loaded);
     NameAfter(path, true);
     Modify(false);
     SetDocumentSaved(true);
@@ -50,11 +50,11 @@ bool CVT4410Doc::OnOpenDocument(const wxString& path)
 bool CVT4410Doc::OnSaveDocument(const wxString& path)
 {
     // The folder moves first, whatever becomes of the write.
-    m_defaultFolder = vt::ParentFolder(ToUtf8(path));
+    m_settings.SetDefaultPath(vt::ParentFolder(vt::ToUtf8(path)));
 
     std::string message;
-    if (!vt::SaveRecordFile(ToUtf8(path), records, message)) {
-        CMessageBox(GetDocumentWindow(), FromUtf8(message), res::AFX_IDS_APP_TITLE, wxOK | wxICON_WARNING).ShowModal();
+    if (!vt::SaveRecordFile(vt::ToUtf8(path), m_records, message)) {
+        vt::MessageDialog(GetDocumentWindow(), vt::FromUtf8(message), res::kAppTitle, wxOK | wxICON_WARNING).ShowModal();
         return false;
     }
     NameAfter(path, true);
@@ -79,7 +79,7 @@ bool CVT4410Doc::SaveAs()
     if (proposed.empty())
         proposed = GetTitle() + res::kFilterExtension;
     wxString path;
-    if (!AskSaveFileName(GetDocumentWindow(), proposed, FromUtf8(m_defaultFolder),
+    if (!vt::AskSaveFileName(GetDocumentWindow(), proposed, vt::FromUtf8(m_settings.DefaultPath()),
                          wxString(res::kFilterName) + "|*.VTD", res::kFilterExtension, path))
         return false;
     return OnSaveDocument(path);
@@ -90,8 +90,8 @@ bool CVT4410Doc::OnSaveModified()
     if (!IsModified())
         return true;
     // The document's title, its file name: the folder is no part of the question.
-    CMessageBox ask(GetDocumentWindow(), wxString::Format(res::kSaveChangesQuestion, GetTitle()),
-                        res::AFX_IDS_APP_TITLE, wxYES_NO | wxCANCEL | wxICON_WARNING);
+    vt::MessageDialog ask(GetDocumentWindow(), wxString::Format(res::kSaveChangesQuestion, GetTitle()),
+                        res::kAppTitle, wxYES_NO | wxCANCEL | wxICON_WARNING);
     switch (ask.ShowModal()) {
     case wxID_YES:
         return Save();
@@ -113,31 +113,31 @@ void CVT4410Doc::NameAfter(const wxString& path, bool addToRecentFiles)
 
 void CVT4410Doc::DeleteRecord(std::size_t index)
 {
-    records.RemoveAt(index);
+    m_records.RemoveAt(index);
     Modify(true);
-    Tell(CRecordHint(CRecordHint::Kind::RecordDeleted, index));
+    Tell(vt::RecordHint(vt::RecordHint::Kind::RecordDeleted, index));
 }
 
 void CVT4410Doc::AppendRecord(const vt::RecordHeader& header)
 {
-    records.AppendRecord().header = header;
-    Tell(CRecordHint(CRecordHint::Kind::RecordAdded, records.Count() - 1));
+    m_records.AppendRecord().header = header;
+    Tell(vt::RecordHint(vt::RecordHint::Kind::RecordAdded, m_records.Count() - 1));
 }
 
 void CVT4410Doc::AppendEntry(const vt::LapEntry& entry)
 {
-    records.AppendEntry(entry);
-    Tell(CRecordHint(CRecordHint::Kind::EntryAdded, records.Count() - 1));
+    m_records.AppendEntry(entry);
+    Tell(vt::RecordHint(vt::RecordHint::Kind::EntryAdded, m_records.Count() - 1));
 }
 
 void CVT4410Doc::ReportStreamFailure(const std::string& text)
 {
-    Tell(CRecordHint(CRecordHint::Kind::StreamFailed, 0, text));
+    Tell(vt::RecordHint(vt::RecordHint::Kind::StreamFailed, 0, text));
 }
 
-std::string CVT4410Doc::PathName() const { return ToUtf8(GetFilename()); }
+std::string CVT4410Doc::PathName() const { return vt::ToUtf8(GetFilename()); }
 
-void CVT4410Doc::SetPathName(const std::string& path) { NameAfter(FromUtf8(path), false); }
+void CVT4410Doc::SetPathName(const std::string& path) { NameAfter(vt::FromUtf8(path), false); }
 
 void CVT4410Doc::ShowTitle()
 {

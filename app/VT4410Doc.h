@@ -7,15 +7,14 @@
 #include <string>
 
 #include "data/RecordList.h"
+#include "data/Settings.h"
 #include "view/RecordDocument.h"
 
-class CVT4410Doc : public CRecordDocument {
+class CVT4410Doc : public vt::RecordDocument {
 public:
-    // `defaultFolder` is the record folder setting: the save dialog opens
-    // there, and a save moves it to the saved file's folder.
-    explicit CVT4410Doc(std::string& defaultFolder) : m_defaultFolder(defaultFolder) {}
-
-    vt::RecordList records;
+    // The save dialog opens in the settings' record folder, and a save
+    // moves it to the saved file's folder.
+    explicit CVT4410Doc(vt::Settings& settings) : m_settings(settings) {}
 
     // Empties the document: no records, no path name, title "Untitled".
     bool OnNewDocument() override;
@@ -38,11 +37,11 @@ public:
     void NameAfter(const wxString& path, bool addToRecentFiles);
 
     // What the view uses.
-    const vt::RecordList& Records() const override { return records; }
+    const vt::RecordList& Records() const override { return m_records; }
     void DeleteRecord(std::size_t index) override;
 
     // What a download hands over.
-    std::size_t RecordCount() const override { return records.Count(); }
+    std::size_t RecordCount() const override { return m_records.Count(); }
     void AppendRecord(const vt::RecordHeader& header) override;
     void AppendEntry(const vt::LapEntry& entry) override;
     std::string PathName() const override;
@@ -53,13 +52,14 @@ public:
     void ReportStreamFailure(const std::string& text);
 
 private:
-    void Tell(CRecordHint hint) { UpdateAllViews(nullptr, &hint); }
+    void Tell(vt::RecordHint hint) { UpdateAllViews(nullptr, &hint); }
     void ShowTitle();
     // File > Save and File > Save As reach the document through the view.
     void OnFileSave(wxCommandEvent& event);
     void OnFileSaveAs(wxCommandEvent& event);
 
-    std::string& m_defaultFolder;
+    vt::Settings& m_settings;
+    vt::RecordList m_records;
 
     wxDECLARE_CLASS(CVT4410Doc);
     wxDECLARE_EVENT_TABLE();

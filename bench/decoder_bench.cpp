@@ -66,8 +66,8 @@ void BM_DecodeDownload(benchmark::State& state)
         state.SkipWithError("the simulated timer did not open");
         return;
     }
-    const std::string folder = "D";
-    DownloadSession session(folder);
+    const Settings settings = test::FolderSettings("D");
+    DownloadSession session(settings);
     bool opened = false, done = false;
     ReadState reads;
     auto read = [&](ReaderBatch& batch) {

@@ -206,7 +206,8 @@ int Download(const std::string& out, const char* deviceName)
         lastRecords = p.records;
     };
 
-    const std::string noFolder;
+    // Runs are named without a folder: vtd saves where it is told.
+    const vt::Settings noFolder;
     vt::DownloadSession session(noFolder);
     session.SetBackend(setup.backend);
     vt::RecordListDocument document;

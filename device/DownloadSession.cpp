@@ -5,7 +5,7 @@
 
 namespace vt {
 
-DownloadSession::DownloadSession(const std::string& defaultFolder) : m_defaultFolder(defaultFolder) {}
+DownloadSession::DownloadSession(const Settings& settings) : m_settings(settings) {}
 
 DownloadSession::~DownloadSession() { Disconnect(); }
 
@@ -106,7 +106,7 @@ DownloadSession::Progress DownloadSession::Process(DecoderDocument& document,
                     return p;
                 }
                 const DownloadDecoder::Result r =
-                    m_decoder.Decode(bytes.data() + m_at, end - m_at, document, m_defaultFolder, deadline, maxUnits);
+                    m_decoder.Decode(bytes.data() + m_at, end - m_at, document, m_settings.DefaultPath(), deadline, maxUnits);
                 decoded = true;
                 m_at += r.used;
                 maxUnits -= r.units;

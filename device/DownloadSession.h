@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "data/Settings.h"
 #include "device/DeviceReader.h"
 #include "device/DownloadDecoder.h"
 
@@ -18,9 +19,10 @@ namespace vt {
 
 class DownloadSession {
 public:
-    // `defaultFolder` is read at every record a download starts, so it may
-    // move (after a save) while the session lives.
-    explicit DownloadSession(const std::string& defaultFolder);
+    // A download names an untitled document into the settings' record
+    // folder, read at every record it starts: a save moves the folder while
+    // the session lives.
+    explicit DownloadSession(const Settings& settings);
     ~DownloadSession();
     DownloadSession(const DownloadSession&) = delete;
     DownloadSession& operator=(const DownloadSession&) = delete;
@@ -95,7 +97,7 @@ private:
     void Close(State state = State::Closed);
     bool NextBatch();
 
-    const std::string& m_defaultFolder;
+    const Settings& m_settings;
     std::shared_ptr<HidBackend> m_backend;
     DeviceReader::Options m_options;
     std::unique_ptr<DeviceReader> m_reader;      // the connection's

@@ -8,9 +8,10 @@
 // that batch edges and decoding slices fall anywhere, inside a unit and
 // between a pause and the bytes after it. Whole, the bytes the pieces kept
 // arrive in full reports, in one batch, decoded in one call. Both must give
-// the same records, path name, modified flag, calls on the view and outcome,
-// and the whole must give what the unit rules say. The decoder fuzzer and its
-// corpus test share this, so that CI runs the very check the fuzzer runs.
+// the same records, path name, modified flag, calls on the document, outcome
+// and message, and the whole must give what the unit rules say. The decoder
+// fuzzer and its corpus test share this, so that CI runs the very check the
+// fuzzer runs.
 //
 // An input is read as:
 //   byte 0    bits 0-2: report sizes that follow, less one
@@ -48,10 +49,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -59,9 +58,12 @@
 #include "device/DownloadSession.h"
 #include "device/DownloadStream.h"
 #include "device/HidLink.h"
-#include "device/RecordListDocument.h"
+#include "tests/TestSupport.h"
+#include "tests/core/RecordingDocument.h"
 
 namespace vt::fuzz {
+
+using test::DocumentCall;
 
 struct ReportSize {
     std::size_t bytes = HidLink::kMaxReportCount;
@@ -195,76 +197,18 @@ private:
     std::size_t m_reportsInBurst = 0;
 };
 
-// Runs out of memory at the input's append, as a long download may.
-class LimitedDocument final : public RecordListDocument {
-public:
-    explicit LimitedDocument(std::size_t failingAppend) : m_failingAppend(failingAppend) {}
-    void AppendRecord(const RecordHeader& header) override
-    {
-        Count();
-        RecordListDocument::AppendRecord(header);
-    }
-    void AppendEntry(const LapEntry& entry) override
-    {
-        Count();
-        RecordListDocument::AppendEntry(entry);
-    }
-
-private:
-    void Count()
-    {
-        if (++m_appends == m_failingAppend)
-            throw std::bad_alloc();
-    }
-    std::size_t m_failingAppend;
-    std::size_t m_appends = 0;
-};
-
 enum class DecoderOutcome { Finished, PulledOut, Corrupted, BufferFull };
 
-// One thing the window shows for a download, in order. Kept small: a long
-// stream makes tens of thousands.
-struct ViewCall {
-    enum class Kind : std::uint8_t { Name, Date, Clear, Entry, Disconnect, Message };
-    Kind kind = Kind::Clear;
-    std::size_t index = 0;  // of a named record
-    LapEntry entry{};
-    std::string text;  // a name, a date or a message
-    friend bool operator==(const ViewCall&, const ViewCall&) = default;
-};
-
-inline std::string Describe(const ViewCall& call)
-{
-    switch (call.kind) {
-    case ViewCall::Kind::Name:
-        return "name " + call.text + " @" + std::to_string(call.index);
-    case ViewCall::Kind::Date:
-        return "date " + call.text;
-    case ViewCall::Kind::Clear:
-        return "clear";
-    case ViewCall::Kind::Entry: {
-        std::string s = "entry";
-        char hex[4];
-        for (std::uint8_t b : call.entry.bytes) {
-            std::snprintf(hex, sizeof hex, " %02x", b);
-            s += hex;
-        }
-        return s;
-    }
-    case ViewCall::Kind::Disconnect:
-        return "disconnect";
-    case ViewCall::Kind::Message:
-        return "message " + call.text;
-    }
-    return "?";
-}
+// The default folder an untitled document is named into.
+inline const std::string kFolder = "D";
 
 struct Decoding {
     DecoderOutcome outcome = DecoderOutcome::Finished;
+    std::string message;  // the one the download ended with, if any
     RecordList records;
     std::string pathName;
     bool modified = false;
-    std::vector<ViewCall> viewCalls;
+    std::vector<DocumentCall> calls;  // what the decoder asked of the document
     // What the decoder could use of the stream: the bytes of a unit cut
     // short by a pause are gone, and after a failing unit nothing counts.
     std::vector<std::uint8_t> kept;
@@ -277,39 +221,12 @@ struct Decoding {
     }
 };
 
-// The document as the decoder sees it: a plain record list, and every call
-// recorded in the words of what the window shows for it.
-class RecordingDocument final : public DecoderDocument {
-public:
-    RecordingDocument(RecordListDocument& document, Decoding& decoding) : m_document(document), m_decoding(decoding) {}
-    std::size_t RecordCount() const override { return m_document.RecordCount(); }
-    void AppendRecord(const RecordHeader& header) override
-    {
-        m_document.AppendRecord(header);
-        ++m_applied;
-        const std::size_t index = m_document.RecordCount() - 1;
-        Call({ViewCall::Kind::Name, index, {}, RecordName(header, index + 1, 4)});
-        Call({ViewCall::Kind::Date, 0, {}, DateText(header)});
-        Call({ViewCall::Kind::Clear, 0, {}, {}});
-    }
-    void AppendEntry(const LapEntry& entry) override
-    {
-        m_document.AppendEntry(entry);
-        ++m_applied;
-        Call({ViewCall::Kind::Entry, 0, entry, {}});
-    }
-    std::string PathName() const override { return m_document.PathName(); }
-    void SetPathName(const std::string& path) override { m_document.SetPathName(path); }
-    void SetModified() override { m_document.SetModified(); }
-
-    void Call(ViewCall call) { m_decoding.viewCalls.push_back(std::move(call)); }
-    std::size_t Applied() const { return m_applied; }  // units that reached the records
-
-private:
-    RecordListDocument& m_document;
-    Decoding& m_decoding;
-    std::size_t m_applied = 0;
-};
+// Appends among the calls from the `from`-th on: units the decoder took up.
+inline std::size_t AppendsSince(const std::vector<DocumentCall>& calls, std::size_t from)
+{
+    return std::size_t(std::count_if(calls.begin() + std::ptrdiff_t(from), calls.end(),
+                                     [](const DocumentCall& call) { return call.IsAppend(); }));
+}
 
 // An opened file's one record lets entries arrive before any header.
 inline RecordList RecordsBefore(const DecoderInput& input)
@@ -410,11 +327,11 @@ inline Decoding DecodeInPieces(const std::vector<std::uint8_t>& stream, const De
     ScriptedTimer timer(stream, input);
     HidLink link(&timer);
     link.SetDiagnosticSink([](const char*) {});
-    LimitedDocument document(input.failingAppend);
+    test::RecordingDocument document;
+    document.failingAppend = input.failingAppend;
     document.records = RecordsBefore(input);
     if (input.opened)
         document.pathName = "opened.VTD";
-    RecordingDocument shown(document, d);
     if (!link.Open()) {
         d.Fault("the link does not open");
         return d;
@@ -428,8 +345,8 @@ inline Decoding DecodeInPieces(const std::vector<std::uint8_t>& stream, const De
         ~Device() { link.Close(); }
         HidLink& link;
     };
-    const std::string folder = "D";
-    DownloadSession session(folder);
+    const Settings settings = test::FolderSettings(kFolder);
+    DownloadSession session(settings);
     session.ConnectToSource(
         [&reader, device = std::make_shared<Device>(link)](ReaderBatch& batch) { return reader.Take(batch); });
 
@@ -449,11 +366,11 @@ inline Decoding DecodeInPieces(const std::vector<std::uint8_t>& stream, const De
         const std::size_t limit = input.unitLimits[step % input.unitLimits.size()];
         const std::size_t maxUnits =
             limit == 0 ? std::numeric_limits<std::size_t>::max() : limit == kNoUnits ? 0 : limit;
-        const std::size_t appliedBefore = shown.Applied();
+        const std::size_t callsBefore = document.calls.size();
         const DownloadSession::Progress p =
-            session.Process(shown, std::chrono::steady_clock::time_point::max(), maxUnits);
+            session.Process(document, std::chrono::steady_clock::time_point::max(), maxUnits);
         dropped += p.dropped;
-        if (shown.Applied() - appliedBefore > maxUnits)
+        if (AppendsSince(document.calls, callsBefore) > maxUnits)
             d.Fault("a call decoded more units than it was given");
         if ((p.data || p.paused) && !opened)
             d.Fault("stream bytes before the open");
@@ -478,13 +395,12 @@ inline Decoding DecodeInPieces(const std::vector<std::uint8_t>& stream, const De
         end = p.event;
         if (session.LinkState() != DownloadSession::State::Closed || link.IsOpen())
             d.Fault("the link is open when the download's end is shown");
-        shown.Call({ViewCall::Kind::Disconnect, 0, {}, {}});
         if (p.event == DownloadSession::Event::ReadFailed) {
             if (!input.pulledOut || timer.Remaining() != 0)
                 d.Fault("the read failed before the timer was pulled out");
             d.outcome = DecoderOutcome::PulledOut;
         } else if (p.event == DownloadSession::Event::Corrupted || p.event == DownloadSession::Event::BufferFull) {
-            shown.Call({ViewCall::Kind::Message, 0, {}, p.message != nullptr ? p.message : "(none)"});
+            d.message = p.message != nullptr ? p.message : "(none)";
             d.outcome = p.event == DownloadSession::Event::Corrupted ? DecoderOutcome::Corrupted
                                                                      : DecoderOutcome::BufferFull;
         } else {
@@ -494,9 +410,9 @@ inline Decoding DecodeInPieces(const std::vector<std::uint8_t>& stream, const De
     }
 
     if (end != DownloadSession::Event::None) {
-        const std::size_t calls = d.viewCalls.size();
-        const DownloadSession::Progress after = session.Process(shown);
-        if (after.event != DownloadSession::Event::None || after.data || d.viewCalls.size() != calls)
+        const std::size_t calls = document.calls.size();
+        const DownloadSession::Progress after = session.Process(document);
+        if (after.event != DownloadSession::Event::None || after.data || document.calls.size() != calls)
             d.Fault("the session decoded on after the download ended");
     }
     reader.KeepTheRest();
@@ -511,8 +427,16 @@ inline Decoding DecodeInPieces(const std::vector<std::uint8_t>& stream, const De
                     std::to_string(d.kept.size() % kUnitSize) + " came since the last pause");
     } else {
         // The failing unit is the one after those applied; what follows it
-        // was never decoded.
-        const std::size_t failing = kUnitSize * (shown.Applied() + 1);
+        // was never decoded. A failed append is among the calls, its unit
+        // not among those applied.
+        std::size_t applied = AppendsSince(document.calls, 0);
+        if (d.outcome == DecoderOutcome::BufferFull) {
+            if (applied == 0)
+                d.Fault("the buffer was full without an append");
+            else
+                --applied;
+        }
+        const std::size_t failing = kUnitSize * (applied + 1);
         if (d.kept.size() < failing)
             d.Fault("the decoder failed on a unit it never had whole");
         else
@@ -521,21 +445,30 @@ inline Decoding DecodeInPieces(const std::vector<std::uint8_t>& stream, const De
     d.records = std::move(document.records);
     d.pathName = document.pathName;
     d.modified = document.modified;
+    d.calls = std::move(document.calls);
     return d;
 }
 
 // What the unit rules make of a stream delivered whole: a header opens a
-// record, an entry joins the last one, a bad type or an entry with no record
-// is damage, a failed append fills the buffer, a cut-off unit is never seen,
-// and the end is silence or a failed read as the timer does it.
+// record, an entry joins the last one, and either marks the document; the
+// first record names an untitled document in the default folder; a bad type
+// or an entry with no record is damage, a failed append fills the buffer, a
+// cut-off unit is never seen, and the end is silence or a failed read as the
+// timer does it.
 inline Decoding DecodeByTheRules(const std::vector<std::uint8_t>& stream, const DecoderInput& input)
 {
+#ifdef _WIN32
+    const std::string separator = "\\";
+#else
+    const std::string separator = "/";
+#endif
     Decoding d;
     RecordList records = RecordsBefore(input);
+    bool named = input.opened;
     std::size_t appends = 0;
     auto fail = [&](DecoderOutcome outcome, const char* message) {
         d.outcome = outcome;
-        d.viewCalls = {{ViewCall::Kind::Disconnect, 0, {}, {}}, {ViewCall::Kind::Message, 0, {}, message}};
+        d.message = message;
         d.records = std::move(records);
         return d;
     };
@@ -545,16 +478,26 @@ inline Decoding DecodeByTheRules(const std::vector<std::uint8_t>& stream, const 
         const bool header = type == 0 || type == 9;
         if (type >= 10 || (!header && records.Empty()))
             return fail(DecoderOutcome::Corrupted, "Data corrupted");
+        d.calls.push_back(header ? DocumentCall::AppendRecord(HeaderFromUnit(unit))
+                                 : DocumentCall::AppendEntry(EntryFromUnit(unit)));
         if (++appends == input.failingAppend)
             return fail(DecoderOutcome::BufferFull, "Buffer full");
-        if (header)
-            records.AppendRecord().header = HeaderFromUnit(unit);
-        else
+        if (header) {
+            const RecordHeader h = HeaderFromUnit(unit);
+            records.AppendRecord().header = h;
+            if (!named) {
+                std::string name = RecordName(h, records.Count(), 4) + "-" + DateText(h);
+                name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; }),
+                           name.end());
+                d.calls.push_back(DocumentCall::SetPathName(kFolder + separator + name));
+                named = true;
+            }
+        } else {
             records.AppendEntry(EntryFromUnit(unit));
+        }
+        d.calls.push_back(DocumentCall::SetModified());
     }
     d.outcome = input.pulledOut ? DecoderOutcome::PulledOut : DecoderOutcome::Finished;
-    if (input.pulledOut)
-        d.viewCalls = {{ViewCall::Kind::Disconnect, 0, {}, {}}};
     d.records = std::move(records);
     return d;
 }
@@ -574,6 +517,19 @@ inline const char* OutcomeName(DecoderOutcome outcome)
     return "?";
 }
 
+// The first call on the document where two decodings part, or nothing.
+inline std::string CallDisagreement(const std::vector<DocumentCall>& a, const char* aName,
+                                    const std::vector<DocumentCall>& b, const char* bName)
+{
+    const auto mismatch = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (mismatch.first == a.end() && mismatch.second == b.end())
+        return {};
+    const std::string at = std::to_string(mismatch.first - a.begin());
+    const std::string aCall = mismatch.first != a.end() ? test::Describe(*mismatch.first) : "(none)";
+    const std::string bCall = mismatch.second != b.end() ? test::Describe(*mismatch.second) : "(none)";
+    return "document call " + at + ": " + aName + " \"" + aCall + "\", " + bName + " \"" + bCall + "\"";
+}
+
 inline std::string Disagreement(const Decoding& pieces, const Decoding& whole)
 {
     if (pieces.outcome != whole.outcome)
@@ -590,15 +546,9 @@ inline std::string Disagreement(const Decoding& pieces, const Decoding& whole)
         return "path name: in pieces \"" + pieces.pathName + "\", whole \"" + whole.pathName + "\"";
     if (pieces.modified != whole.modified)
         return "modified flag differs";
-    const auto mismatch = std::mismatch(pieces.viewCalls.begin(), pieces.viewCalls.end(), whole.viewCalls.begin(),
-                                        whole.viewCalls.end());
-    if (mismatch.first != pieces.viewCalls.end() || mismatch.second != whole.viewCalls.end()) {
-        const auto at = std::to_string(mismatch.first - pieces.viewCalls.begin());
-        const std::string a = mismatch.first != pieces.viewCalls.end() ? Describe(*mismatch.first) : "(none)";
-        const std::string b = mismatch.second != whole.viewCalls.end() ? Describe(*mismatch.second) : "(none)";
-        return "view call " + at + ": in pieces \"" + a + "\", whole \"" + b + "\"";
-    }
-    return {};
+    if (pieces.message != whole.message)
+        return "message: in pieces \"" + pieces.message + "\", whole \"" + whole.message + "\"";
+    return CallDisagreement(pieces.calls, "in pieces", whole.calls, "whole");
 }
 
 struct DecoderComparison {
@@ -638,18 +588,14 @@ inline DecoderComparison CompareDecoding(const std::uint8_t* data, std::size_t s
     if (!c.disagreement.empty())
         return c;
 
-    // The end as the window shows it closes the calls; the records and
-    // entries before it are the rules' own.
     const Decoding rules = DecodeByTheRules(c.pieces.kept, input);
-    const std::size_t endCalls = rules.viewCalls.size();
-    const bool endAgrees = whole.viewCalls.size() >= endCalls &&
-                           std::equal(rules.viewCalls.begin(), rules.viewCalls.end(),
-                                      whole.viewCalls.end() - std::ptrdiff_t(endCalls));
-    if (rules.outcome != whole.outcome || rules.records != whole.records || !endAgrees)
+    if (rules.outcome != whole.outcome || rules.records != whole.records || rules.message != whole.message)
         c.disagreement = "the unit rules give " + std::string(OutcomeName(rules.outcome)) + " with " +
                          std::to_string(rules.records.Count()) + " records, the decoder " + OutcomeName(whole.outcome) +
                          " with " + std::to_string(whole.records.Count()) +
-                         (endAgrees ? "" : ", and the download ends otherwise");
+                         (rules.message == whole.message ? "" : ", and the download ends with another message");
+    else
+        c.disagreement = CallDisagreement(rules.calls, "the unit rules", whole.calls, "the decoder");
     return c;
 }
 

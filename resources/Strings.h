@@ -3,17 +3,12 @@
 
 namespace res {
 
-inline constexpr const char* IDP_OLE_INIT_FAILED =  // 100
-    "OLE initialization failed.  Make sure that the OLE libraries are the correct version.";
-inline constexpr const char* IDS_CONNECTED = "Connected!";        // 104
-inline constexpr const char* AFX_IDS_IDLEMESSAGE = "Disconnected!";  // 57345
-inline constexpr const char* AFX_IDS_APP_TITLE = "Velotrak";        // 57344
+inline constexpr const char* kConnected = "Connected!";
+inline constexpr const char* kIdleMessage = "Disconnected!";
+// The program's name: the window's caption, its message boxes' and its settings'.
+inline constexpr const char* kAppTitle = "Velotrak";
 
-// The document template string (128): window title, document name,
-// new-file name, filter name, filter extension, type identifier, type name.
-inline constexpr const char* IDR_MAINFRAME_DOC =
-    "Velotrak\n\nVelotrak\nVelotrak Files (*.VTD)\n.VTD\nVelotrak.Document\nVelotrak Document";
-inline constexpr const char* kWindowTitle = "Velotrak";
+// The record file type.
 inline constexpr const char* kFilterName = "Velotrak Files (*.VTD)";
 inline constexpr const char* kFilterExtension = ".VTD";
 inline constexpr const char* kFileTypeName = "Velotrak Document";

@@ -12,11 +12,21 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "data/RecordList.h"
+#include "data/Settings.h"
 
 namespace vt::test {
+
+// Settings whose record folder is `folder`.
+inline Settings FolderSettings(std::string folder)
+{
+    Settings settings;
+    settings.SetDefaultPath(std::move(folder));
+    return settings;
+}
 
 inline LapEntry Entry(std::uint8_t b0, std::uint8_t b1 = 0, std::uint8_t b2 = 0, std::uint8_t b3 = 0,
                       std::uint8_t b4 = 0, std::uint8_t b5 = 0)

@@ -19,7 +19,7 @@
 #include "data/TextReport.h"
 #include "resources/Strings.h"
 #include "view/LapListCtrl.h"
-#include "view/MessageBox.h"
+#include "view/MessageDialog.h"
 #include "view/RecordBox.h"
 #include "view/RecordDocument.h"
 #include "view/RecordPrintout.h"
@@ -36,7 +36,7 @@ const Column kColumns[] = {{"Lap #", 50}, {"Lap Time", 114}, {"Split Time", 114}
 
 }  // namespace
 
-wxIMPLEMENT_ABSTRACT_CLASS(CRecordDocument, wxDocument);
+wxIMPLEMENT_ABSTRACT_CLASS(vt::RecordDocument, wxDocument);
 wxIMPLEMENT_CLASS(CVT4410View, wxView);
 
 wxBEGIN_EVENT_TABLE(CVT4410View, wxView)
@@ -62,14 +62,14 @@ void SetFieldText(wxTextCtrl* field, const wxString& text)
 
 }  // namespace
 
-CVT4410View::CVT4410View(const std::string& defaultFolder, wxPageSetupDialogData& pageSetup)
-    : m_defaultFolder(defaultFolder), m_pageSetup(pageSetup)
+CVT4410View::CVT4410View(const vt::Settings& settings, wxPageSetupDialogData& pageSetup)
+    : m_settings(settings), m_pageSetup(pageSetup)
 {
 }
 
 CVT4410View::~CVT4410View() = default;
 
-CRecordDocument* CVT4410View::Doc() const { return static_cast<CRecordDocument*>(GetDocument()); }
+vt::RecordDocument* CVT4410View::Doc() const { return static_cast<vt::RecordDocument*>(GetDocument()); }
 
 bool CVT4410View::CreateForm(wxFrame* frame, bool showChart)
 {
@@ -80,7 +80,7 @@ bool CVT4410View::CreateForm(wxFrame* frame, bool showChart)
     if (m_form == nullptr)
         return false;
     m_form->Bind(wxEVT_DESTROY, &CVT4410View::OnDestroy, this);
-    lapChart = new CLapChartCtrl(frame);
+    lapChart = new vt::LapChartCtrl(frame);
     lapChart->Show(m_chartShown);
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(m_form, 0);
@@ -102,7 +102,7 @@ void CVT4410View::DoDataExchange()
     averageTimeBox = XRCCTRL(*m_form, "IDC_AVERAGE_TIME", wxTextCtrl);
     averageSpeedBox = XRCCTRL(*m_form, "IDC_AVERAGE_SPEED", wxTextCtrl);
     recordBox = XRCCTRL(*m_form, "IDC_RECORD", vt::RecordBox);
-    lapList = XRCCTRL(*m_form, "IDC_LAP_LIST", CLapListCtrl);
+    lapList = XRCCTRL(*m_form, "IDC_LAP_LIST", vt::LapListCtrl);
 }
 
 void CVT4410View::OnInitialUpdate()
@@ -112,6 +112,7 @@ void CVT4410View::OnInitialUpdate()
     DoDataExchange();
     // The columns are made once, before the first refresh: rows added to a
     // list without columns would lose every cell but the first.
+    lapList->SetRows(&m_laps);
     if (lapList->GetColumnCount() == 0) {
         for (const Column& c : kColumns)
             lapList->AppendColumn(c.heading, wxLIST_FORMAT_CENTRE, c.width);
@@ -146,7 +147,7 @@ void CVT4410View::ShowChart(bool show)
     m_chartShown = show;
     lapChart->Show(show);
     if (show)
-        ShowChartOf(m_shownRecord);
+        ShowChartOf(m_laps.Record());
 }
 
 void CVT4410View::ShowChartOf(long record)
@@ -182,7 +183,7 @@ void CVT4410View::EndNews()
     if (recordBox != nullptr && !m_pendingNames.empty()) {
         recordBox->Append(m_pendingNames);
         m_pendingNames.clear();
-        recordBox->SetSelection(int(m_shownRecord));
+        recordBox->SetSelection(int(m_laps.Record()));
     }
     if (m_listEmptied && lapList != nullptr) {
         m_listEmptied = false;
@@ -206,31 +207,31 @@ bool CVT4410View::CopyChart()
 void CVT4410View::OnCopyChart(wxCommandEvent&)
 {
     if (!CopyChart())
-        CMessageBox(m_form, res::kCannotCopyChart, res::kWindowTitle, wxOK | wxICON_WARNING).ShowModal();
+        vt::MessageDialog(m_form, res::kCannotCopyChart, res::kAppTitle, wxOK | wxICON_WARNING).ShowModal();
 }
 
-void CVT4410View::OnUpdateCopyChart(wxUpdateUIEvent& event) { event.Enable(m_chartShown && m_shownRecord >= 0); }
+void CVT4410View::OnUpdateCopyChart(wxUpdateUIEvent& event) { event.Enable(m_chartShown && m_laps.Record() >= 0); }
 
 void CVT4410View::OnUpdate(wxView*, wxObject* hint)
 {
-    const auto* change = dynamic_cast<const CRecordHint*>(hint);
+    const auto* change = dynamic_cast<const vt::RecordHint*>(hint);
     if (change == nullptr) {
         RefreshRecords();
         return;
     }
     switch (change->kind) {
-    case CRecordHint::Kind::RecordAdded:
+    case vt::RecordHint::Kind::RecordAdded:
         ShowAddedRecord(change->index);
         break;
-    case CRecordHint::Kind::EntryAdded:
+    case vt::RecordHint::Kind::EntryAdded:
         // Only the record on show draws its rows as they come.
-        if (m_shownRecord == long(change->index))
+        if (m_laps.Record() == long(change->index))
             AddLapEntry(Doc()->Records().At(change->index).entries.back());
         break;
-    case CRecordHint::Kind::RecordDeleted:
+    case vt::RecordHint::Kind::RecordDeleted:
         RemoveRecord(change->index);
         break;
-    case CRecordHint::Kind::StreamFailed:
+    case vt::RecordHint::Kind::StreamFailed:
         ShowMessage(change->text);
         break;
     }
@@ -239,15 +240,14 @@ void CVT4410View::OnUpdate(wxView*, wxObject* hint)
 void CVT4410View::OnChangeFilename()
 {
     if (m_frame != nullptr && GetDocument() != nullptr)
-        m_frame->SetTitle(GetDocument()->GetTitle() + " - " + res::kWindowTitle);
+        m_frame->SetTitle(GetDocument()->GetTitle() + " - " + res::kAppTitle);
 }
 
 void CVT4410View::ClearForm()
 {
     recordBox->Clear();
-    m_shownRecord = -1;
+    ClearLapList(-1);
     ShowChartOf(-1);
-    ClearLapList();
     for (wxTextCtrl* box :
          {dateBox, averageTimeBox, fastestTimeBox, stopTimeBox, averageSpeedBox, fastestSpeedBox, slowestSpeedBox})
         SetFieldText(box, wxString());
@@ -274,28 +274,23 @@ void CVT4410View::ShowSelectedRecord()
     const int selected = recordBox->GetSelection();
     if (selected == wxNOT_FOUND)
         return;
-    m_shownRecord = selected;
+    ClearLapList(selected);
     ShowChartOf(selected);
-    ClearLapList();
     for (wxTextCtrl* box : {averageTimeBox, fastestTimeBox, averageSpeedBox, fastestSpeedBox})
         SetFieldText(box, wxString());
 
     const vt::RecordList& records = Doc()->Records();
     if (std::size_t(selected) < records.Count()) {
         const vt::TimingRecord& record = records.At(std::size_t(selected));
-        SetFieldText(dateBox, FromUtf8(vt::DateText(record.header)));
+        SetFieldText(dateBox, vt::FromUtf8(vt::DateText(record.header)));
         // The rows first, the control once: the last row written ends up
         // selected, as if the entries had come one by one.
-        long lastWritten = -1;
-        for (const vt::LapEntry& entry : record.entries) {
-            const long row = ApplyLapEntry(entry);
-            if (row >= 0)
-                lastWritten = row;
-        }
+        for (const vt::LapEntry& entry : record.entries)
+            ApplyLapEntry(entry);
         lapList->ShowRows(-1);
         lapList->Refresh();
-        if (lastWritten >= 0)
-            SelectRow(lastWritten);
+        if (m_laps.LastWritten() >= 0)
+            SelectRow(m_laps.LastWritten());
         deleteButton->Enable();
     } else {
         // Also when the box and the document disagree: show nothing rather
@@ -314,9 +309,9 @@ void CVT4410View::SelectRow(long row)
     lapList->EnsureVisible(row);
 }
 
-long CVT4410View::ApplyLapEntry(const vt::LapEntry& entry)
+bool CVT4410View::ApplyLapEntry(const vt::LapEntry& entry)
 {
-    const vt::LapListChange change = m_rows.Add(entry);
+    const vt::LapListChange change = m_laps.Add(entry);
     if (change.action == vt::LapListChange::Action::SetField) {
         wxTextCtrl* field = nullptr;
         switch (change.field) {
@@ -325,10 +320,9 @@ long CVT4410View::ApplyLapEntry(const vt::LapEntry& entry)
         case vt::StatisticsField::AverageSpeed: field = averageSpeedBox; break;
         case vt::StatisticsField::FastestSpeed: field = fastestSpeedBox; break;
         }
-        SetFieldText(field, FromUtf8(change.text));
-        return -1;
+        SetFieldText(field, vt::FromUtf8(m_laps.Field(change.field)));
     }
-    return lapList->Apply(change);
+    return change.action == vt::LapListChange::Action::WroteRow;
 }
 
 void CVT4410View::AddLapEntry(const vt::LapEntry& entry)
@@ -337,33 +331,37 @@ void CVT4410View::AddLapEntry(const vt::LapEntry& entry)
         return;
     // The chart draws from the document, so it needs no more than the news.
     ChartChanged();
-    const long row = ApplyLapEntry(entry);
-    if (row < 0)
+    if (!ApplyLapEntry(entry))
         return;
-    m_pendingRow = row;
+    m_rowPending = true;
     if (!m_inNews)
         ShowPendingRow();
 }
 
-void CVT4410View::ClearLapList()
+void CVT4410View::ClearLapList(long record)
 {
+    m_laps.Start(record);
+    m_rowPending = false;
+    if (lapList == nullptr)
+        return;
+    // During news the control catches up once, at its end; meanwhile it
+    // draws nothing it no longer has.
     if (m_inNews) {
-        lapList->ForgetRows();
         m_listEmptied = true;
     } else {
-        lapList->ClearRows();
+        lapList->ShowRows(-1);
+        lapList->Refresh();
     }
-    m_rows.Reset();
-    m_pendingRow = -1;
 }
 
 void CVT4410View::ShowPendingRow()
 {
-    if (m_pendingRow < 0 || lapList == nullptr)
+    if (!m_rowPending || lapList == nullptr)
         return;
-    lapList->ShowRows(m_pendingRow);
-    SelectRow(m_pendingRow);
-    m_pendingRow = -1;
+    m_rowPending = false;
+    const long row = m_laps.LastWritten();
+    lapList->ShowRows(row);
+    SelectRow(row);
 }
 
 // Print, Quick Print and Ctrl+P do nothing: the records are only previewed.
@@ -371,7 +369,7 @@ void CVT4410View::OnFilePrint(wxCommandEvent&) {}
 
 wxPrintout* CVT4410View::OnCreatePrintout()
 {
-    return new CRecordPrintout(Doc()->Records(), GetDocument()->GetUserReadableName(), m_pageSetup);
+    return new vt::RecordPrintout(Doc()->Records(), GetDocument()->GetUserReadableName(), m_pageSetup);
 }
 
 void CVT4410View::OnSelchangeRecord(wxCommandEvent&) { ShowSelectedRecord(); }
@@ -380,16 +378,16 @@ void CVT4410View::OnUpdateExportText(wxUpdateUIEvent& event) { event.Enable(!Doc
 
 void CVT4410View::OnExportText(wxCommandEvent&)
 {
-    const wxString proposed = FromUtf8(vt::ProposedReportName(Doc()->PathName()));
+    const wxString proposed = vt::FromUtf8(vt::ProposedReportName(Doc()->PathName()));
     wxString path;
-    if (!AskSaveFileName(m_form, proposed, FromUtf8(m_defaultFolder), res::kTextFilter,
+    if (!vt::AskSaveFileName(m_form, proposed, vt::FromUtf8(m_settings.DefaultPath()), res::kTextFilter,
                          res::kTextExtension, path))
         return;
     std::string reason;
-    if (!vt::ExportText(ToUtf8(path), Doc()->Records(), reason)) {
-        CMessageBox box(m_form, res::kCannotOpenForWriting, wxFileName(path).GetFullName(),
+    if (!vt::ExportText(vt::ToUtf8(path), Doc()->Records(), reason)) {
+        vt::MessageDialog box(m_form, res::kCannotOpenForWriting, wxFileName(path).GetFullName(),
                             wxOK | wxICON_WARNING);
-        box.SetExtendedMessage(FromUtf8(reason));  // the system's reason, below the fixed text
+        box.SetExtendedMessage(vt::FromUtf8(reason));  // the system's reason, below the fixed text
         box.ShowModal();
     }
 }
@@ -399,8 +397,8 @@ void CVT4410View::OnDeleteRecord(wxCommandEvent&)
     const int selected = recordBox->GetSelection();
     if (selected == wxNOT_FOUND || std::size_t(selected) >= Doc()->Records().Count())
         return;
-    CMessageBox ask(m_form, wxString::Format(res::kDeleteRecordQuestion, recordBox->GetString(selected)),
-                    res::kWindowTitle, wxYES_NO | wxICON_WARNING);
+    vt::MessageDialog ask(m_form, wxString::Format(res::kDeleteRecordQuestion, recordBox->GetString(selected)),
+                    res::kAppTitle, wxYES_NO | wxICON_WARNING);
     if (ask.ShowModal() != wxID_YES)
         return;
     Doc()->DeleteRecord(std::size_t(selected));
@@ -439,19 +437,18 @@ void CVT4410View::ShowAddedRecord(std::size_t index)
     if (recordBox == nullptr)
         return;
     const vt::RecordHeader& header = Doc()->Records().At(index).header;
-    const wxString name = FromUtf8(vt::RecordName(header, index + 1, 4));
+    const wxString name = vt::FromUtf8(vt::RecordName(header, index + 1, 4));
     if (m_inNews) {
         m_pendingNames.Add(name);
     } else {
         recordBox->Append(name);
         recordBox->SetSelection(int(index));
     }
-    m_shownRecord = long(index);
-    ShowChartOf(m_shownRecord);
-    SetFieldText(dateBox, FromUtf8(vt::DateText(header)));
+    ClearLapList(long(index));
+    ShowChartOf(long(index));
+    SetFieldText(dateBox, vt::FromUtf8(vt::DateText(header)));
     for (wxTextCtrl* box : {averageTimeBox, fastestTimeBox, averageSpeedBox, fastestSpeedBox})
         SetFieldText(box, wxString());
-    ClearLapList();
 }
 
 void CVT4410View::ShowMessage(const std::string& text)
@@ -459,6 +456,6 @@ void CVT4410View::ShowMessage(const std::string& text)
     // What arrived is on screen while the box waits.
     ShowPendingRow();
     DrawPendingChart();
-    CMessageBox box(m_form, FromUtf8(text), res::kDownloadCaption, wxOK | wxICON_WARNING);
+    vt::MessageDialog box(m_form, vt::FromUtf8(text), res::kDownloadCaption, wxOK | wxICON_WARNING);
     box.ShowModal();
 }

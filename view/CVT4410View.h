@@ -1,4 +1,4 @@
-// The record view: form 101 inside the main window, with the lap chart
+// The record view: the form inside the main window, with the lap chart
 // below it. It draws its document's records, one at a time, from the
 // document alone, and forwards the user's commands (choose, delete, export)
 // to the document. A download's news comes as the document's update hints.
@@ -11,9 +11,9 @@
 #include <wx/arrstr.h>
 #include <wx/docview.h>
 
+#include "data/Settings.h"
 #include "view/LapChartCtrl.h"
 #include "view/LapListCtrl.h"
-#include "view/LapListRules.h"
 #include "view/RecordBox.h"
 
 class wxButton;
@@ -21,14 +21,14 @@ class wxFrame;
 class wxPageSetupDialogData;
 class wxPanel;
 class wxTextCtrl;
-class CRecordDocument;
+namespace vt { class RecordDocument; }
 
 class CVT4410View : public wxView {
 public:
     // What the view works with, handed over by whoever puts the program
-    // together: the folder the export dialog opens in (it moves after
-    // saves) and the page set-up of the printed pages.
-    CVT4410View(const std::string& defaultFolder, wxPageSetupDialogData& pageSetup);
+    // together: the settings (the export dialog opens in the record folder,
+    // which moves after saves) and the page set-up of the printed pages.
+    CVT4410View(const vt::Settings& settings, wxPageSetupDialogData& pageSetup);
     ~CVT4410View() override;
 
     // Builds the form and the lap chart below it inside the frame, the
@@ -39,7 +39,7 @@ public:
     void OnDraw(wxDC*) override {}
     // The printed records, for the print preview.
     wxPrintout* OnCreatePrintout() override;
-    // A CRecordHint says what changed; without one everything is drawn anew.
+    // A vt::RecordHint says what changed; without one everything is drawn anew.
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool) override { return true; }
     // The caption: the document's title and "Velotrak".
@@ -69,8 +69,8 @@ public:
     wxTextCtrl* averageTimeBox = nullptr;
     wxTextCtrl* averageSpeedBox = nullptr;
     vt::RecordBox* recordBox = nullptr;
-    CLapListCtrl* lapList = nullptr;
-    CLapChartCtrl* lapChart = nullptr;
+    vt::LapListCtrl* lapList = nullptr;
+    vt::LapChartCtrl* lapChart = nullptr;
 
     // Shows or hides the lap chart (the frame fits itself around it).
     void ShowChart(bool show);
@@ -79,15 +79,15 @@ public:
     bool CopyChart();
 
 private:
-    CRecordDocument* Doc() const;
+    vt::RecordDocument* Doc() const;
     void DoDataExchange();
     // What a download's hints change in the form.
     void ShowAddedRecord(std::size_t index);
     void AddLapEntry(const vt::LapEntry& entry);
-    // The entry's change to the rows or a field; the row it wrote, or -1.
-    long ApplyLapEntry(const vt::LapEntry& entry);
-    // An empty lap list: its rows, its rule's memory and what was pending.
-    void ClearLapList();
+    // The entry's change to the rows or a field; true when it wrote a row.
+    bool ApplyLapEntry(const vt::LapEntry& entry);
+    // An empty lap list for the rows of `record` (-1: none).
+    void ClearLapList(long record);
     // Brings the lap list's control up to its rows and selects the last row
     // written; during a slice of news only once, at its end.
     void ShowPendingRow();
@@ -112,24 +112,21 @@ private:
     void OnCopyChart(wxCommandEvent& event);
     void OnUpdateCopyChart(wxUpdateUIEvent& event);
 
-    const std::string& m_defaultFolder;
+    const vt::Settings& m_settings;
     wxPageSetupDialogData& m_pageSetup;
     bool m_chartShown = true;
     wxFrame* m_frame = nullptr;
     wxPanel* m_form = nullptr;
-    // The rows of the lap list so far, so that a new entry never has to be
-    // read back out of the widget.
-    vt::LapListRows m_rows;
+    // The lap list's rows and fields, and whose they are: the list control
+    // draws from them, and a download's entry never reads the widget back.
+    vt::LapList m_laps;
     bool m_inNews = false;
     // What a slice of news changed, for the controls to catch up once at its
     // end: names for the Record box (a native box pays for every insertion),
     // and a lap list emptied by a new record.
     wxArrayString m_pendingNames;
     bool m_listEmptied = false;
-    // The record whose rows the lap list shows (-1: none), kept here rather
-    // than asked of the Record box for every entry of a download.
-    long m_shownRecord = -1;
-    long m_pendingRow = -1;
+    bool m_rowPending = false;  // a row written is still to be shown and selected
     bool m_chartPending = false;  // the shown record changed during news
 
     wxDECLARE_CLASS(CVT4410View);

@@ -12,6 +12,8 @@
 
 #include "view/Utf8.h"
 
+namespace vt {
+
 namespace {
 
 // The chart's colours: the window's own background and text, and series
@@ -67,25 +69,25 @@ void FillTriangle(wxGraphicsContext& gc, double cx, double tip, double half, con
 
 wxString HoverLine(const vt::ChartBar& bar)
 {
-    return wxString::Format("Lap %u: %s", vt::LapNumber(bar.lap), FromUtf8(vt::TimeText(bar.lap)));
+    return wxString::Format("Lap %u: %s", vt::LapNumber(bar.lap), vt::FromUtf8(vt::TimeText(bar.lap)));
 }
 
 }  // namespace
 
-CLapChartCtrl::CLapChartCtrl(wxWindow* parent)
+LapChartCtrl::LapChartCtrl(wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE, "lapChart")
 {
     // Painted whole, through a buffer: nothing flickers while a download
     // redraws it.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    Bind(wxEVT_PAINT, &CLapChartCtrl::OnPaint, this);
-    Bind(wxEVT_SIZE, &CLapChartCtrl::OnSize, this);
-    Bind(wxEVT_MOTION, &CLapChartCtrl::OnMotion, this);
-    Bind(wxEVT_LEAVE_WINDOW, &CLapChartCtrl::OnLeave, this);
-    Bind(wxEVT_SYS_COLOUR_CHANGED, &CLapChartCtrl::OnColoursChanged, this);
+    Bind(wxEVT_PAINT, &LapChartCtrl::OnPaint, this);
+    Bind(wxEVT_SIZE, &LapChartCtrl::OnSize, this);
+    Bind(wxEVT_MOTION, &LapChartCtrl::OnMotion, this);
+    Bind(wxEVT_LEAVE_WINDOW, &LapChartCtrl::OnLeave, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, &LapChartCtrl::OnColoursChanged, this);
 }
 
-void CLapChartCtrl::SetRecord(const vt::RecordList* records, long index)
+void LapChartCtrl::SetRecord(const vt::RecordList* records, long index)
 {
     m_records = records;
     m_index = index;
@@ -93,32 +95,32 @@ void CLapChartCtrl::SetRecord(const vt::RecordList* records, long index)
     m_layout.reset();
 }
 
-void CLapChartCtrl::RecordChanged()
+void LapChartCtrl::RecordChanged()
 {
     m_layout.reset();
     if (IsShown())
         Refresh();
 }
 
-double CLapChartCtrl::Dip(double length) const
+double LapChartCtrl::Dip(double length) const
 {
     // Where pixels are not independent of the resolution, as many as 100
     // independent ones make.
     return length * double(FromDIP(100)) / 100.0;
 }
 
-const vt::TimingRecord* CLapChartCtrl::Record() const
+const vt::TimingRecord* LapChartCtrl::Record() const
 {
     if (m_records == nullptr || m_index < 0 || std::size_t(m_index) >= m_records->Count())
         return nullptr;
     return &m_records->At(std::size_t(m_index));
 }
 
-CLapChartCtrl::Layout CLapChartCtrl::MakeLayout(const wxSize& size) const
+LapChartCtrl::Layout LapChartCtrl::MakeLayout(const wxSize& size) const
 {
     // Measured with the window's own font metrics, which every platform
     // answers alike; a measuring graphics context may know no font.
-    auto width = [this](const std::string& text) { return double(GetTextExtent(FromUtf8(text)).x); };
+    auto width = [this](const std::string& text) { return double(GetTextExtent(vt::FromUtf8(text)).x); };
     const double line = GetTextExtent("0").y;
     const double gap = Dip(6);
     Layout layout;
@@ -153,7 +155,7 @@ CLapChartCtrl::Layout CLapChartCtrl::MakeLayout(const wxSize& size) const
     return layout;
 }
 
-CLapChartCtrl::Layout& CLapChartCtrl::CurrentLayout()
+LapChartCtrl::Layout& LapChartCtrl::CurrentLayout()
 {
     const wxSize size = GetClientSize();
     if (!m_layout || m_layoutSize != size) {
@@ -163,18 +165,18 @@ CLapChartCtrl::Layout& CLapChartCtrl::CurrentLayout()
     return *m_layout;
 }
 
-wxRect2DDouble CLapChartCtrl::PlotArea() { return CurrentLayout().plot; }
+wxRect2DDouble LapChartCtrl::PlotArea() { return CurrentLayout().plot; }
 
-const vt::LapChart& CLapChartCtrl::Chart() { return CurrentLayout().chart; }
+const vt::LapChart& LapChartCtrl::Chart() { return CurrentLayout().chart; }
 
-wxString CLapChartCtrl::HoverText() const
+wxString LapChartCtrl::HoverText() const
 {
     if (!m_hover || !m_layout || *m_hover >= m_layout->chart.bars.size())
         return wxString();
     return HoverLine(m_layout->chart.bars[*m_hover]);
 }
 
-std::vector<CLapChartCtrl::Text> CLapChartCtrl::Draw(wxGraphicsContext& gc, const wxSize& size, const Layout& layout,
+std::vector<LapChartCtrl::Text> LapChartCtrl::Draw(wxGraphicsContext& gc, const wxSize& size, const Layout& layout,
                                                      bool withHover) const
 {
     const Look look = CurrentLook();
@@ -199,7 +201,7 @@ std::vector<CLapChartCtrl::Text> CLapChartCtrl::Draw(wxGraphicsContext& gc, cons
         const double y = std::round(py + t.y) + 0.5;
         gc.SetPen(wxPen(look.grid, 1));
         gc.StrokeLine(px, y, px + w, y);
-        const wxString text = FromUtf8(t.text);
+        const wxString text = vt::FromUtf8(t.text);
         texts.push_back({text, px - gap - width(text), y - line / 2, look.axis});
     }
 
@@ -268,7 +270,7 @@ std::vector<CLapChartCtrl::Text> CLapChartCtrl::Draw(wxGraphicsContext& gc, cons
                 gc.DrawEllipse(px + p.x - r, py + p.y - r, 2 * r, 2 * r);
         }
         for (const vt::ChartTick& t : chart.splitScale.ticks)
-            texts.push_back({FromUtf8(t.text), px + w + gap, std::round(py + t.y) - line / 2, look.split});
+            texts.push_back({vt::FromUtf8(t.text), px + w + gap, std::round(py + t.y) - line / 2, look.split});
     }
 
     // Axes, and the lap numbers below.
@@ -277,11 +279,11 @@ std::vector<CLapChartCtrl::Text> CLapChartCtrl::Draw(wxGraphicsContext& gc, cons
     gc.StrokeLine(left, py, left, bottom);
     gc.StrokeLine(left, bottom, px + w, bottom);
     for (const vt::ChartLabel& l : chart.lapLabels) {
-        const wxString text = FromUtf8(l.text);
+        const wxString text = vt::FromUtf8(l.text);
         texts.push_back({text, px + l.x - width(text) / 2, py + h + gap / 2, look.text});
     }
     if (!chart.message.empty()) {
-        const wxString text = FromUtf8(chart.message);
+        const wxString text = vt::FromUtf8(chart.message);
         texts.push_back({text, px + (w - width(text)) / 2, py + (h - line) / 2, look.text});
     }
 
@@ -292,7 +294,7 @@ std::vector<CLapChartCtrl::Text> CLapChartCtrl::Draw(wxGraphicsContext& gc, cons
     if (hover < chart.bars.size())
         header = HoverLine(chart.bars[hover]);
     else if (chart.averageY)
-        header = "Average: " + FromUtf8(vt::AverageText(chart));
+        header = "Average: " + vt::FromUtf8(vt::AverageText(chart));
     texts.push_back({header, px, headerY, look.text});
 
     struct Key {
@@ -328,7 +330,7 @@ std::vector<CLapChartCtrl::Text> CLapChartCtrl::Draw(wxGraphicsContext& gc, cons
     return texts;
 }
 
-void CLapChartCtrl::DrawTexts(wxDC& dc, const std::vector<Text>& texts) const
+void LapChartCtrl::DrawTexts(wxDC& dc, const std::vector<Text>& texts) const
 {
     dc.SetFont(GetFont());
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
@@ -338,7 +340,7 @@ void CLapChartCtrl::DrawTexts(wxDC& dc, const std::vector<Text>& texts) const
     }
 }
 
-void CLapChartCtrl::Paint(wxDC& dc, wxGraphicsContext* shapes, const wxSize& size, const Layout& layout,
+void LapChartCtrl::Paint(wxDC& dc, wxGraphicsContext* shapes, const wxSize& size, const Layout& layout,
                           bool withHover) const
 {
     std::unique_ptr<wxGraphicsContext> gc(shapes);
@@ -349,7 +351,7 @@ void CLapChartCtrl::Paint(wxDC& dc, wxGraphicsContext* shapes, const wxSize& siz
     DrawTexts(dc, texts);
 }
 
-wxBitmap CLapChartCtrl::RenderBitmap(const wxSize& size)
+wxBitmap LapChartCtrl::RenderBitmap(const wxSize& size)
 {
     wxBitmap bitmap(size, 24);
     wxMemoryDC dc(bitmap);
@@ -358,20 +360,20 @@ wxBitmap CLapChartCtrl::RenderBitmap(const wxSize& size)
     return bitmap;
 }
 
-void CLapChartCtrl::OnPaint(wxPaintEvent&)
+void LapChartCtrl::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
     Paint(dc, wxGraphicsContext::Create(dc), GetClientSize(), CurrentLayout(), true);
 }
 
-void CLapChartCtrl::OnSize(wxSizeEvent& event)
+void LapChartCtrl::OnSize(wxSizeEvent& event)
 {
     m_layout.reset();
     Refresh();
     event.Skip();
 }
 
-void CLapChartCtrl::OnMotion(wxMouseEvent& event)
+void LapChartCtrl::OnMotion(wxMouseEvent& event)
 {
     const Layout& layout = CurrentLayout();
     const auto hit = vt::LapAt(layout.chart, event.GetX() - layout.plot.m_x, event.GetY() - layout.plot.m_y);
@@ -385,7 +387,7 @@ void CLapChartCtrl::OnMotion(wxMouseEvent& event)
     event.Skip();
 }
 
-void CLapChartCtrl::OnLeave(wxMouseEvent& event)
+void LapChartCtrl::OnLeave(wxMouseEvent& event)
 {
     if (m_hover) {
         m_hover.reset();
@@ -394,8 +396,10 @@ void CLapChartCtrl::OnLeave(wxMouseEvent& event)
     event.Skip();
 }
 
-void CLapChartCtrl::OnColoursChanged(wxSysColourChangedEvent& event)
+void LapChartCtrl::OnColoursChanged(wxSysColourChangedEvent& event)
 {
     Refresh();
     event.Skip();
 }
+
+}  // namespace vt

@@ -18,9 +18,11 @@
 class wxDC;
 class wxGraphicsContext;
 
-class CLapChartCtrl : public wxWindow {
+namespace vt {
+
+class LapChartCtrl : public wxWindow {
 public:
-    explicit CLapChartCtrl(wxWindow* parent);
+    explicit LapChartCtrl(wxWindow* parent);
 
     // Shows record `index` of `records` (none: a null list or -1) from the
     // next RecordChanged on.
@@ -74,3 +76,5 @@ private:
     wxSize m_layoutSize;
     std::optional<std::size_t> m_hover;  // the bar under the pointer
 };
+
+}  // namespace vt

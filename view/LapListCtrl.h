@@ -1,41 +1,32 @@
 // The lap list: a list control that asks for its cells as it draws them, so
 // that a record of thousands of entries shows at once and a download adds
-// rows without the control storing each one.
+// rows without the control storing each one. The rows are the view's
+// vt::LapList; the control only reads them.
 #pragma once
-
-#include <array>
-#include <cstddef>
-#include <string>
-#include <vector>
 
 #include <wx/listctrl.h>
 
-#include "view/LapListRules.h"
+#include "data/LapList.h"
 
-class CLapListCtrl : public wxListCtrl {
+namespace vt {
+
+class LapListCtrl : public wxListCtrl {
 public:
-    using Cells = std::array<std::string, vt::kLapColumnCount>;
+    LapListCtrl() = default;
 
-    CLapListCtrl() = default;
-
-    // Applies one change of the rules to the rows and gives the row it
-    // wrote, or -1 for none (a statistics field). The control shows it once
-    // ShowRows is called.
-    long Apply(const vt::LapListChange& change);
-    // Empties the rows and the control.
-    void ClearRows();
-    // Empties the rows only: the control catches up at the next ShowRows
-    // (and draws nothing it no longer has meanwhile).
-    void ForgetRows() { m_rows.clear(); }
-    // Brings the control up to the rows: their number, and `row` drawn anew.
+    // The rows to draw; they outlive the control.
+    void SetRows(const LapList* rows) { m_list = rows; }
+    // Brings the control up to the rows: their number, and `changedRow`
+    // drawn anew (-1: none). Rows emptied meanwhile are not drawn.
     void ShowRows(long changedRow);
-    std::size_t RowCount() const { return m_rows.size(); }
 
 protected:
     wxString OnGetItemText(long item, long column) const override;
 
 private:
-    std::vector<Cells> m_rows;
+    const LapList* m_list = nullptr;
 
-    wxDECLARE_DYNAMIC_CLASS(CLapListCtrl);
+    wxDECLARE_DYNAMIC_CLASS(LapListCtrl);
 };
+
+}  // namespace vt

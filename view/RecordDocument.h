@@ -13,18 +13,20 @@
 #include "data/RecordList.h"
 #include "device/DownloadDecoder.h"
 
-class CRecordDocument : public wxDocument, public vt::DecoderDocument {
+namespace vt {
+
+class RecordDocument : public wxDocument, public vt::DecoderDocument {
 public:
     virtual const vt::RecordList& Records() const = 0;
     // Removes run `index`, marks the document modified and tells its views.
     virtual void DeleteRecord(std::size_t index) = 0;
 
-    wxDECLARE_ABSTRACT_CLASS(CRecordDocument);
+    wxDECLARE_ABSTRACT_CLASS(RecordDocument);
 };
 
 // The hint of UpdateAllViews: what changed in the document. No hint means
 // anything may have changed (New, Open): the views draw everything again.
-class CRecordHint : public wxObject {
+class RecordHint : public wxObject {
 public:
     enum class Kind {
         RecordAdded,    // run `index` was appended (a download)
@@ -33,7 +35,7 @@ public:
         StreamFailed,   // the download ended, the timer let go: `text` says why, for the user
     };
 
-    CRecordHint(Kind kind, std::size_t index = 0, std::string text = {})
+    RecordHint(Kind kind, std::size_t index = 0, std::string text = {})
         : kind(kind), index(index), text(std::move(text))
     {
     }
@@ -42,3 +44,5 @@ public:
     std::size_t index;
     std::string text;
 };
+
+}  // namespace vt

@@ -10,6 +10,8 @@
 
 #include "view/Utf8.h"
 
+namespace vt {
+
 namespace {
 
 // Measures in the context's current font.
@@ -19,7 +21,7 @@ public:
     vt::TextExtent Measure(const std::string& text) const override
     {
         wxCoord width = 0, height = 0;
-        m_dc.GetTextExtent(FromUtf8(text), &width, &height);
+        m_dc.GetTextExtent(vt::FromUtf8(text), &width, &height);
         return {int(width), int(height)};
     }
 
@@ -31,21 +33,21 @@ wxRect ToWxRect(const vt::PrintRect& r) { return wxRect(wxPoint(r.left, r.top), 
 
 }  // namespace
 
-CRecordPrintout::CRecordPrintout(const vt::RecordList& records, const wxString& title,
+RecordPrintout::RecordPrintout(const vt::RecordList& records, const wxString& title,
                                  const wxPageSetupDialogData& pageSetup)
-    : CRecordPrintout(std::make_shared<const vt::RecordList>(records), title, pageSetup)
+    : RecordPrintout(std::make_shared<const vt::RecordList>(records), title, pageSetup)
 {
 }
 
-CRecordPrintout::CRecordPrintout(std::shared_ptr<const vt::RecordList> records, const wxString& title,
+RecordPrintout::RecordPrintout(std::shared_ptr<const vt::RecordList> records, const wxString& title,
                                  const wxPageSetupDialogData& pageSetup)
     : wxPrintout(title), m_records(std::move(records)), m_pageSetup(pageSetup)
 {
 }
 
-CRecordPrintout* CRecordPrintout::Twin() const { return new CRecordPrintout(m_records, GetTitle(), m_pageSetup); }
+RecordPrintout* RecordPrintout::Twin() const { return new RecordPrintout(m_records, GetTitle(), m_pageSetup); }
 
-void CRecordPrintout::PrepareContext()
+void RecordPrintout::PrepareContext()
 {
     wxDC* dc = GetDC();
     MapScreenSizeToPageMargins(m_pageSetup);
@@ -60,7 +62,7 @@ void CRecordPrintout::PrepareContext()
     dc->SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
 }
 
-void CRecordPrintout::Prepare()
+void RecordPrintout::Prepare()
 {
     PrepareContext();
     m_layout.Measure(DcMeasurer(*GetDC()));
@@ -70,13 +72,13 @@ void CRecordPrintout::Prepare()
     m_pages = m_layout.CountPages(*m_records, m_area, &m_marks);
 }
 
-void CRecordPrintout::OnPreparePrinting()
+void RecordPrintout::OnPreparePrinting()
 {
     if (GetDC() != nullptr)
         Prepare();
 }
 
-void CRecordPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo)
+void RecordPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo)
 {
     const int last = m_pages > 0 ? m_pages : 1;
     *minPage = 1;
@@ -85,9 +87,9 @@ void CRecordPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int
     *pageTo = last;
 }
 
-bool CRecordPrintout::HasPage(int page) { return page >= 1 && page <= (m_pages > 0 ? m_pages : 1); }
+bool RecordPrintout::HasPage(int page) { return page >= 1 && page <= (m_pages > 0 ? m_pages : 1); }
 
-bool CRecordPrintout::OnPrintPage(int page)
+bool RecordPrintout::OnPrintPage(int page)
 {
     wxDC* dc = GetDC();
     if (dc == nullptr)
@@ -98,7 +100,7 @@ bool CRecordPrintout::OnPrintPage(int page)
         PrepareContext();
 
     for (const vt::PrintItem& item : m_layout.LayOutPage(*m_records, m_area, page, &m_marks).items) {
-        const wxString text = FromUtf8(item.text);
+        const wxString text = vt::FromUtf8(item.text);
         const wxRect rect = ToWxRect(item.rect);
         const wxCoord width = dc->GetTextExtent(text).x;
         wxCoord x = rect.GetLeft();
@@ -113,7 +115,7 @@ bool CRecordPrintout::OnPrintPage(int page)
     return true;
 }
 
-bool CRecordPreview::Print(bool)
+bool RecordPreview::Print(bool)
 {
     // Closing from inside the button's handler would delete this preview
     // under its own feet: close once the handler has returned.
@@ -126,14 +128,14 @@ wxPreviewFrame* ShowRecordPreview(wxView& view, wxWindow* parent, const wxPrintD
 {
     wxPrintout* shown = view.OnCreatePrintout();
     // Both of one copy of the records: a copy costs an allocation a run.
-    auto* records = dynamic_cast<CRecordPrintout*>(shown);
+    auto* records = dynamic_cast<RecordPrintout*>(shown);
     wxPrintout* forPrinting = records != nullptr ? records->Twin() : view.OnCreatePrintout();
     if (shown == nullptr) {
         delete forPrinting;
         return nullptr;
     }
     wxPrintDialogData dialogData(printData);
-    auto* preview = new CRecordPreview(shown, forPrinting, &dialogData);
+    auto* preview = new RecordPreview(shown, forPrinting, &dialogData);
     if (!preview->IsOk()) {
         delete preview;
         wxLogError("Print preview creation failed.");
@@ -155,3 +157,5 @@ wxPreviewFrame* ShowRecordPreview(wxView& view, wxWindow* parent, const wxPrintD
     frame->Show(true);
     return frame;
 }
+
+}  // namespace vt

@@ -8,20 +8,22 @@
 #include <wx/print.h>
 
 #include "data/RecordList.h"
-#include "view/PrintLayout.h"
+#include "data/PrintLayout.h"
 
 class wxPreviewFrame;
 class wxView;
 
-class CRecordPrintout : public wxPrintout {
+namespace vt {
+
+class RecordPrintout : public wxPrintout {
 public:
     // Works on a copy of the records, so that a download arriving while the
     // preview is open cannot move the pages under it. The pages are laid
     // out inside the page set-up's margins, never outside the printable area.
-    CRecordPrintout(const vt::RecordList& records, const wxString& title, const wxPageSetupDialogData& pageSetup);
+    RecordPrintout(const vt::RecordList& records, const wxString& title, const wxPageSetupDialogData& pageSetup);
     // A second printout of the same copy (the preview wants one to show and
     // one for printing).
-    CRecordPrintout* Twin() const;
+    RecordPrintout* Twin() const;
 
     // Measures the context and lays the material out once, so that the page
     // count is known before the first page is asked for.
@@ -44,7 +46,7 @@ private:
     void PrepareContext();
     void Prepare();
 
-    CRecordPrintout(std::shared_ptr<const vt::RecordList> records, const wxString& title,
+    RecordPrintout(std::shared_ptr<const vt::RecordList> records, const wxString& title,
                     const wxPageSetupDialogData& pageSetup);
 
     std::shared_ptr<const vt::RecordList> m_records;
@@ -58,7 +60,7 @@ private:
 // The preview's own Print button closes the preview and prints nothing:
 // the program has no printing of its own, and asking a printer-less system
 // to print would never return.
-class CRecordPreview : public wxPrintPreview {
+class RecordPreview : public wxPrintPreview {
 public:
     using wxPrintPreview::wxPrintPreview;
     bool Print(bool interactive) override;
@@ -67,3 +69,5 @@ public:
 // Opens the print preview of the view's printout in a frame of its own over
 // `parent`. Null when the preview cannot be made (it says why).
 wxPreviewFrame* ShowRecordPreview(wxView& view, wxWindow* parent, const wxPrintData& printData);
+
+}  // namespace vt

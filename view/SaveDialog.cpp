@@ -4,8 +4,10 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
-#include "view/MessageBox.h"
+#include "view/MessageDialog.h"
 #include "resources/Strings.h"
+
+namespace vt {
 
 bool AskSaveFileName(wxWindow* parent, const wxString& proposed, const wxString& folder, const wxString& filter,
                      const wxString& extension, wxString& path)
@@ -22,7 +24,7 @@ bool AskSaveFileName(wxWindow* parent, const wxString& proposed, const wxString&
     if (!chosen.HasExt())
         chosen.SetFullName(chosen.GetFullName() + extension);
     if (chosen.FileExists()) {
-        CMessageBox ask(parent, wxString::Format(res::kReplaceQuestion, chosen.GetFullName()), "Confirm Save As",
+        MessageDialog ask(parent, wxString::Format(res::kReplaceQuestion, chosen.GetFullName()), "Confirm Save As",
                             wxYES_NO | wxICON_WARNING);
         if (ask.ShowModal() != wxID_YES)
             return false;
@@ -30,3 +32,5 @@ bool AskSaveFileName(wxWindow* parent, const wxString& proposed, const wxString&
     path = chosen.GetFullPath();
     return true;
 }
+
+}  // namespace vt

@@ -5,6 +5,8 @@
 
 #include <wx/string.h>
 
+namespace vt {
+
 inline std::string ToUtf8(const wxString& s)
 {
     const wxScopedCharBuffer bytes = s.utf8_str();
@@ -12,3 +14,5 @@ inline std::string ToUtf8(const wxString& s)
 }
 
 inline wxString FromUtf8(const std::string& s) { return wxString::FromUTF8(s.data(), s.size()); }
+
+}  // namespace vt

@@ -166,7 +166,7 @@ vt::SimulatedTimer& FreshTimer(const std::vector<std::uint8_t>& stream,
 bool LastEntryShown(int records, int entries)
 {
     CVT4410View& view = *App().View();
-    const vt::RecordList& list = App().Document()->records;
+    const vt::RecordList& list = App().Document()->Records();
     return int(list.Count()) == records && int(list.At(list.Count() - 1).entries.size()) == entries &&
            int(view.recordBox->GetCount()) == records && view.lapList->GetItemCount() > 0 &&
            view.lapList->GetItemText(view.lapList->GetItemCount() - 1) == "Stop";
@@ -304,7 +304,7 @@ void BM_SelectLongRecord(benchmark::State& state)
     static const auto stream = Stream(2, 10000);
     FreshTimer(stream).PlugIn();
     if (!Pump([] { return LastEntryShown(2, 10000); }, 20s)) {
-        const vt::RecordList& list = App().Document()->records;
+        const vt::RecordList& list = App().Document()->Records();
         std::fprintf(stderr, "records %zu, last %zu entries, rows %d, stream %zu, requests %zu, connected %d\n", list.Count(),
                      list.Empty() ? 0 : list.At(list.Count() - 1).entries.size(), App().View()->lapList->GetItemCount(),
                      stream.size(), App().Simulator()->Requests(), int(App().Download().IsConnected()));
@@ -367,7 +367,7 @@ void Drawn()
 bool ShowsLastRun(int runs)
 {
     CVT4410View& view = *App().View();
-    return int(App().Document()->records.Count()) == runs && view.recordBox->GetSelection() == runs - 1 &&
+    return int(App().Document()->Records().Count()) == runs && view.recordBox->GetSelection() == runs - 1 &&
            view.lapList->GetItemCount() > 0;
 }
 
@@ -475,7 +475,7 @@ void BM_ManyRunsBox(benchmark::State& state)
         const double removal = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         deleteMs = std::max(deleteMs, removal);
         iterationMs += removal;
-        if (box.GetSelection() != chosen || int(box.GetCount()) != int(App().Document()->records.Count())) {
+        if (box.GetSelection() != chosen || int(box.GetCount()) != int(App().Document()->Records().Count())) {
             state.SkipWithError("the next run is not shown after the delete");
             break;
         }

@@ -1,14 +1,11 @@
 // The decoder and the session's decoding of what a reader hands over, fed by
-// hand, into a document that logs every call in the words of what the window
-// shows for it.
+// hand, into a document that keeps every change the decoder asks of it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <deque>
 #include <limits>
-#include <new>
-#include <stdexcept>
 
+#include "RecordingDocument.h"
 #include "TestSupport.h"
 #include "device/DeviceWatcher.h"
 #include "device/DownloadSession.h"
@@ -41,46 +38,8 @@ std::vector<std::uint8_t> Cat(std::vector<std::uint8_t> a, const std::vector<std
     return a;
 }
 
-std::string Hex(const LapEntry& e)
-{
-    std::string s;
-    char b[4];
-    for (std::uint8_t x : e.bytes) {
-        std::snprintf(b, sizeof b, "%02x", x);
-        s += b;
-    }
-    return s;
-}
-
-// The document as the decoder sees it, logging every call in the words of
-// what the window shows for it, over a plain record list.
-class LoggingDocument final : public DecoderDocument {
-public:
-    explicit LoggingDocument(RecordListDocument& document) : m_document(document) {}
-
-    std::size_t RecordCount() const override { return m_document.RecordCount(); }
-    void AppendRecord(const RecordHeader& header) override
-    {
-        m_document.AppendRecord(header);
-        const std::size_t index = m_document.RecordCount() - 1;
-        log.push_back("name " + RecordName(header, index + 1, 4) + " @" + std::to_string(index));
-        log.push_back("date " + DateText(header));
-        log.push_back("clear");
-    }
-    void AppendEntry(const LapEntry& entry) override
-    {
-        m_document.AppendEntry(entry);
-        log.push_back("entry " + Hex(entry));
-    }
-    std::string PathName() const override { return m_document.PathName(); }
-    void SetPathName(const std::string& path) override { m_document.SetPathName(path); }
-    void SetModified() override { m_document.SetModified(); }
-
-    std::vector<std::string> log;
-
-private:
-    RecordListDocument& m_document;
-};
+using Call = DocumentCall;
+using Calls = std::vector<DocumentCall>;
 
 // What a reader hands over: the bytes of its requests, with the offsets
 // where the timer answered empty, and whether the timer could be read no
@@ -97,13 +56,8 @@ ReaderBatch Batch(std::vector<std::uint8_t> bytes, std::vector<std::size_t> paus
 }
 
 // A session fed by hand and opened, and a document: what the decoding works on.
-template <class Document = RecordListDocument>
-struct BasicRig {
-    template <class... Args>
-    explicit BasicRig(Args&&... args) : document(std::forward<Args>(args)...)
-    {
-        Reconnect();
-    }
+struct Rig {
+    Rig() { Reconnect(); }
 
     // As when the timer is plugged in again: a new connection, then its open.
     void Reconnect()
@@ -129,17 +83,15 @@ struct BasicRig {
     void Send(const std::vector<std::uint8_t>& bytes) { Hand(Batch(bytes)); }
     Progress Process(std::size_t maxUnits = std::numeric_limits<std::size_t>::max())
     {
-        return session.Process(shown, std::chrono::steady_clock::time_point::max(), maxUnits);
+        return session.Process(document, std::chrono::steady_clock::time_point::max(), maxUnits);
     }
     const LapEntries& Entries(std::size_t record = 0) const { return document.records.At(record).entries; }
 
-    std::string folder = "D";  // read at every record
-    DownloadSession session{folder};
+    Settings settings = FolderSettings("D");  // the folder is read at every record
+    DownloadSession session{settings};
     std::deque<ReaderBatch> batches;
-    Document document;
-    LoggingDocument shown{document};
+    RecordingDocument document;
 };
-using Rig = BasicRig<>;
 
 TEST(DownloadDecoder, AUnitCutAcrossDeliveriesIsCompletedFromTheHeldBytes)
 {
@@ -227,7 +179,7 @@ TEST(DownloadSession, AnEmptyAnswerDropsTheHeldBytes)
     }
 }
 
-TEST(DownloadSession, AHeaderShowsTheNewRecordAndMarksTheDocument)
+TEST(DownloadSession, AHeaderAppendsItsRecordAndMarksAnOpenedDocumentKeepingItsPath)
 {
     Rig rig;
     rig.document.records = List({Record(Header(0x00), {}), Record(Header(0x09), {}), Record(Header(0x00), {})});
@@ -235,11 +187,9 @@ TEST(DownloadSession, AHeaderShowsTheNewRecordAndMarksTheDocument)
     rig.Send(Units({kHeaderMsp}));
 
     EXPECT_EQ(rig.Process().event, Event::None);
-    EXPECT_EQ(rig.shown.log, (std::vector<std::string>{"name MSP-0004 @3", "date 01/12/00", "clear"}));
-    ASSERT_EQ(rig.document.RecordCount(), 4u);
-    EXPECT_EQ(rig.document.records.At(3), Record(Header(0x09, 0x10, 0x0C, 0x00, 0x21, 0x00), {}));
-    EXPECT_EQ(rig.document.pathName, "/runs/opened.VTD") << "an opened document keeps its path";
-    EXPECT_TRUE(rig.document.modified);
+    // No SetPathName: an opened document keeps its path.
+    EXPECT_EQ(rig.document.calls, (Calls{Call::AppendRecord(Header(0x09, 0x10, 0x0C, 0x00, 0x21, 0x00)),
+                                         Call::SetModified()}));
 }
 
 TEST(DownloadSession, TheFirstHeaderNamesAnUntitledDocument)
@@ -255,21 +205,21 @@ TEST(DownloadSession, TheFirstHeaderNamesAnUntitledDocument)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.defaultPath);
         Rig rig;
-        rig.folder = c.defaultPath;
+        rig.settings.SetDefaultPath(c.defaultPath);
         rig.Send(Units({kHeader0512, kLap1}));
         rig.Process();
-        EXPECT_EQ(rig.document.pathName, c.expected);
-        EXPECT_TRUE(rig.document.modified);
+        EXPECT_EQ(rig.document.calls,
+                  (Calls{Call::AppendRecord(HeaderFromUnit(kHeader0512.data())), Call::SetPathName(c.expected),
+                         Call::SetModified(), Call::AppendEntry(EntryFromUnit(kLap1.data())), Call::SetModified()}));
 
         // Later headers of the download leave the name alone, but every one
         // marks the document.
-        rig.document.modified = false;
-        rig.folder = "elsewhere";
+        const std::size_t before = rig.document.calls.size();
+        rig.settings.SetDefaultPath("elsewhere");
         rig.Send(Units({kHeaderMsp}));
         rig.Process();
-        EXPECT_EQ(rig.document.pathName, c.expected);
-        EXPECT_TRUE(rig.document.modified);
-        EXPECT_EQ(rig.shown.log.back(), "clear");
+        EXPECT_EQ(Calls(rig.document.calls.begin() + std::ptrdiff_t(before), rig.document.calls.end()),
+                  (Calls{Call::AppendRecord(HeaderFromUnit(kHeaderMsp.data())), Call::SetModified()}));
     }
 }
 
@@ -295,14 +245,12 @@ TEST(DownloadSession, TimeEntriesConvertByteFourAndSpeedsKeepIt)
     rig.Send(stream);
     rig.Process();
 
-    ASSERT_EQ(rig.Entries().size(), 8u);
+    Calls expected{Call::AppendRecord(HeaderFromUnit(kHeader0512.data()))};
     for (std::uint8_t type = 1; type <= 8; ++type) {
         const std::uint8_t byte4 = type <= 5 ? 12 : 0x21;
-        EXPECT_EQ(rig.Entries()[type - 1], Entry(type, 0x10, 0x20, 0x30, byte4, 0)) << int(type);
+        expected.push_back(Call::AppendEntry(Entry(type, 0x10, 0x20, 0x30, byte4, 0)));
     }
-    // Entries go to the view as stored.
-    EXPECT_EQ(rig.shown.log[3], "entry 011020300c00");
-    EXPECT_EQ(rig.shown.log[8], "entry 061020302100");
+    EXPECT_EQ(Appends(rig.document.calls), expected);
 }
 
 TEST(DownloadSession, ADamagedUnitClosesTheLinkBeforeItsMessage)
@@ -338,14 +286,13 @@ TEST(DownloadSession, ADamagedUnitClosesTheLinkBeforeItsMessage)
 
         // The bytes behind the damage are never decoded, not even once the
         // timer is plugged in again (as it may be while the message is open).
-        const std::vector<std::string> log = rig.shown.log;
+        const std::size_t before = rig.document.calls.size();
         EXPECT_EQ(rig.Process().event, Event::None);
         rig.Reconnect();
         EXPECT_EQ(rig.session.Decoder().Held(), 0u);
         rig.Send(Units({kHeaderMsp}));
         rig.Process();
-        ASSERT_EQ(rig.shown.log.size(), log.size() + 3);
-        EXPECT_EQ(rig.document.RecordCount(), c.kept.size() + 1);
+        EXPECT_EQ(Appends(rig.document.calls, before), Calls{Call::AppendRecord(HeaderFromUnit(kHeaderMsp.data()))});
     }
 }
 
@@ -396,50 +343,25 @@ TEST(DownloadSession, AConnectionOpeningAgainDropsAPartialUnit)
     EXPECT_EQ(rig.Entries(), LapEntries{EntryFromUnit(kSpeed.data())});
 }
 
-// A document whose n-th append (counting records and entries) fails.
-class FailingDocument final : public RecordListDocument {
-public:
-    FailingDocument(int failAt, bool badAlloc) : m_failAt(failAt), m_badAlloc(badAlloc) {}
-    void AppendRecord(const RecordHeader& header) override
-    {
-        Count();
-        RecordListDocument::AppendRecord(header);
-    }
-    void AppendEntry(const LapEntry& entry) override
-    {
-        Count();
-        RecordListDocument::AppendEntry(entry);
-    }
-
-private:
-    void Count()
-    {
-        if (++m_appends == m_failAt) {
-            if (m_badAlloc)
-                throw std::bad_alloc();
-            throw std::length_error("too many");
-        }
-    }
-    int m_failAt;
-    bool m_badAlloc;
-    int m_appends = 0;
-};
-
 TEST(DownloadSession, AFailedAppendIsBufferFull)
 {
     const auto stream = Units({kHeader0512, kLap1, kSpeed, kHeaderMsp, kLap1});
     const struct {
-        int failAt;
+        std::size_t failAt;
         bool badAlloc;
+        Call failing;
         std::size_t records, entries;
     } cases[] = {
-        {3, true, 1, 1},   // the speed entry
-        {4, true, 1, 2},   // the second header
-        {3, false, 1, 1},  // any failure of the append counts
+        {3, true, Call::AppendEntry(EntryFromUnit(kSpeed.data())), 1, 1},
+        {4, true, Call::AppendRecord(HeaderFromUnit(kHeaderMsp.data())), 1, 2},
+        // Any failure of the append counts.
+        {3, false, Call::AppendEntry(EntryFromUnit(kSpeed.data())), 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failAt);
-        BasicRig<FailingDocument> rig(c.failAt, c.badAlloc);
+        Rig rig;
+        rig.document.failingAppend = c.failAt;
+        rig.document.failWithBadAlloc = c.badAlloc;
         rig.Send(stream);
 
         const Progress p = rig.Process();
@@ -449,13 +371,11 @@ TEST(DownloadSession, AFailedAppendIsBufferFull)
         EXPECT_EQ(rig.session.LinkState(), State::Closed);
         ASSERT_EQ(rig.document.RecordCount(), c.records);
         EXPECT_EQ(rig.Entries().size(), c.entries);
-        // The view was told of exactly what the document holds.
-        EXPECT_EQ(std::count_if(rig.shown.log.begin(), rig.shown.log.end(),
-                                [](const std::string& s) { return s.rfind("entry", 0) == 0; }),
-                  std::ptrdiff_t(c.entries));
-        EXPECT_EQ(std::count_if(rig.shown.log.begin(), rig.shown.log.end(),
-                                [](const std::string& s) { return s.rfind("name", 0) == 0; }),
-                  std::ptrdiff_t(c.records));
+        // The failed append was the decoder's last call: nothing after it
+        // was appended, and the unit that failed neither named nor marked
+        // the document.
+        EXPECT_EQ(Appends(rig.document.calls).size(), c.failAt);
+        EXPECT_EQ(rig.document.calls.back(), c.failing);
         EXPECT_EQ(rig.Process().event, Event::None);
     }
 }
@@ -486,18 +406,15 @@ TEST(DownloadSession, SlicesOfAFewUnitsDecodeAsOneCallDoes)
         std::size_t dropped = 0, calls = 0;
         for (bool more = true; more;) {
             ASSERT_LT(++calls, 100u);
-            const std::size_t before = sliced.shown.log.size();
+            const std::size_t before = sliced.document.calls.size();
             const Progress p = sliced.Process(maxUnits);
             ASSERT_EQ(p.event, Event::None);
             more = p.more;
             dropped += p.dropped;
-            const auto units = std::count_if(
-                sliced.shown.log.begin() + std::ptrdiff_t(before), sliced.shown.log.end(),
-                [](const std::string& s) { return s.rfind("name", 0) == 0 || s.rfind("entry", 0) == 0; });
-            EXPECT_LE(std::size_t(units), maxUnits);
+            EXPECT_LE(Appends(sliced.document.calls, before).size(), maxUnits);
         }
         EXPECT_GT(calls, 1u);
-        EXPECT_EQ(sliced.shown.log, whole.shown.log);
+        EXPECT_EQ(sliced.document.calls, whole.document.calls);
         EXPECT_EQ(sliced.document.records, whole.document.records);
         EXPECT_EQ(dropped, all.dropped);
     }
@@ -505,8 +422,8 @@ TEST(DownloadSession, SlicesOfAFewUnitsDecodeAsOneCallDoes)
 
 TEST(DownloadSession, NothingIsDecodedOnceDisconnected)
 {
-    const std::string folder = "D";
-    DownloadSession never(folder);
+    const Settings settings = FolderSettings("D");
+    DownloadSession never(settings);
     RecordListDocument empty;
     const Progress none = never.Process(empty);
     EXPECT_EQ(none.event, Event::None);

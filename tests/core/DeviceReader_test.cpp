@@ -200,8 +200,8 @@ struct Rig {
 
     std::shared_ptr<SimulatedTimer> sim = std::make_shared<SimulatedTimer>();
     std::vector<std::shared_ptr<Bell>> bells;
-    std::string folder = "D";
-    DownloadSession session{folder};
+    Settings settings = FolderSettings("D");
+    DownloadSession session{settings};
     RecordListDocument document;
     std::vector<Event> events;
     std::size_t dropped = 0;
@@ -595,8 +595,8 @@ TEST(DeviceReader, AReaderStuckInARequestDoesNotHoldTheProgramBack)
     auto sim = std::make_shared<SimulatedTimer>();
     Gate& gate = TheGate();
     {
-        const std::string folder;
-        DownloadSession session(folder);
+        const Settings settings;
+        DownloadSession session(settings);
         session.SetReaderOptions(Quiet());
         session.SetBackend(std::make_shared<StuckRequests>(sim));
         int arrived;

@@ -13,7 +13,7 @@
 namespace vt {
 namespace {
 
-TEST(DeviceWatcher, TimerNames)
+TEST(DeviceWatcher, TheTimerIsKnownByItsHidIdOrItsInterfaceName)
 {
     const struct {
         const char* name;
@@ -87,7 +87,7 @@ TEST(DeviceWatcher, TimerArrivalsConnectAndOnlyTheOpenDevicesRemovalDisconnects)
     }
 }
 
-TEST(DeviceWatcher, UdevEvents)
+TEST(DeviceWatcher, OnlyAHidBindAndAHidrawRemoveAreDeviceChanges)
 {
     const char* const hidrawPath =
         "/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.1/0003:258A:0003.0005/hidraw/hidraw3";

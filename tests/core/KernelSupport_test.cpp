@@ -9,7 +9,7 @@
 namespace vt {
 namespace {
 
-TEST(KernelSupport, ReleasesOlderThan511)
+TEST(KernelSupport, ReleasesBefore511AreTooOldComparedAsNumbers)
 {
     const struct {
         const char* release;

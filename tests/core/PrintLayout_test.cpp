@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "view/PrintLayout.h"
+#include "data/PrintLayout.h"
 
 namespace vt {
 namespace {
@@ -128,7 +128,7 @@ TEST(PrintLayout, MeasuresLineHeightFromAjAndColumnsFromTenW)
     EXPECT_EQ(layout.Column(1, 0, 12), (PrintRect{50, 0, 100, 12}));
 }
 
-TEST(PrintLayout, OneRecordExampleBlock)
+TEST(PrintLayout, ARecordPrintsItsDateNameHeadingAndRowsInColumns)
 {
     const RecordList records = List({Record(kMch, {Lap(1, 5), Split(1, 6), Lap(2, 7), Speed(EntryKind::LapSpeed, 1234)})});
     PrintLayout layout = Measured();
@@ -165,7 +165,7 @@ TEST(PrintLayout, LapTimeEndingARecordPrintsInThatRecord)
                      "15/3/24", "MCH-003", kHeading, "4|0:01'09.00||"}));
 }
 
-TEST(PrintLayout, MaterialEndingOnPageTwoRevisitedInAnyOrder)
+TEST(PrintLayout, PagesLaidOutAgainInAnyOrderPrintTheSame)
 {
     // Seven lines fit on a page; the second record's date takes the last.
     const RecordList records = List({Record(kMch, {Lap(1, 5), Split(1, 6), Lap(2, 7), Split(2, 8)}),

@@ -28,7 +28,7 @@ RecordList ThreeRecords()
     });
 }
 
-TEST(RecordFile, HeaderBytesForThreeRecords)
+TEST(RecordFile, HeaderHoldsTheRecordCountAndEveryRecordAndEntryAddsItsBytes)
 {
     const auto bytes = RecordFileBytes(ThreeRecords());
     const std::vector<std::uint8_t> header(bytes.begin(), bytes.begin() + 24);
@@ -40,7 +40,7 @@ TEST(RecordFile, HeaderBytesForThreeRecords)
     EXPECT_EQ(bytes.size(), 24u + (10 + 18) + 10 + (10 + 6));
 }
 
-TEST(RecordFile, RecordBlockLayout)
+TEST(RecordFile, ARecordIsItsEntryCountHeaderAndEntries)
 {
     const auto bytes = RecordFileBytes(List({Record(Header(0x09, 1, 2, 3, 4, 5), {Entry(0x11, 6, 7, 8, 9, 10)})}));
     const std::vector<std::uint8_t> block(bytes.begin() + 24, bytes.end());

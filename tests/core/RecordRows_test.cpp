@@ -3,11 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "LapListScreen.h"
 #include "TestSupport.h"
 #include "data/TextReport.h"
-#include "view/LapListRules.h"
-#include "view/PrintLayout.h"
+#include "data/LapList.h"
+#include "data/PrintLayout.h"
 
 namespace vt {
 namespace {
@@ -107,16 +106,14 @@ Lines PrintedLines(const std::vector<LapEntry>& entries)
     return lines;
 }
 
-// The lap list's rows, as the window applies the changes.
+// The lap list's rows, as the window draws them.
 Lines LapListLines(const std::vector<LapEntry>& entries)
 {
-    LapListRows rules;
-    LapListScreen screen;
+    LapList list;
     for (const LapEntry& e : entries)
-        screen.Apply(rules.Add(e));
-    EXPECT_EQ(rules.RowCount(), screen.rows.size());
+        list.Add(e);
     Lines lines;
-    for (const auto& row : screen.rows)
+    for (const auto& row : list.Rows())
         lines.push_back(Join(row[0], row[1], row[2], row[3]));
     return lines;
 }

@@ -71,7 +71,7 @@ TEST(SimulatedTimer, APacedTimerPausesAfterEachRecord)
     EXPECT_EQ(ReadAll(link), stream);
 }
 
-TEST(SimulatedTimer, PaceFromTheEnvironment)
+TEST(SimulatedTimer, ThePaceVariableTakesMillisecondsUpToAMinuteAndRefusesTheRest)
 {
     // A value that is not a pace is refused, never read as another one.
     const struct {

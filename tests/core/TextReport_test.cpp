@@ -37,7 +37,7 @@ LapEntry Lap(unsigned n, unsigned sec) { return Time(EntryKind::LapTime, n, 0, 1
 LapEntry Split(unsigned n, unsigned sec) { return Time(EntryKind::SplitTime, n, 0, 3, sec, 5); }
 LapEntry LapSpeed(std::uint32_t v) { return Speed(EntryKind::LapSpeed, v); }
 
-TEST(TextReport, RowLayoutExample)
+TEST(TextReport, ARowIsTabSeparatedPaddedFieldsEndingInCrLf)
 {
     // Lap 3, 0:01'02.03, split 0:03'04.05, speed 12.34.
     const std::string expected = "       3 \t 0:01'02.03\t 0:03'04.05 \t    12.34\r\n";
@@ -47,7 +47,7 @@ TEST(TextReport, RowLayoutExample)
 
 // How entries group into rows is tested with the other consumers in
 // RecordRows_test.cpp; these are the report's own texts.
-TEST(TextReport, EntrySequences)
+TEST(TextReport, BlankSplitsUnknownSpeedsStatisticsAndLapNumbersInTheirFields)
 {
     const std::string lap1 = "0:01'01.03";
     struct Case {

@@ -30,7 +30,7 @@ TEST(KindName, NineIsMspEverythingElseMch)
     EXPECT_EQ(KindName(Header(0x0A)), "MCH");
 }
 
-TEST(DateText, Table)
+TEST(DateText, DayAndYearAreDigitPairsAndTheMonthIsALowNibble)
 {
     struct Case {
         std::uint8_t b1, b2, b3;
@@ -47,7 +47,7 @@ TEST(DateText, Table)
         EXPECT_EQ(DateText(Header(0x00, c.b1, c.b2, c.b3)), c.text) << c.text;
 }
 
-TEST(TimeText, Table)
+TEST(TimeText, HoursAreTheHighNibbleThenThreeDigitPairs)
 {
     struct Case {
         LapEntry e;
@@ -63,7 +63,7 @@ TEST(TimeText, Table)
         EXPECT_EQ(TimeText(c.e), c.text) << c.text;
 }
 
-TEST(SpeedText, Table)
+TEST(SpeedText, SevenDigitsAreHundredthsShownWithTwoDecimals)
 {
     struct Case {
         LapEntry e;

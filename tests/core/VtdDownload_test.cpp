@@ -53,8 +53,8 @@ struct Rig {
     }
 
     std::shared_ptr<SimulatedTimer> sim = std::make_shared<SimulatedTimer>();
-    const std::string folder;
-    DownloadSession session{folder};
+    const Settings settings;
+    DownloadSession session{settings};
     RecordListDocument document;
 };
 

@@ -51,7 +51,7 @@ protected:
         vt::SimulatedTimer& timer = UseSimulator();
         timer.SetStream(StreamOf(records));
         timer.PlugIn();
-        EXPECT_TRUE(PumpUntil([&] { return timer.Remaining() == 0 && Doc().records == records; }));
+        EXPECT_TRUE(PumpUntil([&] { return timer.Remaining() == 0 && Doc().Records() == records; }));
         return timer;
     }
 
@@ -73,9 +73,9 @@ TEST_F(DownloadTest, FromPlugInToSavedFile)
     EXPECT_EQ(StatusText(), "Connected!");
     EXPECT_TRUE(Frame().IsShown()) << "plugging in brings the window back";
 
-    ASSERT_TRUE(PumpUntil([&] { return timer.Remaining() == 0 && Doc().records.Count() == 2 &&
-                                       Doc().records.At(1).entries.size() == 4; }));
-    EXPECT_EQ(Doc().records, kRuns);
+    ASSERT_TRUE(PumpUntil([&] { return timer.Remaining() == 0 && Doc().Records().Count() == 2 &&
+                                       Doc().Records().At(1).entries.size() == 4; }));
+    EXPECT_EQ(Doc().Records(), kRuns);
     EXPECT_EQ(RecordNames(), (std::vector<std::string>{"MCH-0001", "MSP-0002"}));
     EXPECT_EQ(View().recordBox->GetSelection(), 1);
     EXPECT_EQ(Text(View().dateBox), "16/3/24");
@@ -107,7 +107,7 @@ TEST_F(DownloadTest, FromPlugInToSavedFile)
 
     const std::string saved = vt::test::TempDir::Utf8(m_dir.Path() / "Kept" / "monday.VTD");
     EXPECT_EQ(vt::test::ReadBytes(saved), vt::RecordFileBytes(kRuns));
-    EXPECT_EQ(App().m_strDefaultPath, kept);
+    EXPECT_EQ(App().Settings().DefaultPath(), kept);
     EXPECT_EQ(Doc().GetFilename(), saved);
     EXPECT_EQ(Frame().GetTitle(), "monday.VTD - Velotrak");
 
@@ -129,7 +129,7 @@ TEST_F(DownloadTest, PullingTheTimerOutDisconnectsAndKeepsTheRecords)
     timer.Unplug();
     ASSERT_TRUE(PumpUntil([&] { return !Download().IsConnected(); }));
     EXPECT_EQ(StatusText(), "Disconnected!");
-    EXPECT_EQ(Doc().records, kRuns);
+    EXPECT_EQ(Doc().Records(), kRuns);
 
     // Another device coming and going changes nothing.
     const std::size_t other = timer.AddDevice(0x258A, 0x0004);
@@ -158,7 +158,7 @@ TEST_F(DownloadTest, AnArrivalWhileConnectedStartsAfresh)
     ASSERT_TRUE(PumpUntil([&] { return Download().IsConnected() && timer.OpenHandles(path) == 1; }))
         << "closed and opened again, not opened twice";
     EXPECT_EQ(StatusText(), "Connected!");
-    EXPECT_EQ(Doc().records, kRuns);
+    EXPECT_EQ(Doc().Records(), kRuns);
 }
 
 TEST_F(DownloadTest, AFailedReconnectLeavesTheTimerOff)
@@ -184,7 +184,7 @@ TEST_F(DownloadTest, DamagedStreamIsReportedAfterTheLinkCloses)
     wxTEST_DIALOG(
         {
             timer.PlugIn();
-            EXPECT_TRUE(PumpUntil([&] { return !Download().IsConnected() && Doc().records.Count() == 1; }));
+            EXPECT_TRUE(PumpUntil([&] { return !Download().IsConnected() && Doc().Records().Count() == 1; }));
         },
         ExpectMessage("Data corrupted", "Download", wxOK));
     EXPECT_EQ(StatusText(), "Disconnected!");
@@ -202,7 +202,7 @@ TEST_F(DownloadTest, NewOffersToSaveTheDownload)
         DownloadRuns(kRuns);
         wxTEST_DIALOG(Command(wxID_NEW),
                       ExpectMessage("Save changes to MCH-0001-15324?", "Velotrak", c.answer));
-        EXPECT_EQ(Doc().records.Empty(), c.cleared) << c.answer;
+        EXPECT_EQ(Doc().Records().Empty(), c.cleared) << c.answer;
         EXPECT_EQ(RecordNames().empty(), c.cleared) << c.answer;
         EXPECT_EQ(Frame().GetTitle(), c.cleared ? "Untitled - Velotrak" : "MCH-0001-15324 - Velotrak");
         EXPECT_EQ(Doc().IsModified(), !c.cleared) << c.answer;
@@ -216,8 +216,8 @@ TEST_F(DownloadTest, NewOffersToSaveTheDownload)
     wxTEST_DIALOG(Command(wxID_NEW), ExpectMessage("Save changes to MCH-0001-15324?", "Velotrak", wxYES),
                   ExpectFileDialog(m_defaultFolder, "MCH-0001-15324", path));
     EXPECT_EQ(vt::test::ReadBytes(path), vt::RecordFileBytes(kRuns));
-    EXPECT_TRUE(Doc().records.Empty());
-    EXPECT_EQ(App().m_strDefaultPath, m_dir.Path().string());
+    EXPECT_TRUE(Doc().Records().Empty());
+    EXPECT_EQ(App().Settings().DefaultPath(), m_dir.Path().string());
 }
 
 TEST_F(DownloadTest, ExitHidesWithAnEmptyDocumentAndNoLink)
@@ -233,7 +233,7 @@ TEST_F(DownloadTest, ExitHidesWithAnEmptyDocumentAndNoLink)
     Pump(std::chrono::milliseconds(100));
     EXPECT_FALSE(Frame().IsShown()) << "nothing brings the hidden window back";
     EXPECT_EQ(StatusText(), "Disconnected!");
-    EXPECT_TRUE(Doc().records.Empty());
+    EXPECT_TRUE(Doc().Records().Empty());
     EXPECT_TRUE(RecordNames().empty());
     EXPECT_EQ(Frame().GetTitle(), "Untitled - Velotrak");
 
@@ -258,7 +258,7 @@ TEST_F(DownloadTest, RealCloseAsksToDisconnectFirst)
                   ExpectMessage("Save changes to MCH-0001-15324?", "Velotrak", wxCANCEL));
     EXPECT_FALSE(Download().IsConnected());
     EXPECT_EQ(StatusText(), "Disconnected!");
-    EXPECT_EQ(Doc().records, kRuns);
+    EXPECT_EQ(Doc().Records(), kRuns);
     EXPECT_TRUE(Frame().IsShown());
 }
 

@@ -118,7 +118,7 @@ void WindowTest::SetUp()
     Frame().ShowChart(true);
     m_defaultFolder = m_dir / "Records";
     std::filesystem::create_directory(m_defaultFolder);
-    App().m_strDefaultPath = m_defaultFolder;
+    App().Settings().SetDefaultPath(m_defaultFolder);
     Pump(std::chrono::milliseconds(20));
 }
 
@@ -145,6 +145,17 @@ void WindowTest::Command(int id)
     wxCommandEvent event(wxEVT_MENU, id);
     event.SetEventObject(&Frame());
     Frame().ProcessWindowEvent(event);
+}
+
+void WindowTest::ShowRecords(const vt::RecordList& records)
+{
+    Doc().OnNewDocument();
+    for (const vt::TimingRecord& record : records.Records()) {
+        Doc().AppendRecord(record.header);
+        for (const vt::LapEntry& entry : record.entries)
+            Doc().AppendEntry(entry);
+    }
+    View().RefreshRecords();
 }
 
 std::string WindowTest::WriteFile(const std::string& name, const vt::RecordList& records)
@@ -188,7 +199,7 @@ std::vector<std::string> WindowTest::RecordNames()
 {
     std::vector<std::string> names;
     for (unsigned i = 0; i < View().recordBox->GetCount(); ++i)
-        names.push_back(ToUtf8(View().recordBox->GetString(i)));
+        names.push_back(vt::ToUtf8(View().recordBox->GetString(i)));
     return names;
 }
 
@@ -199,7 +210,7 @@ std::vector<Row> WindowTest::Rows()
     for (long r = 0; r < list->GetItemCount(); ++r) {
         Row row;
         for (int c = 0; c < 4; ++c)
-            row[std::size_t(c)] = ToUtf8(list->GetItemText(r, c));
+            row[std::size_t(c)] = vt::ToUtf8(list->GetItemText(r, c));
         rows.push_back(row);
     }
     return rows;
@@ -210,6 +221,6 @@ long WindowTest::SelectedRow()
     return View().lapList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
 }
 
-std::string WindowTest::Text(wxTextCtrl* box) { return ToUtf8(box->GetValue()); }
+std::string WindowTest::Text(wxTextCtrl* box) { return vt::ToUtf8(box->GetValue()); }
 
 }  // namespace guitest

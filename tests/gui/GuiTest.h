@@ -180,6 +180,9 @@ protected:
     bool IsEnabled(int id);
     wxString StatusText(int pane = 0);
 
+    // A new document holding `records`, given to it the way a download
+    // gives them, and drawn.
+    void ShowRecords(const vt::RecordList& records);
     // A record file in the test's folder; its path.
     std::string WriteFile(const std::string& name, const vt::RecordList& records);
     // File > Open, answering the dialog with `path`.

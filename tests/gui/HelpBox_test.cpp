@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        m_helpFile = fs::path(ToUtf8(CHelpBox::HelpFileName()));
+        m_helpFile = fs::path(vt::ToUtf8(CHelpBox::HelpFileName()));
         // Whatever lies there already comes back afterwards.
         if (fs::exists(m_helpFile)) {
             m_saved = m_dir / "saved.hlp";
@@ -65,8 +65,8 @@ protected:
     {
         std::string shown;
         wxTEST_DIALOG(Command(XRCID("ID_HELP_BOX")), ExpectHelpBox([&](CHelpBox& box, wxTextCtrl& text) {
-                          shown = ToUtf8(text.GetValue());
-                          EXPECT_EQ(ToUtf8(box.Text()), shown);
+                          shown = vt::ToUtf8(text.GetValue());
+                          EXPECT_EQ(vt::ToUtf8(box.Text()), shown);
                           EXPECT_FALSE(text.IsEditable());
                           EXPECT_TRUE(text.IsMultiLine());
                           EXPECT_TRUE(text.HasFlag(wxTE_WORDWRAP)) << "lines wrap at the box's width";
@@ -81,7 +81,7 @@ protected:
 TEST_F(HelpBoxTest, HelpFileCarriesTheProgramsName)
 {
     // gui_tests (Linux) looks for gui_tests.hlp, gui_tests.exe (Windows) too.
-    fs::path program = fs::path(ToUtf8(wxStandardPaths::Get().GetExecutablePath()));
+    fs::path program = fs::path(vt::ToUtf8(wxStandardPaths::Get().GetExecutablePath()));
     EXPECT_EQ(m_helpFile, program.replace_extension(".hlp"));
 }
 
@@ -102,7 +102,7 @@ TEST_F(HelpBoxTest, ShowsTheFileAsItIsEachTimeTheBoxOpens)
 TEST_F(HelpBoxTest, AnInstalledProgramReadsTheHelpFileUnderShare)
 {
     // As installed: /usr/bin/VT4410 and /usr/share/vt4410/VT4410.hlp.
-    const fs::path program = fs::path(ToUtf8(wxStandardPaths::Get().GetExecutablePath()));
+    const fs::path program = fs::path(vt::ToUtf8(wxStandardPaths::Get().GetExecutablePath()));
     const fs::path shareRoot = program.parent_path().parent_path() / "share";
     const bool hadShare = fs::exists(shareRoot);
     const fs::path shared = shareRoot / "vt4410" / m_helpFile.filename();

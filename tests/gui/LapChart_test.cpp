@@ -43,7 +43,7 @@ vt::TimingRecord Laps(unsigned count, unsigned splits = 0, std::uint8_t day = 0x
 // a handler pushed onto the chart sees its events first.
 class PaintWatch : public wxEvtHandler {
 public:
-    explicit PaintWatch(CLapChartCtrl& chart) : m_chart(chart)
+    explicit PaintWatch(vt::LapChartCtrl& chart) : m_chart(chart)
     {
         Bind(wxEVT_PAINT, &PaintWatch::OnPaint, this);
         m_chart.PushEventHandler(this);
@@ -58,12 +58,12 @@ private:
         painted.push_back(m_chart.Chart().bars.size() + m_chart.Chart().splits.size());
         event.Skip();
     }
-    CLapChartCtrl& m_chart;
+    vt::LapChartCtrl& m_chart;
 };
 
 class LapChartTest : public WindowTest {
 protected:
-    CLapChartCtrl& Chart() { return *View().lapChart; }
+    vt::LapChartCtrl& Chart() { return *View().lapChart; }
 
     void MoveTo(double x, double y, wxEventType type = wxEVT_MOTION)
     {
@@ -220,12 +220,12 @@ TEST_F(LapChartTest, HidingIsRemembered)
     // The setting the program writes at exit (the process tests read it
     // back from the file).
     Command(XRCID("ID_VIEW_CHART"));
-    EXPECT_FALSE(App().m_bShowChart);
+    EXPECT_FALSE(App().Settings().ShowChart());
     Frame().GetMenuBar()->UpdateMenus();
     EXPECT_FALSE(Frame().GetMenuBar()->IsChecked(XRCID("ID_VIEW_CHART")));
     EXPECT_FALSE(IsEnabled(XRCID("ID_COPY_CHART")));
     Command(XRCID("ID_VIEW_CHART"));
-    EXPECT_TRUE(App().m_bShowChart);
+    EXPECT_TRUE(App().Settings().ShowChart());
 }
 
 }  // namespace

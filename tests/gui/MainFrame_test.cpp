@@ -231,15 +231,15 @@ TEST_F(MainFrameTest, LockKeysShowInTheStatusBar)
 
 TEST_F(MainFrameTest, ContinueSaveFlipsAndShowsItsCheckMark)
 {
-    ASSERT_TRUE(App().m_bContinueSave);
+    ASSERT_TRUE(App().Settings().ContinueSave());
     Command(XRCID("ID_CONTINUE_SAVE"));
-    EXPECT_FALSE(App().m_bContinueSave);
+    EXPECT_FALSE(App().Settings().ContinueSave());
     wxUpdateUIEvent update(XRCID("ID_CONTINUE_SAVE"));
     Frame().ProcessWindowEvent(update);
     EXPECT_TRUE(update.GetSetChecked());
     EXPECT_FALSE(update.GetChecked());
     Command(XRCID("ID_CONTINUE_SAVE"));
-    EXPECT_TRUE(App().m_bContinueSave);
+    EXPECT_TRUE(App().Settings().ContinueSave());
 }
 
 TEST_F(MainFrameTest, AboutAndHelpBoxes)

@@ -60,7 +60,7 @@ public:
         EXPECT_TRUE(RenderPageIntoBitmap(bitmap, page)) << page;
         return bitmap.ConvertToImage();
     }
-    CRecordPrintout& Printout() { return *static_cast<CRecordPrintout*>(GetPrintout()); }
+    vt::RecordPrintout& Printout() { return *static_cast<vt::RecordPrintout*>(GetPrintout()); }
 };
 
 bool IsInk(const wxImage& image, int x, int y)
@@ -104,11 +104,7 @@ protected:
         WindowTest::TearDown();
     }
 
-    void Show(const vt::RecordList& records)
-    {
-        Doc().records = records;
-        View().RefreshRecords();
-    }
+    void Show(const vt::RecordList& records) { ShowRecords(records); }
 
     // Opens File > Print Preview and waits for its first page.
     wxPrintPreviewBase* Preview()
@@ -119,7 +115,7 @@ protected:
         if (frame == nullptr)
             return nullptr;
         wxPrintPreviewBase* preview = frame->GetControlBar()->GetPrintPreview();
-        auto* printout = dynamic_cast<CRecordPrintout*>(preview->GetPrintout());
+        auto* printout = dynamic_cast<vt::RecordPrintout*>(preview->GetPrintout());
         EXPECT_NE(printout, nullptr);
         EXPECT_TRUE(PumpUntil([&] { return printout != nullptr && printout->PageCount() > 0 && frame->IsShown(); }));
         // Wholly on the screen that holds the main window.
@@ -163,7 +159,7 @@ TEST_F(PrintingTest, PreviewOffersExactlyThePagesOfTheMaterial)
         for (int page = 1; page <= pages; ++page) {
             const wxRect ink = InkBounds(pagePreview.Render(page));
             if (page == pages && page > 1 && ink.IsEmpty()) {
-                const CRecordPrintout& printout = pagePreview.Printout();
+                const vt::RecordPrintout& printout = pagePreview.Printout();
                 EXPECT_GT(previousInk.GetBottom(), printout.Area().bottom - 3 * printout.Layout().LineHeight())
                     << c.what << ": a blank last page follows a full one";
             } else {
@@ -199,7 +195,7 @@ TEST_F(PrintingTest, PageStartsAtTheTopLeftAndIsFourColumnsWide)
     }
 
     // Layout units are screen pixels at 100 %, which these bitmaps are.
-    const CRecordPrintout& printout = preview.Printout();
+    const vt::RecordPrintout& printout = preview.Printout();
     const int lineHeight = printout.Layout().LineHeight();
     const int columnWidth = printout.Layout().ColumnWidth();
     ASSERT_GT(lineHeight, 0);

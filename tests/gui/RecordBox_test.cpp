@@ -220,7 +220,7 @@ TEST_F(RecordBoxTest, ADownloadAppendsToTheOpenList)
     timer.SetStream(vt::EncodeStream(three, warnings));
     timer.SetLatency(5ms);
     timer.PlugIn();
-    ASSERT_TRUE(PumpUntil([&] { return Doc().records.Count() == std::size_t(kRuns + 3); }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return Doc().Records().Count() == std::size_t(kRuns + 3); }, 10s));
     ASSERT_TRUE(PumpUntil([&] { return Box().GetCount() == unsigned(kRuns + 3); }));
     // Appended in the downloaded names' form; the newest is on show.
     EXPECT_EQ(Box().GetString(unsigned(kRuns)), wxString::Format("MCH-%d", kRuns + 1));

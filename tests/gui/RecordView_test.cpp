@@ -116,7 +116,7 @@ TEST_F(RecordViewTest, WhatIsNotAFileIsRefusedWithoutWaiting)
                       ExpectMessage(wxString::FromUTF8(reason), "Velotrak", wxOK));
         EXPECT_NE(reason.find(path), std::string::npos) << reason;
         EXPECT_EQ(Doc().GetFilename(), good) << path;
-        EXPECT_EQ(Doc().records.Count(), 3u) << path;
+        EXPECT_EQ(Doc().Records().Count(), 3u) << path;
     }
 }
 
@@ -146,7 +146,7 @@ TEST_F(RecordViewTest, ATurnedAwayFileChangesNothing)
         wxTEST_DIALOG(Command(wxID_OPEN), ExpectFileDialog(m_defaultFolder, "", bad),
                       ExpectMessage("Save changes to good.VTD?", "Velotrak", wxNO),
                       ExpectMessage(wxString::FromUTF8(reason), "Velotrak", wxOK));
-        EXPECT_EQ(Doc().records.Count(), 2u) << c.name;
+        EXPECT_EQ(Doc().Records().Count(), 2u) << c.name;
         EXPECT_EQ(RecordNames(), (std::vector<std::string>{"MCH-001", "MSP-002"})) << c.name;
         EXPECT_EQ(Doc().GetFilename(), good) << c.name;
         EXPECT_EQ(Frame().GetTitle(), "good.VTD - Velotrak") << c.name;
@@ -175,7 +175,7 @@ TEST_F(RecordViewTest, DeleteAsksAndKeepsTheBoxInStep)
         const wxString name = View().recordBox->GetString(unsigned(c.chosen));
         wxTEST_DIALOG(Command(XRCID("IDC_DELETE_RECORD")), ExpectMessage("Delete " + name + " record?", "Velotrak", c.answer));
         EXPECT_EQ(RecordNames(), c.names) << c.chosen;
-        EXPECT_EQ(Doc().records.Count(), c.names.size()) << c.chosen;
+        EXPECT_EQ(Doc().Records().Count(), c.names.size()) << c.chosen;
         EXPECT_EQ(View().recordBox->GetSelection(), c.selected) << c.chosen;
         EXPECT_EQ(Text(View().dateBox), c.date) << c.chosen;
         EXPECT_EQ(Doc().IsModified(), c.modified) << c.chosen;
@@ -188,7 +188,7 @@ TEST_F(RecordViewTest, DeletingTheOnlyRecordEmptiesTheForm)
     Open(WriteFile("one.VTD", vt::test::List({kThree.At(0)})));
     EXPECT_TRUE(IsEnabled(XRCID("ID_EXPORT_TEXT")));
     wxTEST_DIALOG(Command(XRCID("IDC_DELETE_RECORD")), ExpectMessage("Delete MCH-001 record?", "Velotrak", wxYES));
-    EXPECT_TRUE(Doc().records.Empty());
+    EXPECT_TRUE(Doc().Records().Empty());
     EXPECT_TRUE(RecordNames().empty());
     EXPECT_TRUE(Rows().empty());
     for (wxTextCtrl* box : {View().dateBox, View().averageTimeBox, View().fastestTimeBox, View().averageSpeedBox,
@@ -215,7 +215,7 @@ TEST_F(RecordViewTest, DeleteKeyAsksTheSameQuestion)
     wxTEST_DIALOG(
         {
             keys.Char(WXK_DELETE);
-            EXPECT_TRUE(PumpUntil([&] { return Doc().records.Count() == 2; }));
+            EXPECT_TRUE(PumpUntil([&] { return Doc().Records().Count() == 2; }));
         },
         ExpectMessage("Delete MCH-003 record?", "Velotrak", wxYES));
     EXPECT_EQ(RecordNames(), (std::vector<std::string>{"MCH-001", "MSP-002"}));
@@ -267,14 +267,14 @@ TEST_F(RecordViewTest, AnEntryWithoutItsRecordIsNeitherShownNorDeleted)
     EXPECT_TRUE(Rows().empty());
     EXPECT_FALSE(View().deleteButton->IsEnabled());
     Command(XRCID("IDC_DELETE_RECORD"));  // no question, nothing removed
-    EXPECT_EQ(Doc().records.Count(), 1u);
+    EXPECT_EQ(Doc().Records().Count(), 1u);
 }
 
 TEST_F(RecordViewTest, PrintCommandsDoNothing)
 {
     Open(WriteFile("three.VTD", kThree));
     Command(wxID_PRINT);
-    EXPECT_EQ(Doc().records, kThree);
+    EXPECT_EQ(Doc().Records(), kThree);
     EXPECT_FALSE(Doc().IsModified());
 }
 

@@ -141,7 +141,7 @@ TEST_F(StreamingTest, TheLapListDrawsItsRowsWhileTheTimerStreams)
     // 1,600 requests: the timer is read on a thread of its own and does not
     // wait for a window that a busy machine slows down.
     Stream(LongRun(40000), 1ms);
-    CLapListCtrl& list = *View().lapList;
+    vt::LapListCtrl& list = *View().lapList;
     // A while of streaming, drawn as the program's loop draws.
     ASSERT_TRUE(RunLoopUntil([&] { return list.GetItemCount() > 1500; }));
 
@@ -238,16 +238,16 @@ TEST_F(StreamingTest, ATimerThatTakesASecondPerRequestLeavesTheWindowFree)
 
     // The first report arrives; then the link goes in the middle of the next
     // request.
-    ASSERT_TRUE(PumpUntil([&] { return Doc().records.Count() == 1; }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return Doc().Records().Count() == 1; }, 5s));
     ASSERT_TRUE(PumpUntil([&] { return timer.Requests() > inFlight; }, 5s));
-    const std::size_t entries = Doc().records.At(0).entries.size();
+    const std::size_t entries = Doc().Records().At(0).entries.size();
     Download().Disconnect();
     EXPECT_FALSE(Download().IsConnected());
     EXPECT_EQ(StatusText(), "Disconnected!");
     EXPECT_EQ(timer.OpenHandles(path), 1) << "the request in flight still holds the timer";
     ASSERT_TRUE(PumpUntil([&] { return timer.OpenHandles(path) == 0; }, 5s)) << "closed when it returns";
     Pump(100ms);
-    EXPECT_EQ(Doc().records.At(0).entries.size(), entries) << "nothing read after the disconnect arrives";
+    EXPECT_EQ(Doc().Records().At(0).entries.size(), entries) << "nothing read after the disconnect arrives";
 }
 
 TEST_F(StreamingTest, ANewConnectionWaitsForTheOldRequestToReturn)

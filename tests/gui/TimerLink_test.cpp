@@ -30,13 +30,13 @@ TEST_F(TimerLinkTest, AKernelTooOldIsNamedInTheStatusBarAndOnStandardError)
 #endif
     ASSERT_TRUE(said) << StatusText();
     EXPECT_FALSE(Download().IsConnected());
-    EXPECT_TRUE(Doc().records.Empty());
+    EXPECT_TRUE(Doc().Records().Empty());
 
     // On a kernel that answers, the timer plugged in again is read as ever.
     timer.Unplug();
     timer.SetKernelRelease("");
     timer.PlugIn();
-    ASSERT_TRUE(PumpUntil([&] { return timer.Remaining() == 0 && Doc().records.Count() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return timer.Remaining() == 0 && Doc().Records().Count() == 1; }));
     EXPECT_EQ(StatusText(), "Connected!");
 }
 

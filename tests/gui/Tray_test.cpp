@@ -43,9 +43,8 @@ protected:
     // A document holding a run the user has not saved.
     void UnsavedRun()
     {
-        Doc().records = kRun;
+        ShowRecords(kRun);
         Doc().Modify(true);
-        View().RefreshRecords();
     }
 
     // A plugged-in timer with nothing to send.
@@ -104,7 +103,7 @@ TEST_F(TrayTest, VuruvIrodAndDoubleClickBringTheWindowBackWithANewDocument)
                       ExpectMessage("Save changes to Untitled?", "Velotrak", wxNO));
         EXPECT_TRUE(Frame().IsShown()) << c.how;
         EXPECT_FALSE(Frame().IsIconized()) << c.how;
-        EXPECT_TRUE(Doc().records.Empty()) << c.how;
+        EXPECT_TRUE(Doc().Records().Empty()) << c.how;
         EXPECT_TRUE(RecordNames().empty()) << c.how;
         EXPECT_FALSE(Doc().IsModified()) << c.how;
     }
@@ -114,7 +113,7 @@ TEST_F(TrayTest, VuruvIrodAndDoubleClickBringTheWindowBackWithANewDocument)
     Frame().Hide();
     wxTEST_DIALOG(SendToTray(XRCID("ID_TRAY_RESTORE")), ExpectMessage("Save changes to Untitled?", "Velotrak", wxCANCEL));
     EXPECT_TRUE(Frame().IsShown());
-    EXPECT_EQ(Doc().records, kRun);
+    EXPECT_EQ(Doc().Records(), kRun);
 }
 
 TEST_F(TrayTest, ExitAsksToDisconnectThenToSave)
@@ -125,7 +124,7 @@ TEST_F(TrayTest, ExitAsksToDisconnectThenToSave)
     UnsavedRun();
     wxTEST_DIALOG(SendToTray(XRCID("ID_TRAY_EXIT")), ExpectMessage("Save changes to Untitled?", "Velotrak", wxCANCEL));
     EXPECT_TRUE(Frame().IsShown());
-    EXPECT_EQ(Doc().records, kRun);
+    EXPECT_EQ(Doc().Records(), kRun);
 
     ConnectTimer();
     wxTEST_DIALOG(SendToTray(XRCID("ID_TRAY_EXIT")), ExpectMessage("OK to Disconnect?", "", wxNO));
@@ -137,7 +136,7 @@ TEST_F(TrayTest, ExitAsksToDisconnectThenToSave)
     EXPECT_FALSE(Download().IsConnected());
     EXPECT_EQ(StatusText(), "Disconnected!");
     EXPECT_TRUE(Frame().IsShown());
-    EXPECT_EQ(Doc().records, kRun);
+    EXPECT_EQ(Doc().Records(), kRun);
 }
 
 TEST_F(TrayTest, WithoutANotificationAreaTheWindowStaysAndClosingEndsTheProgram)
@@ -180,7 +179,7 @@ TEST_F(TrayTest, WithoutANotificationAreaTheWindowStaysAndClosingEndsTheProgram)
                   ExpectMessage("Save changes to Untitled?", "Velotrak", wxCANCEL));
     EXPECT_TRUE(Frame().IsShown());
     EXPECT_FALSE(Download().IsConnected());
-    EXPECT_EQ(Doc().records, kRun) << "nothing was emptied on the way";
+    EXPECT_EQ(Doc().Records(), kRun) << "nothing was emptied on the way";
 
     // The notification area comes back: so do the icon and hiding.
     ASSERT_TRUE(TestTrayHost().Start());

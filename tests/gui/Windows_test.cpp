@@ -83,7 +83,7 @@ TEST_F(WindowsTest, SessionEndAsksWhatARealCloseAsks)
     // program offers to save it, and Cancel keeps the session going.
     // (That the program then really ends is a matter of processes; the
     // Windows process tests see to it.)
-    Doc().records = vt::test::List({Record(Header(0x00, 0x51, 0x03, 0x42), {Time(EntryKind::LapTime, 1, 0, 1, 18, 90)})});
+    Doc().Records() = vt::test::List({Record(Header(0x00, 0x51, 0x03, 0x42), {Time(EntryKind::LapTime, 1, 0, 1, 18, 90)})});
     Doc().Modify(true);
     View().RefreshRecords();
     const HWND frame = Frame().GetHWND();
@@ -93,7 +93,7 @@ TEST_F(WindowsTest, SessionEndAsksWhatARealCloseAsks)
     EXPECT_EQ(answer, FALSE) << "the user kept the window: the session may not end";
     EXPECT_TRUE(Frame().IsShown()) << "a refused end neither hides nor closes";
     EXPECT_FALSE(Frame().IsBeingDeleted());
-    EXPECT_EQ(Doc().records.Count(), 1u);
+    EXPECT_EQ(Doc().Records().Count(), 1u);
     EXPECT_TRUE(Doc().IsModified());
 }
 

@@ -4,7 +4,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_executable(launcher_tests
     ${CMAKE_CURRENT_LIST_DIR}/launcher_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CommandLine_test.cpp
-    ${PROJECT_SOURCE_DIR}/launcher/CommandLine.cpp)
+    ${PROJECT_SOURCE_DIR}/launcher/CommandLine_posix.cpp)
   vt_warnings(launcher_tests)
   target_include_directories(launcher_tests PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(launcher_tests PRIVATE GTest::gtest GTest::gtest_main)

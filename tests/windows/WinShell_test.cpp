@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/CommandLine_win.h"
-#include "app/SingleInstance_win.h"
+#include "app/SingleInstanceGuard_win.h"
 #include "app/WindowHook_win.h"
 #include "device/DeviceWatcher.h"
 #include "device/SimulatedTimer.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/SingleInstance_win.h"
+#include "app/SingleInstanceGuard_win.h"
 
 int main(int argc, char** argv)
 {

@@ -8,10 +8,11 @@ if(WIN32)
   vt_warnings(windows_tests)
   target_link_libraries(windows_tests PRIVATE vtplatform GTest::gtest GTest::gtest_main)
   target_include_directories(windows_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  vt_sees_everything(windows_tests)
   add_test(NAME windows_tests COMMAND windows_tests)
 
   set(vt_shell_win_sources
-    ${PROJECT_SOURCE_DIR}/app/SingleInstance_win.cpp
+    ${PROJECT_SOURCE_DIR}/app/SingleInstanceGuard_win.cpp
     ${PROJECT_SOURCE_DIR}/app/WindowHook_win.cpp)
 
   # A later start of the program, for the single-instance checks.
@@ -31,6 +32,7 @@ if(WIN32)
     ${PROJECT_SOURCE_DIR}/resources/VT4410.rc)
   vt_warnings(windows_shell_tests)
   target_include_directories(windows_shell_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  vt_sees_everything(windows_shell_tests)
   target_link_libraries(windows_shell_tests PRIVATE vtplatform comctl32 version GTest::gtest GTest::gtest_main)
   if(MSVC)
     target_compile_definitions(windows_shell_tests PRIVATE VT_MANIFEST_BY_LINKER)
@@ -50,6 +52,7 @@ if(WIN32 AND TARGET gui_tests)
   target_compile_definitions(process_tests PRIVATE
     VT4410_PATH="$<TARGET_FILE:VT4410>" VT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_include_directories(process_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  vt_sees_everything(process_tests)
   target_link_libraries(process_tests PRIVATE vtcore shell32 GTest::gtest GTest::gtest_main)
   add_dependencies(process_tests VT4410)
 

@@ -1,4 +1,4 @@
-#include "view/PrintLayout.h"
+#include "data/PrintLayout.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "view/LapListRules.h"
+#include "data/LapList.h"
 
 namespace vt {
 
@@ -27,35 +27,44 @@ StatisticsField FieldOf(EntryKind kind)
 
 }  // namespace
 
-LapListChange LapListRows::Add(const LapEntry& entry)
+LapListChange LapList::Add(const LapEntry& entry)
 {
-    const RowStep step = m_rows.Add(entry);
+    const RowStep step = m_rules.Add(entry);
     LapListChange change;
-    change.column = LapColumn(step.column);
     switch (step.action) {
     case RowStep::Action::None:
-        return {};
-    case RowStep::Action::NewRow:
-        change.action = LapListChange::Action::AppendRow;
-        change.row = m_rowCount++;
+        return change;
+    case RowStep::Action::NewRow: {
+        Row& row = m_rows.emplace_back();
         for (std::size_t j = 0; j < kLapColumnCount; ++j)
-            change.cells[j] = TextOf(m_rows.Row()[j]);
+            row[j] = TextOf(m_rules.Row()[j]);
         break;
+    }
     case RowStep::Action::FillCell:
-        change.action = LapListChange::Action::FillLastRow;
-        change.row = m_rowCount - 1;
-        change.cells[std::size_t(step.column)] = TextOf(CellOf(m_rows.Row(), step.column));
+        // The rules fill only the open row, the last one.
+        if (m_rows.empty())
+            m_rows.emplace_back();
+        m_rows.back()[std::size_t(step.column)] = TextOf(CellOf(m_rules.Row(), step.column));
         break;
     case RowStep::Action::Statistic:
         change.action = LapListChange::Action::SetField;
-        change.column = LapColumn::LapNumber;
         change.field = FieldOf(Kind(entry));
-        change.text = CellText({RowCell::Shows::Value, entry});
-        break;
+        m_fields[std::size_t(change.field)] = CellText({RowCell::Shows::Value, entry});
+        return change;
     }
+    change.action = LapListChange::Action::WroteRow;
+    change.row = m_rows.size() - 1;
+    m_lastWritten = long(change.row);
     return change;
 }
 
-void LapListRows::Reset() { *this = LapListRows(); }
+void LapList::Start(long record)
+{
+    m_rules = RecordRows(RowConsumer::LapList);
+    m_rows.clear();
+    m_fields = {};
+    m_lastWritten = -1;
+    m_record = record;
+}
 
 }  // namespace vt

@@ -1,4 +1,4 @@
-#include "app/SingleInstance_win.h"
+#include "app/SingleInstanceGuard_win.h"
 
 #include <windows.h>
 

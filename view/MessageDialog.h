@@ -7,7 +7,14 @@
 
 #ifdef __WXGTK__
 #include <wx/generic/msgdlgg.h>
-using CMessageBox = wxGenericMessageDialog;
-#else
-using CMessageBox = wxMessageDialog;
 #endif
+
+namespace vt {
+
+#ifdef __WXGTK__
+using MessageDialog = wxGenericMessageDialog;
+#else
+using MessageDialog = wxMessageDialog;
+#endif
+
+}  // namespace vt

@@ -1,0 +1,33 @@
+// The user's settings as the program holds them while it runs: one object,
+// made by the application, which reads and writes them at start and exit,
+// and handed to whatever reads or changes one of them.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace vt {
+
+class Settings {
+public:
+    // The record folder: the open, save and export dialogs start there,
+    // downloads are named into it, and a save moves it to the saved file's
+    // folder. UTF-8, no trailing separator except at a root.
+    const std::string& DefaultPath() const { return m_strDefaultPath; }
+    void SetDefaultPath(std::string path) { m_strDefaultPath = std::move(path); }
+
+    // The "Continue Save" menu item's check mark.
+    bool ContinueSave() const { return m_bContinueSave; }
+    void SetContinueSave(bool on) { m_bContinueSave = on; }
+
+    // The lap chart below the form.
+    bool ShowChart() const { return m_bShowChart; }
+    void SetShowChart(bool show) { m_bShowChart = show; }
+
+private:
+    std::string m_strDefaultPath;
+    bool m_bContinueSave = true;
+    bool m_bShowChart = true;
+};
+
+}  // namespace vt
