@@ -3,18 +3,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <tuple>
 
 namespace vt {
 
 namespace {
 
-constexpr const char* kBarColour = "#4a7fb5";
-constexpr const char* kAverageColour = "#e08a00";
-constexpr const char* kFastestColour = "#2e9e44";
-constexpr const char* kSlowestColour = "#c8342b";
-constexpr const char* kSplitColour = "#7b4fa6";
+// The page is white, whatever the screen's colours: the series take the
+// light background's palette, the axes a near black of the page's own.
 constexpr const char* kAxisColour = "#333333";
+
+// "#rrggbb"
+std::string Hex(ChartColour c)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text = "#";
+    for (std::uint8_t part : {c.red, c.green, c.blue}) {
+        text.push_back(kDigits[part >> 4]);
+        text.push_back(kDigits[part & 0xf]);
+    }
+    return text;
+}
 
 // Thousandths at most, trailing zeros dropped; written by hand so that no
 // locale can change the decimal point.
@@ -93,6 +101,9 @@ std::string ChartSvg(const LapChart& chart, const std::string& title, double wid
                      const ChartMargins& margins)
 {
     const double w = chart.width, h = chart.height;
+    const ChartPalette& palette = PaletteFor(ChartBackground::Light);
+    const std::string barColour = Hex(palette.bar), averageColour = Hex(palette.average),
+                      splitColour = Hex(palette.split);
     Svg svg;
     svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
@@ -103,51 +114,48 @@ std::string ChartSvg(const LapChart& chart, const std::string& title, double wid
         << "\" text-anchor=\"middle\" font-size=\"14\">" << XmlEscape(title) << "</text>\n";
     svg << "<g class=\"plot\" transform=\"translate(" << margins.left << " " << margins.top << ")\">\n";
 
+    // The bars keep one colour here: the marks above them tell the fastest
+    // and the slowest apart.
     for (const ChartBar& b : chart.bars) {
         if (chart.asArea)
             break;
         svg << "<rect class=\"lap\" x=\"" << b.x << "\" y=\"" << b.top << "\" width=\"" << b.width << "\" height=\""
-            << b.height << "\" fill=\"" << kBarColour << "\"><title>Lap " << std::to_string(LapNumber(b.lap)) << ": "
+            << b.height << "\" fill=\"" << barColour << "\"><title>Lap " << std::to_string(LapNumber(b.lap)) << ": "
             << TimeText(b.lap) << "</title></rect>\n";
     }
     if (chart.asArea) {
         svg << "<polygon class=\"lap-area\" data-laps=\"" << std::to_string(chart.bars.size()) << "\" fill=\""
-            << kBarColour << "\" points=\"";
+            << barColour << "\" points=\"";
         for (std::size_t i = 0; i < chart.area.size(); ++i)
             svg << (i ? " " : "") << chart.area[i].x << "," << chart.area[i].y;
         svg << "\"/>\n";
     }
 
-    // A mark is a small triangle above its bar; one lap, or laps all equal,
-    // have no fastest and slowest worth telling apart.
-    if (chart.fastest && chart.slowest && *chart.fastest != *chart.slowest) {
-        for (const auto& [index, name, colour] :
-             {std::tuple{*chart.fastest, "fastest", kFastestColour}, {*chart.slowest, "slowest", kSlowestColour}}) {
-            const ChartBar& b = chart.bars[index];
-            const double cx = b.x + b.width / 2, tip = b.top - 2;
-            svg << "<path class=\"mark " << name << "\" data-bar=\"" << std::to_string(index) << "\" d=\"M" << cx
-                << "," << tip << " L" << cx - 4 << "," << tip - 7 << " L" << cx + 4 << "," << tip - 7
-                << " Z\" fill=\"" << colour << "\"><title>" << name << ": " << TimeText(b.lap) << "</title></path>\n";
-        }
+    for (const ChartMark& m : chart.marks) {
+        const char* name = MarkName(m.kind);
+        svg << "<path class=\"mark " << name << "\" data-bar=\"" << std::to_string(m.bar) << "\" d=\"M" << m.tip.x
+            << "," << m.tip.y << " L" << m.left.x << "," << m.left.y << " L" << m.right.x << "," << m.right.y
+            << " Z\" fill=\"" << Hex(palette.Of(m.kind)) << "\"><title>" << name << ": "
+            << TimeText(chart.bars[m.bar].lap) << "</title></path>\n";
     }
 
     if (chart.averageY) {
         const double y = *chart.averageY;
         svg << "<line class=\"average\" x1=\"0\" y1=\"" << y << "\" x2=\"" << w << "\" y2=\"" << y << "\" stroke=\""
-            << kAverageColour << "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n";
+            << averageColour << "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n";
         svg << "<text class=\"average-label\" x=\"" << w - 2 << "\" y=\"" << y - 3 << "\" text-anchor=\"end\" fill=\""
-            << kAverageColour << "\">average "
+            << averageColour << "\">average "
             << AverageText(chart) << "</text>\n";
     }
 
     if (!chart.splits.empty()) {
-        svg << "<polyline class=\"splits\" fill=\"none\" stroke=\"" << kSplitColour
+        svg << "<polyline class=\"splits\" fill=\"none\" stroke=\"" << splitColour
             << "\" stroke-width=\"1.5\" points=\"";
         for (std::size_t i = 0; i < chart.splits.size(); ++i)
             svg << (i ? " " : "") << chart.splits[i].x << "," << chart.splits[i].y;
         svg << "\"/>\n";
         svg << "<line class=\"axis right\" x1=\"" << w << "\" y1=\"0\" x2=\"" << w << "\" y2=\"" << h
-            << "\" stroke=\"" << kSplitColour << "\"/>\n";
+            << "\" stroke=\"" << splitColour << "\"/>\n";
         Axis(svg, chart.splitScale, w, true);
     }
 

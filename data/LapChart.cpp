@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vt {
 
@@ -86,6 +87,20 @@ void PlaceLabels(LapChart& chart, const LapChartOptions& options)
         std::string text;
         AppendDecimal(text, LapNumber(b.lap));
         chart.lapLabels.push_back({i, b.x + b.width / 2, std::move(text)});
+    }
+}
+
+// Equal times leave the first of them marked: the fastest and the slowest
+// are the first bars to reach those times.
+void PlaceMarks(LapChart& chart, const LapChartOptions& options)
+{
+    if (*chart.fastest == *chart.slowest)
+        return;
+    const double half = options.markHalfWidth;
+    for (const auto& [kind, index] : {std::pair{LapMark::Fastest, *chart.fastest}, {LapMark::Slowest, *chart.slowest}}) {
+        const ChartBar& b = chart.bars[index];
+        const double x = b.x + b.width / 2, tip = b.top - options.markGap, base = tip - 1.75 * half;
+        chart.marks.push_back({kind, index, {x, tip}, {x - half, base}, {x + half, base}});
     }
 }
 
@@ -242,10 +257,47 @@ LapChart MakeLapChart(const TimingRecord& record, double width, double height, c
             chart.area.push_back({width, height});
         chart.averageHundredths = double(total) / double(n);
         chart.averageY = height - height * chart.averageHundredths / double(chart.lapScale.max);
+        PlaceMarks(chart, options);
         PlaceLabels(chart, options);
     }
     PlaceSplits(chart, record, options);
     return chart;
+}
+
+const char* MarkName(LapMark mark)
+{
+    return mark == LapMark::Fastest ? "fastest" : "slowest";
+}
+
+const ChartPalette& PaletteFor(ChartBackground background)
+{
+    // Deeper colours against white, brighter ones against a dark window;
+    // the hover is further from the background than the bars.
+    static constexpr ChartPalette kLight{
+        .bar = {0x4a, 0x7f, 0xb5},
+        .hover = {0x2a, 0x55, 0x85},
+        .fastest = {0x2e, 0x9e, 0x44},
+        .slowest = {0xc8, 0x34, 0x2b},
+        .average = {0xe0, 0x8a, 0x00},
+        .split = {0x7b, 0x4f, 0xa6},
+    };
+    static constexpr ChartPalette kDark{
+        .bar = {0x6f, 0xa3, 0xdc},
+        .hover = {0xa8, 0xcb, 0xf0},
+        .fastest = {0x5c, 0xc8, 0x6f},
+        .slowest = {0xef, 0x6b, 0x61},
+        .average = {0xf5, 0xb0, 0x3c},
+        .split = {0xc0, 0x9a, 0xe6},
+    };
+    return background == ChartBackground::Dark ? kDark : kLight;
+}
+
+ChartColour BarColour(const LapChart& chart, std::size_t bar, const ChartPalette& palette)
+{
+    for (const ChartMark& m : chart.marks)
+        if (m.bar == bar)
+            return palette.Of(m.kind);
+    return palette.bar;
 }
 
 std::optional<ChartHit> LapAt(const LapChart& chart, double x, double y)

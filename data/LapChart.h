@@ -1,5 +1,5 @@
-// The geometry of one record's lap-time chart, free of any window: the
-// window and the SVG writer draw the same shapes from it.
+// The geometry of one record's lap-time chart, free of any window, and its
+// colours: the window and the SVG writer draw the same shapes from it.
 //
 // Coordinates are those of a plot area of width x height, y growing down;
 // axis texts belong outside it. Times are whole hundredths of a second, so
@@ -26,6 +26,8 @@ struct LapChartOptions {
     double labelCharWidth = 7.0;   // of a digit in the lap labels
     double labelGap = 7.0;         // least room between two lap labels
     double minTickSpacing = 14.0;  // less height between ticks keeps only 0 and the maximum
+    double markHalfWidth = 4.0;    // half a mark's base; the mark is 1.75 times as high
+    double markGap = 2.0;          // between a mark's tip and its bar
 };
 
 struct ChartBar {
@@ -58,6 +60,18 @@ struct ChartVertex {
     double x = 0, y = 0;
 };
 
+enum class LapMark { Fastest, Slowest };
+
+// "fastest" or "slowest", as the marks are named to the user.
+const char* MarkName(LapMark mark);
+
+// A small triangle pointing down at its bar, above the bar's top.
+struct ChartMark {
+    LapMark kind = LapMark::Fastest;
+    std::size_t bar = 0;
+    ChartVertex tip, left, right;  // left and right: the base's ends
+};
+
 // A scale from 0 to a round time that reads well: 1, 2, 2.5, 5, 10, 20, 25
 // or 50 seconds or minutes, or those times 10^n hours; at least 1 second.
 struct ChartScale {
@@ -79,6 +93,9 @@ struct LapChart {
     std::optional<double> averageY;  // the mean of the bars' times
     double averageHundredths = 0;
     std::optional<std::size_t> fastest, slowest;  // bar indexes, the first of equal ones
+    // The fastest's mark, then the slowest's; none for one lap or laps all
+    // equal, which have nothing to tell apart.
+    std::vector<ChartMark> marks;
 
     // SplitTime entries on a scale of their own (the right axis). A split
     // sits at the centre of its lap's bar: the last bar before it, or the
@@ -92,6 +109,27 @@ struct LapChart {
 
 LapChart MakeLapChart(const TimingRecord& record, double width, double height,
                       const LapChartOptions& options = {});
+
+// A colour as its red, green and blue parts.
+struct ChartColour {
+    std::uint8_t red = 0, green = 0, blue = 0;
+    friend bool operator==(const ChartColour&, const ChartColour&) = default;
+};
+
+enum class ChartBackground { Light, Dark };
+
+// The series' colours. Each background has its own, so that they keep their
+// contrast on it; the background, the texts and the axes are the drawer's.
+struct ChartPalette {
+    ChartColour bar, hover, fastest, slowest, average, split;
+
+    ChartColour Of(LapMark mark) const { return mark == LapMark::Fastest ? fastest : slowest; }
+};
+
+const ChartPalette& PaletteFor(ChartBackground background);
+
+// A bar's fill: its mark's colour when it has a mark, else the bars' own.
+ChartColour BarColour(const LapChart& chart, std::size_t bar, const ChartPalette& palette);
 
 struct ChartHit {
     std::size_t bar = 0;

@@ -16,10 +16,11 @@ namespace vt {
 
 namespace {
 
-// The chart's colours: the window's own background and text, and series
-// colours that keep their contrast on a light or a dark background.
+// The chart's colours: the window's own background and text, and the
+// chart's series colours for that background.
 struct Look {
-    wxColour background, text, axis, grid, bar, hover, fastest, slowest, average, split;
+    wxColour background, text, axis, grid;
+    const vt::ChartPalette& series;
 };
 
 wxColour Mix(const wxColour& a, const wxColour& b, double share)
@@ -32,39 +33,16 @@ wxColour Mix(const wxColour& a, const wxColour& b, double share)
 
 Look CurrentLook()
 {
-    Look look;
-    look.background = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
-    look.text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
-    look.axis = Mix(look.background, look.text, 0.6);
-    look.grid = Mix(look.background, look.text, 0.15);
-    if (wxSystemSettings::GetAppearance().IsUsingDarkBackground()) {
-        look.bar = wxColour(0x6f, 0xa3, 0xdc);
-        look.hover = wxColour(0xa8, 0xcb, 0xf0);
-        look.fastest = wxColour(0x5c, 0xc8, 0x6f);
-        look.slowest = wxColour(0xef, 0x6b, 0x61);
-        look.average = wxColour(0xf5, 0xb0, 0x3c);
-        look.split = wxColour(0xc0, 0x9a, 0xe6);
-    } else {
-        look.bar = wxColour(0x4a, 0x7f, 0xb5);
-        look.hover = wxColour(0x2a, 0x55, 0x85);
-        look.fastest = wxColour(0x2e, 0x9e, 0x44);
-        look.slowest = wxColour(0xc8, 0x34, 0x2b);
-        look.average = wxColour(0xe0, 0x8a, 0x00);
-        look.split = wxColour(0x7b, 0x4f, 0xa6);
-    }
-    return look;
+    const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+    const bool dark = wxSystemSettings::GetAppearance().IsUsingDarkBackground();
+    return Look{background, text, Mix(background, text, 0.6), Mix(background, text, 0.15),
+                vt::PaletteFor(dark ? vt::ChartBackground::Dark : vt::ChartBackground::Light)};
 }
 
-void FillTriangle(wxGraphicsContext& gc, double cx, double tip, double half, const wxColour& colour)
+wxColour Wx(vt::ChartColour c)
 {
-    wxGraphicsPath path = gc.CreatePath();
-    path.MoveToPoint(cx, tip);
-    path.AddLineToPoint(cx - half, tip - 1.75 * half);
-    path.AddLineToPoint(cx + half, tip - 1.75 * half);
-    path.CloseSubpath();
-    gc.SetPen(wxNullPen);
-    gc.SetBrush(wxBrush(colour));
-    gc.FillPath(path);
+    return wxColour(c.red, c.green, c.blue);
 }
 
 wxString HoverLine(const vt::ChartBar& bar)
@@ -133,6 +111,8 @@ LapChartCtrl::Layout LapChartCtrl::MakeLayout(const wxSize& size) const
     options.labelGap = width("0");
     options.minTickSpacing = line + Dip(2);
     options.minBarWidth = Dip(2);
+    options.markHalfWidth = Dip(4);
+    options.markGap = Dip(2);
     const vt::TimingRecord empty;
     const vt::TimingRecord* record = Record();
     for (int pass = 0; pass < 2; ++pass) {
@@ -176,158 +156,217 @@ wxString LapChartCtrl::HoverText() const
     return HoverLine(m_layout->chart.bars[*m_hover]);
 }
 
-std::vector<LapChartCtrl::Text> LapChartCtrl::Draw(wxGraphicsContext& gc, const wxSize& size, const Layout& layout,
-                                                     bool withHover) const
-{
-    const Look look = CurrentLook();
-    const vt::LapChart& chart = layout.chart;
-    const double px = layout.plot.m_x, py = layout.plot.m_y;
-    const double w = chart.width, h = chart.height;
-    const double gap = Dip(6);
-    const double line = GetTextExtent("0").y;
+// What the parts of one drawing share.
+struct LapChartCtrl::Scene {
+    wxGraphicsContext& gc;
+    const Look look;
+    const vt::LapChart& chart;
+    double px, py;  // the plot's top left corner in the window
+    double gap;
+    double line;        // the height of a line of text
+    std::size_t hover;  // the pointer's bar, or the bars' count for none
     std::vector<Text> texts;
-    auto width = [this](const wxString& text) { return double(GetTextExtent(text).x); };
+};
+
+std::vector<LapChartCtrl::Text> LapChartCtrl::Draw(wxGraphicsContext& gc, const wxSize& size, const Layout& layout,
+                                                   bool withHover) const
+{
+    const vt::LapChart& chart = layout.chart;
+    Scene scene{gc,
+                CurrentLook(),
+                chart,
+                layout.plot.m_x,
+                layout.plot.m_y,
+                Dip(6),
+                double(GetTextExtent("0").y),
+                withHover && m_hover ? *m_hover : chart.bars.size(),
+                {}};
 
     gc.SetPen(wxNullPen);
-    gc.SetBrush(wxBrush(look.background));
+    gc.SetBrush(wxBrush(scene.look.background));
     gc.DrawRectangle(0, 0, size.x, size.y);
+    if (Record() == nullptr)
+        return {};
 
-    const vt::TimingRecord* record = Record();
-    if (record == nullptr)
-        return texts;
+    // Room for the message, the header and four keys besides the scales'
+    // and the labels' texts.
+    scene.texts.reserve(chart.lapScale.ticks.size() + chart.splitScale.ticks.size() + chart.lapLabels.size() + 6);
+    DrawGrid(scene);
+    DrawLaps(scene);
+    DrawMarks(scene);
+    DrawAverage(scene);
+    DrawSplits(scene);
+    DrawAxes(scene);
+    DrawMessage(scene);
+    DrawHeader(scene);
+    return std::move(scene.texts);
+}
 
-    // Grid and the lap scale on the left.
-    for (const vt::ChartTick& t : chart.lapScale.ticks) {
-        const double y = std::round(py + t.y) + 0.5;
-        gc.SetPen(wxPen(look.grid, 1));
-        gc.StrokeLine(px, y, px + w, y);
+double LapChartCtrl::TextWidth(const wxString& text) const
+{
+    return double(GetTextExtent(text).x);
+}
+
+void LapChartCtrl::DrawGrid(Scene& s) const
+{
+    s.gc.SetPen(wxPen(s.look.grid, 1));
+    for (const vt::ChartTick& t : s.chart.lapScale.ticks) {
+        const double y = std::round(s.py + t.y) + 0.5;
+        s.gc.StrokeLine(s.px, y, s.px + s.chart.width, y);
         const wxString text = vt::FromUtf8(t.text);
-        texts.push_back({text, px - gap - width(text), y - line / 2, look.axis});
+        s.texts.push_back({text, s.px - s.gap - TextWidth(text), y - s.line / 2, s.look.axis});
     }
+}
 
-    // The laps: bars, or one area when they are too many to tell apart.
-    const bool marks = chart.fastest && chart.slowest && *chart.fastest != *chart.slowest;
-    // The pointer's bar, or the bars' count for none.
-    const std::size_t hover = withHover && m_hover ? *m_hover : chart.bars.size();
-    if (chart.asArea && !chart.area.empty()) {
-        wxGraphicsPath area = gc.CreatePath();
-        area.MoveToPoint(px + chart.area.front().x, py + chart.area.front().y);
-        for (std::size_t i = 1; i < chart.area.size(); ++i)
-            area.AddLineToPoint(px + chart.area[i].x, py + chart.area[i].y);
-        area.CloseSubpath();
-        gc.SetPen(wxNullPen);
-        gc.SetBrush(wxBrush(look.bar));
-        gc.FillPath(area);
-        if (hover < chart.bars.size()) {
-            const vt::ChartBar& b = chart.bars[hover];
-            const double x = std::round(px + b.x + b.width / 2) + 0.5;
-            gc.SetPen(wxPen(look.hover, 1));
-            gc.StrokeLine(x, py, x, py + h);
-        }
-    } else {
-        gc.SetPen(wxNullPen);
+void LapChartCtrl::DrawLaps(Scene& s) const
+{
+    const vt::LapChart& chart = s.chart;
+    wxGraphicsContext& gc = s.gc;
+    gc.SetPen(wxNullPen);
+    if (!chart.asArea || chart.area.empty()) {
+        // A new brush only where the colour changes: most bars share one.
+        std::optional<vt::ChartColour> brush;
         for (std::size_t i = 0; i < chart.bars.size(); ++i) {
             const vt::ChartBar& b = chart.bars[i];
-            wxColour colour = look.bar;
-            if (hover == i)
-                colour = look.hover;
-            else if (marks && i == *chart.fastest)
-                colour = look.fastest;
-            else if (marks && i == *chart.slowest)
-                colour = look.slowest;
-            gc.SetBrush(wxBrush(colour));
-            gc.DrawRectangle(px + b.x, py + b.top, b.width, b.height);
+            const vt::ChartColour colour = i == s.hover ? s.look.series.hover : vt::BarColour(chart, i, s.look.series);
+            if (colour != brush) {
+                gc.SetBrush(wxBrush(Wx(colour)));
+                brush = colour;
+            }
+            gc.DrawRectangle(s.px + b.x, s.py + b.top, b.width, b.height);
         }
+        return;
     }
-    if (marks) {
-        const double half = Dip(4);
-        for (const auto& [index, colour] : {std::pair{*chart.fastest, look.fastest}, {*chart.slowest, look.slowest}}) {
-            const vt::ChartBar& b = chart.bars[index];
-            FillTriangle(gc, px + b.x + b.width / 2, py + b.top - Dip(2), half, colour);
-        }
+    // Laps too many to tell apart: one area, and a line for the pointer's.
+    wxGraphicsPath area = gc.CreatePath();
+    area.MoveToPoint(s.px + chart.area.front().x, s.py + chart.area.front().y);
+    for (std::size_t i = 1; i < chart.area.size(); ++i)
+        area.AddLineToPoint(s.px + chart.area[i].x, s.py + chart.area[i].y);
+    area.CloseSubpath();
+    gc.SetBrush(wxBrush(Wx(s.look.series.bar)));
+    gc.FillPath(area);
+    if (s.hover < chart.bars.size()) {
+        const vt::ChartBar& b = chart.bars[s.hover];
+        const double x = std::round(s.px + b.x + b.width / 2) + 0.5;
+        gc.SetPen(wxPen(Wx(s.look.series.hover), 1));
+        gc.StrokeLine(x, s.py, x, s.py + chart.height);
     }
+}
 
-    if (chart.averageY) {
-        const double y = py + *chart.averageY;
-        gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(look.average).Width(Dip(1.5)).Style(wxPENSTYLE_SHORT_DASH)));
-        gc.StrokeLine(px, y, px + w, y);
+void LapChartCtrl::DrawMarks(Scene& s) const
+{
+    s.gc.SetPen(wxNullPen);
+    for (const vt::ChartMark& m : s.chart.marks) {
+        wxGraphicsPath path = s.gc.CreatePath();
+        path.MoveToPoint(s.px + m.tip.x, s.py + m.tip.y);
+        path.AddLineToPoint(s.px + m.left.x, s.py + m.left.y);
+        path.AddLineToPoint(s.px + m.right.x, s.py + m.right.y);
+        path.CloseSubpath();
+        s.gc.SetBrush(wxBrush(Wx(s.look.series.Of(m.kind))));
+        s.gc.FillPath(path);
     }
+}
 
-    if (!chart.splits.empty()) {
-        wxGraphicsPath path = gc.CreatePath();
-        path.MoveToPoint(px + chart.splits.front().x, py + chart.splits.front().y);
-        for (std::size_t i = 1; i < chart.splits.size(); ++i)
-            path.AddLineToPoint(px + chart.splits[i].x, py + chart.splits[i].y);
-        gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(look.split).Width(Dip(1.5))));
-        gc.SetBrush(wxNullBrush);
-        gc.StrokePath(path);
-        // Dots while there is room for them.
-        if (double(chart.splits.size()) * Dip(8) <= w) {
-            gc.SetPen(wxNullPen);
-            gc.SetBrush(wxBrush(look.split));
-            const double r = Dip(2.5);
-            for (const vt::ChartPoint& p : chart.splits)
-                gc.DrawEllipse(px + p.x - r, py + p.y - r, 2 * r, 2 * r);
-        }
-        for (const vt::ChartTick& t : chart.splitScale.ticks)
-            texts.push_back({vt::FromUtf8(t.text), px + w + gap, std::round(py + t.y) - line / 2, look.split});
+void LapChartCtrl::DrawAverage(Scene& s) const
+{
+    if (!s.chart.averageY)
+        return;
+    const double y = s.py + *s.chart.averageY;
+    s.gc.SetPen(
+        s.gc.CreatePen(wxGraphicsPenInfo(Wx(s.look.series.average)).Width(Dip(1.5)).Style(wxPENSTYLE_SHORT_DASH)));
+    s.gc.StrokeLine(s.px, y, s.px + s.chart.width, y);
+}
+
+void LapChartCtrl::DrawSplits(Scene& s) const
+{
+    const vt::LapChart& chart = s.chart;
+    if (chart.splits.empty())
+        return;
+    wxGraphicsContext& gc = s.gc;
+    const wxColour colour = Wx(s.look.series.split);
+    wxGraphicsPath path = gc.CreatePath();
+    path.MoveToPoint(s.px + chart.splits.front().x, s.py + chart.splits.front().y);
+    for (std::size_t i = 1; i < chart.splits.size(); ++i)
+        path.AddLineToPoint(s.px + chart.splits[i].x, s.py + chart.splits[i].y);
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(colour).Width(Dip(1.5))));
+    gc.SetBrush(wxNullBrush);
+    gc.StrokePath(path);
+    // Dots while there is room for them.
+    if (double(chart.splits.size()) * Dip(8) <= chart.width) {
+        gc.SetPen(wxNullPen);
+        gc.SetBrush(wxBrush(colour));
+        const double r = Dip(2.5);
+        for (const vt::ChartPoint& p : chart.splits)
+            gc.DrawEllipse(s.px + p.x - r, s.py + p.y - r, 2 * r, 2 * r);
     }
+    for (const vt::ChartTick& t : chart.splitScale.ticks)
+        s.texts.push_back({vt::FromUtf8(t.text), s.px + chart.width + s.gap, std::round(s.py + t.y) - s.line / 2, colour});
+}
 
-    // Axes, and the lap numbers below.
-    gc.SetPen(wxPen(look.axis, 1));
-    const double left = std::round(px) - 0.5, bottom = std::round(py + h) + 0.5;
-    gc.StrokeLine(left, py, left, bottom);
-    gc.StrokeLine(left, bottom, px + w, bottom);
-    for (const vt::ChartLabel& l : chart.lapLabels) {
+void LapChartCtrl::DrawAxes(Scene& s) const
+{
+    const double w = s.chart.width, h = s.chart.height;
+    s.gc.SetPen(wxPen(s.look.axis, 1));
+    const double left = std::round(s.px) - 0.5, bottom = std::round(s.py + h) + 0.5;
+    s.gc.StrokeLine(left, s.py, left, bottom);
+    s.gc.StrokeLine(left, bottom, s.px + w, bottom);
+    for (const vt::ChartLabel& l : s.chart.lapLabels) {
         const wxString text = vt::FromUtf8(l.text);
-        texts.push_back({text, px + l.x - width(text) / 2, py + h + gap / 2, look.text});
+        s.texts.push_back({text, s.px + l.x - TextWidth(text) / 2, s.py + h + s.gap / 2, s.look.text});
     }
-    if (!chart.message.empty()) {
-        const wxString text = vt::FromUtf8(chart.message);
-        texts.push_back({text, px + (w - width(text)) / 2, py + (h - line) / 2, look.text});
-    }
+}
 
-    // The header: the pointer's lap or the average on the left, the key on
-    // the right.
-    const double headerY = gap;
+void LapChartCtrl::DrawMessage(Scene& s) const
+{
+    if (s.chart.message.empty())
+        return;
+    const wxString text = vt::FromUtf8(s.chart.message);
+    s.texts.push_back(
+        {text, s.px + (s.chart.width - TextWidth(text)) / 2, s.py + (s.chart.height - s.line) / 2, s.look.text});
+}
+
+void LapChartCtrl::DrawHeader(Scene& s) const
+{
+    const vt::LapChart& chart = s.chart;
+    const double y = s.gap;
     wxString header;
-    if (hover < chart.bars.size())
-        header = HoverLine(chart.bars[hover]);
+    if (s.hover < chart.bars.size())
+        header = HoverLine(chart.bars[s.hover]);
     else if (chart.averageY)
         header = "Average: " + vt::FromUtf8(vt::AverageText(chart));
-    texts.push_back({header, px, headerY, look.text});
+    s.texts.push_back({header, s.px, y, s.look.text});
 
+    // The key, right-aligned: a square for the marks, a short line for the
+    // lines.
     struct Key {
-        const char* text;
-        wxColour colour;
-        bool line;
+        const char* text = "";
+        vt::ChartColour colour;
+        bool line = false;
     };
-    std::vector<Key> keys;
-    if (marks) {
-        keys.push_back({"fastest", look.fastest, false});
-        keys.push_back({"slowest", look.slowest, false});
-    }
+    Key keys[4];
+    std::size_t count = 0;
+    for (const vt::ChartMark& m : chart.marks)
+        keys[count++] = {vt::MarkName(m.kind), s.look.series.Of(m.kind), false};
     if (chart.averageY)
-        keys.push_back({"average", look.average, true});
+        keys[count++] = {"average", s.look.series.average, true};
     if (!chart.splits.empty())
-        keys.push_back({"split", look.split, true});
+        keys[count++] = {"split", s.look.series.split, true};
     const double swatch = Dip(10);
-    double x = px + w;
-    for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
-        x -= width(k->text);
-        texts.push_back({k->text, x, headerY, look.text});
-        x -= gap / 2 + swatch;
-        if (k->line) {
-            gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(k->colour).Width(Dip(2))));
-            gc.StrokeLine(x, headerY + line / 2, x + swatch, headerY + line / 2);
+    double x = s.px + chart.width;
+    for (std::size_t k = count; k-- > 0;) {
+        x -= TextWidth(keys[k].text);
+        s.texts.push_back({keys[k].text, x, y, s.look.text});
+        x -= s.gap / 2 + swatch;
+        if (keys[k].line) {
+            s.gc.SetPen(s.gc.CreatePen(wxGraphicsPenInfo(Wx(keys[k].colour)).Width(Dip(2))));
+            s.gc.StrokeLine(x, y + s.line / 2, x + swatch, y + s.line / 2);
         } else {
-            gc.SetPen(wxNullPen);
-            gc.SetBrush(wxBrush(k->colour));
-            gc.DrawRectangle(x, headerY + (line - swatch) / 2, swatch, swatch);
+            s.gc.SetPen(wxNullPen);
+            s.gc.SetBrush(wxBrush(Wx(keys[k].colour)));
+            s.gc.DrawRectangle(x, y + (s.line - swatch) / 2, swatch, swatch);
         }
-        x -= 2 * gap;
+        x -= 2 * s.gap;
     }
-    return texts;
 }
 
 void LapChartCtrl::DrawTexts(wxDC& dc, const std::vector<Text>& texts) const

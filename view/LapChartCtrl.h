@@ -1,7 +1,8 @@
 // The lap-time chart of the record on show, drawn from the document's
-// records with the toolkit's vector drawing, in the system's colours. It
-// keeps an index into the list rather than a record: a download may move
-// the records in memory while it grows them.
+// records with the toolkit's vector drawing, in the system's colours and the
+// chart's palette for their background. It keeps an index into the list
+// rather than a record: a download may move the records in memory while it
+// grows them.
 #pragma once
 
 #include <cstddef>
@@ -59,7 +60,19 @@ private:
     // Takes `shapes`, a graphics context made on `dc`.
     void Paint(wxDC& dc, wxGraphicsContext* shapes, const wxSize& size, const Layout& layout, bool withHover) const;
     std::vector<Text> Draw(wxGraphicsContext& gc, const wxSize& size, const Layout& layout, bool withHover) const;
+    // The parts of a drawing, in the order Draw draws them: each draws its
+    // shapes on the scene's graphics context and adds its texts to it.
+    struct Scene;
+    void DrawGrid(Scene& scene) const;      // the grid lines and the lap scale on the left
+    void DrawLaps(Scene& scene) const;      // the bars, or their area, and the pointer's lap
+    void DrawMarks(Scene& scene) const;     // above the fastest and the slowest
+    void DrawAverage(Scene& scene) const;
+    void DrawSplits(Scene& scene) const;    // their line and dots, and their scale on the right
+    void DrawAxes(Scene& scene) const;      // and the lap numbers below
+    void DrawMessage(Scene& scene) const;   // "No laps"
+    void DrawHeader(Scene& scene) const;    // the pointer's lap or the average, and the key
     void DrawTexts(wxDC& dc, const std::vector<Text>& texts) const;
+    double TextWidth(const wxString& text) const;  // in the window's font
     const vt::TimingRecord* Record() const;
     // A length in pixels independent of the resolution, in this window's.
     double Dip(double length) const;

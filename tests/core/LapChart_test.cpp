@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -38,6 +39,26 @@ std::size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
+// The value of `name` in the first element that `start` begins.
+std::string Attribute(const std::string& svg, const std::string& start, const std::string& name)
+{
+    const auto at = svg.find(start);
+    if (at == std::string::npos)
+        return "(no " + start + ")";
+    const auto end = svg.find('>', at), value = svg.find(" " + name + "=\"", at);
+    if (value == std::string::npos || value > end)
+        return "(no " + name + ")";
+    const auto first = value + name.size() + 3;
+    return svg.substr(first, svg.find('"', first) - first);
+}
+
+std::string Hex(ChartColour c)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red, c.green, c.blue);
+    return text;
+}
+
 std::vector<std::string> TickTexts(const ChartScale& scale)
 {
     std::vector<std::string> texts;
@@ -66,7 +87,7 @@ struct Case {
     std::function<void(const LapChart&)> more;
 };
 
-TEST(LapChart, GeometryOfRecords)
+TEST(LapChart, BarsScaleSplitsAndHitsFollowEachRecordsLaps)
 {
     std::vector<LapEntry> many;
     for (unsigned i = 0; i < 3000; ++i)
@@ -225,6 +246,87 @@ TEST(LapChart, TheAverageIsCutToHundredthsAsTheTimersOwn)
         EXPECT_EQ(AverageText(MakeLapChart(Session(c.laps), 100, 100)), c.text);
 }
 
+TEST(LapChart, MarksTheFirstFastestAndSlowestLaps)
+{
+    using enum LapMark;
+    std::vector<LapEntry> many;
+    for (unsigned i = 0; i < 3000; ++i)
+        many.push_back(Lap(i % 256, 6000 + (i * 37) % 900));
+    const struct {
+        const char* name;
+        std::vector<LapEntry> entries;
+        std::vector<std::pair<LapMark, std::size_t>> marks;  // kind and bar
+    } cases[] = {
+        {"ties for both: the first of each", {Lap(1, 6203), Lap(2, 5850), Lap(3, 6203), Lap(4, 5850), Lap(5, 6100)},
+         {{Fastest, 1}, {Slowest, 0}}},
+        {"bars counted among other entries", {Split(1, 900), Lap(1, 7000), Entry(0x06), Split(2, 1500), Lap(2, 6999)},
+         {{Fastest, 1}, {Slowest, 0}}},
+        {"the fastest last", {Lap(1, 6500), Lap(2, 7000), Lap(3, 6000)}, {{Fastest, 2}, {Slowest, 1}}},
+        {"one lap", {Lap(1, 4500)}, {}},
+        {"laps all equal", {Lap(1, 4500), Lap(2, 4500), Lap(3, 4500)}, {}},
+        {"no laps", {Split(1, 1000)}, {}},
+        {"an area chart keeps its marks", many, {{Fastest, 0}, {Slowest, 827}}},
+    };
+    LapChartOptions options;
+    options.markHalfWidth = 6;
+    options.markGap = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LapChart chart = MakeLapChart(Session(c.entries), 300, 200, options);
+        ASSERT_EQ(chart.marks.size(), c.marks.size());
+        for (std::size_t i = 0; i < c.marks.size(); ++i) {
+            const ChartMark& m = chart.marks[i];
+            EXPECT_EQ(m.kind, c.marks[i].first);
+            ASSERT_EQ(m.bar, c.marks[i].second);
+            // Pointing down at the middle of its bar's top, from above.
+            const ChartBar& b = chart.bars[m.bar];
+            EXPECT_DOUBLE_EQ(m.tip.x, b.x + b.width / 2);
+            EXPECT_DOUBLE_EQ(m.tip.y, b.top - 3);
+            EXPECT_DOUBLE_EQ(m.left.x, m.tip.x - 6);
+            EXPECT_DOUBLE_EQ(m.right.x, m.tip.x + 6);
+            EXPECT_DOUBLE_EQ(m.left.y, m.tip.y - 10.5);
+            EXPECT_DOUBLE_EQ(m.right.y, m.tip.y - 10.5);
+        }
+        // Only marked bars take a mark's colour, on either background.
+        for (ChartBackground background : {ChartBackground::Light, ChartBackground::Dark}) {
+            const ChartPalette& palette = PaletteFor(background);
+            for (std::size_t i = 0; i < chart.bars.size(); ++i) {
+                ChartColour expected = palette.bar;
+                for (const auto& [kind, bar] : c.marks)
+                    if (bar == i)
+                        expected = kind == Fastest ? palette.fastest : palette.slowest;
+                ASSERT_EQ(BarColour(chart, i, palette), expected) << "bar " << i;
+            }
+        }
+    }
+}
+
+TEST(LapChart, EachBackgroundHasAPaletteOfItsOwn)
+{
+    const ChartPalette& light = PaletteFor(ChartBackground::Light);
+    const ChartPalette& dark = PaletteFor(ChartBackground::Dark);
+    auto luma = [](ChartColour c) { return 0.2126 * c.red + 0.7152 * c.green + 0.0722 * c.blue; };
+    const struct {
+        const char* name;
+        ChartColour ChartPalette::*colour;
+    } series[] = {
+        {"bar", &ChartPalette::bar},         {"hover", &ChartPalette::hover},     {"fastest", &ChartPalette::fastest},
+        {"slowest", &ChartPalette::slowest}, {"average", &ChartPalette::average}, {"split", &ChartPalette::split},
+    };
+    for (const auto& s : series)
+        EXPECT_GT(luma(dark.*s.colour), luma(light.*s.colour)) << s.name << " is brighter on a dark background";
+    // The pointer's bar stands further from the background than the others.
+    EXPECT_LT(luma(light.hover), luma(light.bar));
+    EXPECT_GT(luma(dark.hover), luma(dark.bar));
+    for (const ChartPalette* p : {&light, &dark}) {
+        EXPECT_NE(p->fastest, p->slowest);
+        EXPECT_NE(p->fastest, p->bar);
+        EXPECT_NE(p->slowest, p->bar);
+        EXPECT_NE(p->hover, p->fastest);
+        EXPECT_NE(p->hover, p->slowest);
+    }
+}
+
 TEST(ChartSvg, DrawsTheGeometryAsEscapedXml)
 {
     const TimingRecord three = Session({Lap(1, 6203), Split(1, 6203), Lap(2, 5850), Split(2, 12053), Lap(3, 6500)});
@@ -234,6 +336,13 @@ TEST(ChartSvg, DrawsTheGeometryAsEscapedXml)
     EXPECT_EQ(Count(svg, "class=\"average\""), 1u);
     EXPECT_NE(svg.find("class=\"mark fastest\" data-bar=\"1\""), std::string::npos);
     EXPECT_NE(svg.find("class=\"mark slowest\" data-bar=\"2\""), std::string::npos);
+    // A page is white: the light background's colours, the bars all alike.
+    const ChartPalette& light = PaletteFor(ChartBackground::Light);
+    EXPECT_EQ(Attribute(svg, "class=\"mark fastest\"", "fill"), Hex(light.fastest));
+    EXPECT_EQ(Attribute(svg, "class=\"mark slowest\"", "fill"), Hex(light.slowest));
+    EXPECT_EQ(Count(svg, "fill=\"" + Hex(light.bar) + "\"><title>Lap "), 3u);
+    EXPECT_EQ(Attribute(svg, "<polyline class=\"splits\"", "stroke"), Hex(light.split));
+    EXPECT_EQ(Attribute(svg, "<line class=\"average\"", "stroke"), Hex(light.average));
     EXPECT_NE(svg.find("<title>A&amp;B &lt;&quot;run&quot;&gt;</title>"), std::string::npos);
     EXPECT_EQ(svg.find("A&B"), std::string::npos);
     EXPECT_NE(svg.find("<title>Lap 2: 0:00'58.50</title>"), std::string::npos);

@@ -3,6 +3,8 @@
 // clipboard as a picture and is hidden for good when the user hides it.
 #include "GuiTest.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 #include <wx/clipbrd.h>
@@ -127,7 +129,7 @@ TEST_F(LapChartTest, GrowsWithTheListDuringADownload)
     timer.PlugIn();
     // The program's own loop: a test's pump that handles pending events at
     // once would hide a window that draws nothing while the timer streams.
-    ASSERT_TRUE(RunLoopUntil([&] { return timer.Remaining() == 0 && Doc().records == runs; }));
+    ASSERT_TRUE(RunLoopUntil([&] { return timer.Remaining() == 0 && Doc().Records() == runs; }));
     RunLoopUntil([&] { return !painted.empty() && painted.back() == 180; }, std::chrono::milliseconds(1000));
     EXPECT_EQ(Chart().Chart().bars.size(), 90u);
     EXPECT_EQ(Chart().Chart().splits.size(), 90u);
@@ -215,6 +217,48 @@ TEST_F(LapChartTest, CopyChartPutsAPictureOnTheClipboard)
         << "a bar is drawn there";
 }
 
+TEST_F(LapChartTest, TheFastestAndSlowestLapsAreDrawnInTheirColours)
+{
+    // Ties for both: the first of each is marked, the others look like any lap.
+    vt::TimingRecord record{Header(0x00, 0x10, 0x04, 0x42), {}};
+    const unsigned seconds[] = {75, 71, 80, 71, 80, 76};
+    for (unsigned lap = 1; lap <= 6; ++lap)
+        record.entries.push_back(Time(EntryKind::LapTime, lap, 0, 1, seconds[lap - 1] - 60, 0));
+    Open(WriteFile("runs.VTD", vt::test::List({record})));
+    Pump(std::chrono::milliseconds(100));
+    const wxImage picture = Chart().RenderBitmap(Chart().GetClientSize()).ConvertToImage();
+    const wxRect2DDouble plot = Chart().PlotArea();
+    const vt::LapChart& chart = Chart().Chart();
+    ASSERT_EQ(chart.bars.size(), 6u);
+    const vt::ChartPalette& palette = vt::PaletteFor(wxSystemSettings::GetAppearance().IsUsingDarkBackground()
+                                                         ? vt::ChartBackground::Dark
+                                                         : vt::ChartBackground::Light);
+    auto at = [&](double x, double y) {
+        const int px = int(plot.m_x + x), py = int(plot.m_y + y);
+        return vt::ChartColour{picture.GetRed(px, py), picture.GetGreen(px, py), picture.GetBlue(px, py)};
+    };
+    // The colour most of a bar's column shows: grid and average lines cross it.
+    auto barColour = [&](const vt::ChartBar& b) {
+        std::map<unsigned long, int> seen;
+        for (double y = b.top + 2; y < plot.m_height - 2; ++y) {
+            const vt::ChartColour c = at(b.x + b.width / 2, y);
+            ++seen[c.red << 16 | c.green << 8 | c.blue];
+        }
+        const auto most = std::max_element(seen.begin(), seen.end(),
+                                           [](const auto& x, const auto& y) { return x.second < y.second; });
+        return vt::ChartColour{std::uint8_t(most->first >> 16), std::uint8_t(most->first >> 8), std::uint8_t(most->first)};
+    };
+    const vt::ChartColour expected[] = {palette.bar, palette.fastest, palette.slowest, palette.bar, palette.bar, palette.bar};
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(barColour(chart.bars[i]), expected[i]) << "bar " << i;
+    // Each mark is filled with its bar's colour, at its middle.
+    ASSERT_EQ(chart.marks.size(), 2u);
+    for (const vt::ChartMark& m : chart.marks) {
+        EXPECT_EQ(at((m.tip.x + m.left.x + m.right.x) / 3, (m.tip.y + m.left.y + m.right.y) / 3), expected[m.bar])
+            << vt::MarkName(m.kind);
+    }
+}
+
 TEST_F(LapChartTest, HidingIsRemembered)
 {
     // The setting the program writes at exit (the process tests read it
@@ -230,3 +274,4 @@ TEST_F(LapChartTest, HidingIsRemembered)
 
 }  // namespace
 }  // namespace guitest
+
