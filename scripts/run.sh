@@ -29,18 +29,16 @@ fi
 
 # No display: the same download in a virtual one, then a picture of it.
 out="$PWD/$build/download.png"
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-mkdir -m 700 "$home/run"
 wait_s=$(( (records * VT4410_SIM_PACE_MS) / 1000 + 3 ))
 echo "No display: running the download under Xvfb for ${wait_s} s ..."
-HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" \
-  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+# shellcheck disable=SC2016  # the inner script's own variables
+tests/gui/with-xvfb.sh --private-home "-screen 0 1024x768x24 -noreset" bash -c '
+    source tests/check.sh
     "$3" &
     pid=$!
     sleep "$1"
-    window=$(xdotool search --onlyvisible --name " - Velotrak$" 2>/dev/null | head -n1)
-    if [[ -n "$window" ]]; then import -window "$window" "$2"; else import -window root "$2"; fi
+    window=$(window_named " - Velotrak$") || window=root
+    import -window "$window" "$2"
     kill -9 $pid
   ' run "$wait_s" "$out" "$program" 2>/dev/null
 echo "The window after the download: $out"

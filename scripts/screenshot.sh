@@ -11,21 +11,15 @@ out=$(realpath -m "${2:-docs/screenshot.png}")
 program=$(realpath "${VT4410:-build/app/VT4410}")
 [[ -x "$program" ]] || { echo "screenshot: no program at $program; build it first" >&2; exit 1; }
 
-# A home of its own: the program's settings and instance lock stay out of
-# the user's.
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-mkdir -m 700 "$home/run"
-
-HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" VT4410_DEVICE= \
-  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+# A home of its own (the program's settings and instance lock stay out of
+# the user's) and no timer.
+# shellcheck disable=SC2016  # the inner script's own variables
+VT4410_DEVICE='' tests/gui/with-xvfb.sh --private-home "-screen 0 1024x768x24 -noreset" bash -c '
+    source tests/check.sh
     "$1" "$2" &
     pid=$!
-    for _ in $(seq 100); do
-      window=$(xdotool search --onlyvisible --name " - Velotrak$" 2>/dev/null | head -n1) && [[ -n "$window" ]] && break
-      sleep 0.1
-    done
-    [[ -n "${window:-}" ]] || { echo "screenshot: the window did not appear" >&2; kill -9 $pid; exit 1; }
+    window=$(wait_for_window " - Velotrak$" 10) ||
+      { echo "screenshot: the window did not appear" >&2; kill -9 $pid; exit 1; }
     sleep 1
     import -window "$window" "$3"
     kill -9 $pid

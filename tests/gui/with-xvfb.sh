@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Runs a command on a virtual display of its own:
-#   with-xvfb.sh "SERVER OPTIONS" COMMAND [ARGS...]
+#   with-xvfb.sh [--private-home] "SERVER OPTIONS" COMMAND [ARGS...]
 # Xvfb picks a free display number itself and says which once it accepts
 # connections, so runs that follow each other closely, or run side by side,
 # never meet a display that is still going away (xvfb-run -a can).
+# --private-home runs COMMAND in a home of its own, removed afterwards.
 set -euo pipefail
+private_home=no
+if [[ ${1:-} == --private-home ]]; then
+  private_home=yes
+  shift
+fi
 options=$1
 shift
 
@@ -34,4 +40,10 @@ if [[ -z "$display" ]]; then
   exit 1
 fi
 
-DISPLAY=":$display" "$@"
+home_env=()
+if [[ $private_home == yes ]]; then
+  # shellcheck source=tests/check.sh
+  source "$(dirname "$0")/../check.sh"
+  private_home "$dir/home"
+fi
+DISPLAY=":$display" env "${home_env[@]}" "$@"

@@ -11,6 +11,7 @@ set -euo pipefail
 build=$(realpath "$1")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
+# shellcheck source=tests/check.sh
 source "$root/tests/check.sh"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -75,7 +76,7 @@ check "vt4410 is installed" installed "$(dpkg-query -W -f='${db:Status-Status}' 
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-mkdir -m 700 "$home/run"
+private_home "$home"
 sample="$root/samples/Track-2024-03-15.VTD"
 "$build/cli/vtd" report "$sample" "$home/built.txt"
 status=0
@@ -91,15 +92,9 @@ check "installed launcher starts a program" 0 "$status"
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/vt4410.desktop)
 check "the desktop entry opens a file with the installed program" "VT4410 %f" "$exec_line"
 cp "$sample" "$home/Track.VTD"
-HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" \
-  /usr/bin/VT4410 "$home/Track.VTD" > "$home/window.log" 2>&1 &
+env "${home_env[@]}" /usr/bin/VT4410 "$home/Track.VTD" > "$home/window.log" 2>&1 &
 program=$!
-window=
-for _ in $(seq 150); do
-  window=$(xdotool search --onlyvisible --name '^Track\.VTD - Velotrak$' 2> /dev/null | head -n 1) || true
-  [[ -n "$window" ]] && break
-  sleep 0.1
-done
+window=$(wait_for_window '^Track\.VTD - Velotrak$' 15) || true
 check "the installed window opens the file (its title names it)" yes "$([[ -n "$window" ]] && echo yes || echo no)"
 kill "$program" 2> /dev/null || true
 wait "$program" 2> /dev/null || true

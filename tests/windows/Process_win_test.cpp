@@ -220,6 +220,46 @@ bool ChooseExitInTheIconsMenu(HWND tray)
     return true;
 }
 
+// Starts the program with `tail` after its name, exactly as given.
+PROCESS_INFORMATION StartProgram(const std::wstring& tail)
+{
+    const fs::path program = FullPath(VT4410_PATH);
+    std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+    if (!tail.empty())
+        commandLine += L" " + tail;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    EXPECT_TRUE(::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                                 CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process))
+        << ::GetLastError();
+    return process;
+}
+
+// Stops a program that is still running and lets go of it.
+void EndProgram(PROCESS_INFORMATION& process)
+{
+    if (process.hProcess == nullptr)
+        return;
+    if (::WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+        ::TerminateProcess(process.hProcess, 99);
+        ::WaitForSingleObject(process.hProcess, 5000);
+    }
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+    process = {};
+}
+
+// The exit code, or nothing when it did not end in time.
+std::optional<DWORD> WaitExit(const PROCESS_INFORMATION& process, DWORD timeoutMs = 15000)
+{
+    if (::WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0)
+        return std::nullopt;
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    return code;
+}
+
 class ProcessTest : public testing::Test {
 protected:
     void SetUp() override
@@ -230,43 +270,16 @@ protected:
 
     void TearDown() override
     {
-        for (PROCESS_INFORMATION& p : m_started) {
-            if (::WaitForSingleObject(p.hProcess, 0) == WAIT_TIMEOUT) {
-                ::TerminateProcess(p.hProcess, 99);
-                ::WaitForSingleObject(p.hProcess, 5000);
-            }
-            ::CloseHandle(p.hProcess);
-            ::CloseHandle(p.hThread);
-        }
+        for (PROCESS_INFORMATION& p : m_started)
+            EndProgram(p);
         ::SetEnvironmentVariableW(L"VT4410_DEVICE", nullptr);
         ::RegDeleteTreeW(HKEY_CURRENT_USER, kMakerKey);
     }
 
-    // Starts the program with `tail` after its name, exactly as given.
     const PROCESS_INFORMATION& Start(const std::wstring& tail)
     {
-        const fs::path program = FullPath(VT4410_PATH);
-        std::wstring commandLine = L"\"" + program.wstring() + L"\"";
-        if (!tail.empty())
-            commandLine += L" " + tail;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        EXPECT_TRUE(::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                                     CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process))
-            << ::GetLastError();
-        m_started.push_back(process);
+        m_started.push_back(StartProgram(tail));
         return m_started.back();
-    }
-
-    // The exit code, or nothing when it did not end in time.
-    static std::optional<DWORD> WaitExit(const PROCESS_INFORMATION& process, DWORD timeoutMs = 15000)
-    {
-        if (::WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0)
-            return std::nullopt;
-        DWORD code = 0;
-        ::GetExitCodeProcess(process.hProcess, &code);
-        return code;
     }
 
     // Started and waiting for input: its start-up has run to the end.
@@ -488,98 +501,146 @@ TEST_F(ProcessTest, TheIconBringsTheWindowBackAndEndsTheProgram)
     EXPECT_EQ(ReadNumber(L"Continue Save"), 1u) << "settings are written at the end";
 }
 
-// The end-to-end run as a user makes it, in two steps that
-// scripts/cross-windows.sh takes with a picture of the window between them:
+// The window of another process that the keys go to: `top` is in front and
+// holds the keyboard focus itself or in one of its controls.
+bool TakesKeys(HWND top)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (::GetForegroundWindow() != top || !::GetGUIThreadInfo(::GetWindowThreadProcessId(top, nullptr), &info))
+        return false;
+    return info.hwndFocus != nullptr && (info.hwndFocus == top || ::IsChild(top, info.hwndFocus));
+}
+
+// Whether a control of `top` shows `text` (asked by message, as the text of
+// another process's edit box is not its window's caption).
+bool ShowsText(HWND top, const std::wstring& text)
+{
+    struct Search {
+        const std::wstring& text;
+        bool found;
+    } search{text, false};
+    ::EnumChildWindows(
+        top,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t shown[MAX_PATH]{};
+            DWORD_PTR n = 0;
+            if (::SendMessageTimeoutW(child, WM_GETTEXT, MAX_PATH, reinterpret_cast<LPARAM>(shown),
+                                      SMTO_ABORTIFHUNG, 1000, &n) != 0 &&
+                s->text.compare(0, std::wstring::npos, shown, n) == 0)
+                s->found = true;
+            return !s->found;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The end-to-end runs as a user makes them (tests/windows/window-checks.sh
+// runs each on its own). Each starts the program afresh on the simulated
+// timer, with no settings and no record folder, and leaves the settings its
+// program wrote for the script to read back.
+class EndToEnd : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, kMakerKey);
+        std::error_code ec;
+        fs::remove_all(m_folder, ec);
+        ASSERT_FALSE(fs::exists(m_folder)) << "an earlier run's record folder";
+    }
+
+    void TearDown() override { EndProgram(m_process); }
+
+    // Starts the program on samples/timer.bin and waits for its five runs, the
+    // first of which names the document.
+    void StartAndDownload()
+    {
+        ::SetEnvironmentVariableW(L"VT4410_DEVICE",
+                                  (L"sim:" + FullPath(VT_SOURCE_DIR "/samples/timer.bin").wstring()).c_str());
+        ::SetEnvironmentVariableW(L"VT4410_SIM_PACE_MS", L"100");
+        m_process = StartProgram(L"");
+        ::SetEnvironmentVariableW(L"VT4410_DEVICE", nullptr);
+        ::SetEnvironmentVariableW(L"VT4410_SIM_PACE_MS", nullptr);
+        ASSERT_NE(m_process.hProcess, nullptr);
+
+        ASSERT_TRUE(WaitFor([&] {
+            m_window = MainWindowOf(m_process.dwProcessId);
+            return m_window != nullptr && RecordCount(m_window) == 5 && ::IsWindowVisible(m_window);
+        })) << "the download did not arrive";
+        const std::wstring title = Title(m_window);
+        ASSERT_EQ(title.rfind(L"MCH-0001-", 0), 0u) << std::string(title.begin(), title.end());
+        m_name = title.substr(0, title.find(L" - "));
+    }
+
+    // Ctrl+S opens the save dialog on the proposed name; Return takes it.
+    void SaveWithCtrlS()
+    {
+        ASSERT_TRUE(WaitFor([&] {
+            if (::GetForegroundWindow() != m_window)
+                ::SetForegroundWindow(m_window);
+            return TakesKeys(m_window);
+        })) << "the window does not come to the front";
+        PressKeys({VK_CONTROL, 'S'});
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (dialog = DialogOf(m_process.dwProcessId)) != nullptr; })) << "no save dialog";
+        // Its name box shows the name with or without the extension, as the
+        // system is set to show known ones.
+        ASSERT_TRUE(WaitFor([&] {
+            return TakesKeys(dialog) && (ShowsText(dialog, m_name) || ShowsText(dialog, m_name + L".VTD"));
+        })) << "the save dialog does not offer the document's name";
+        PressKeys({VK_RETURN});
+        ASSERT_TRUE(WaitFor([&] { return Title(m_window) == m_name + L".VTD - Velotrak"; })) << "not saved";
+    }
+
+    const fs::path m_folder = DocumentsFolder() / "Velotrak";  // where a document with no folder is saved
+    PROCESS_INFORMATION m_process{};
+    HWND m_window = nullptr;
+    std::wstring m_name;  // the document's, from its first run
+};
+
 // VT_E2E_EXPECTED names the record file that the Linux program saved for the
-// same stream, VT_E2E_RECT the file that gets the window's place on screen.
-TEST(EndToEnd, DownloadAndSaveWithCtrlS)
+// same stream. With VT_E2E_RECT, the window's place on screen is written to
+// that file and the window is kept until the file is gone, so that the
+// script can photograph it.
+TEST_F(EndToEnd, DownloadAndSaveWithCtrlS)
 {
     const std::wstring expected = Environment(L"VT_E2E_EXPECTED");
     if (expected.empty())
         GTEST_SKIP() << "needs VT_E2E_EXPECTED, the Linux program's file: scripts/cross-windows.sh runs it";
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, kMakerKey);
-    const fs::path folder = DocumentsFolder() / "Velotrak";
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-
-    ::SetEnvironmentVariableW(L"VT4410_DEVICE", (L"sim:" + FullPath(VT_SOURCE_DIR "/samples/timer.bin").wstring()).c_str());
-    ::SetEnvironmentVariableW(L"VT4410_SIM_PACE_MS", L"100");
-    const fs::path program = FullPath(VT4410_PATH);
-    std::wstring commandLine = L"\"" + program.wstring() + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                                 CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process));
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);  // it outlives this step
-
-    // The five runs of the sample stream arrive, the first naming the document.
-    HWND window = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-        window = MainWindowOf(process.dwProcessId);
-        return window != nullptr && RecordCount(window) == 5 && ::IsWindowVisible(window);
-    })) << "the download did not arrive";
-    const std::wstring title = Title(window);
-    ASSERT_EQ(title.rfind(L"MCH-0001-", 0), 0u) << std::string(title.begin(), title.end());
-    const std::wstring name = title.substr(0, title.find(L" - "));
-    std::this_thread::sleep_for(500ms);
-
-    // Ctrl+S opens the save dialog on the proposed name; Return takes it.
-    ::SetForegroundWindow(window);
-    PressKeys({VK_CONTROL, 'S'});
-    HWND dialog = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (dialog = DialogOf(process.dwProcessId)) != nullptr; })) << "no save dialog";
-    std::this_thread::sleep_for(500ms);
-    PressKeys({VK_RETURN});
-    const fs::path saved = folder / (name + L".VTD");
-    ASSERT_TRUE(WaitFor([&] { return Title(window) == name + L".VTD - Velotrak"; })) << "not saved";
-    EXPECT_EQ(ReadBytes(saved), ReadBytes(fs::path(expected))) << "the bytes the Linux program saved";
+    ASSERT_NO_FATAL_FAILURE(StartAndDownload());
+    ASSERT_NO_FATAL_FAILURE(SaveWithCtrlS());
+    EXPECT_EQ(ReadBytes(m_folder / (m_name + L".VTD")), ReadBytes(fs::path(expected)))
+        << "the bytes the Linux program saved";
 
     const std::wstring rectFile = Environment(L"VT_E2E_RECT");
     if (!rectFile.empty()) {
         RECT rect{};
-        ::GetWindowRect(window, &rect);
-        std::ofstream(fs::path(rectFile)) << rect.right - rect.left << "x" << rect.bottom - rect.top << "+" << rect.left
-                                          << "+" << rect.top << "\n";
+        ::GetWindowRect(m_window, &rect);
+        // Whole or not at all: the script reads it as soon as it is there.
+        const fs::path written = fs::path(rectFile + L".part");
+        std::ofstream(written) << rect.right - rect.left << "x" << rect.bottom - rect.top << "+" << rect.left << "+"
+                               << rect.top << "\n";
+        fs::rename(written, fs::path(rectFile));
+        WaitFor([&] { return !fs::exists(fs::path(rectFile)); }, 30s);
     }
 }
 
-TEST(EndToEnd, ExitFromTheIcon)
+TEST_F(EndToEnd, ExitFromTheIcon)
 {
-    if (Environment(L"VT_E2E_EXPECTED").empty())
-        GTEST_SKIP() << "ends the program that DownloadAndSaveWithCtrlS left running: scripts/cross-windows.sh runs both";
-    HWND window = nullptr;
-    ::EnumWindows(
-        [](HWND candidate, LPARAM data) -> BOOL {
-            const std::wstring title = Title(candidate);
-            if (title.rfind(L"MCH-0001-", 0) == 0 && title.find(L".VTD - Velotrak") != std::wstring::npos) {
-                *reinterpret_cast<HWND*>(data) = candidate;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&window));
-    ASSERT_NE(window, nullptr) << "the program of the first step is not running";
-    DWORD id = 0;
-    ::GetWindowThreadProcessId(window, &id);
-    const HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
-    ASSERT_NE(process, nullptr);
-
     const HWND tray = ::FindWindowW(L"Shell_TrayWnd", nullptr);
     ASSERT_NE(tray, nullptr) << "wine's virtual desktop has a taskbar";
+    // Saved first, so that the only question at the end is the timer's.
+    ASSERT_NO_FATAL_FAILURE(StartAndDownload());
+    ASSERT_NO_FATAL_FAILURE(SaveWithCtrlS());
     ASSERT_TRUE(ChooseExitInTheIconsMenu(tray)) << "the icon's menu";
 
     // The timer is still connected: "OK to Disconnect?", answered Yes.
     HWND question = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (question = DialogOf(id)) != nullptr; })) << "no question";
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(WaitFor([&] { return (question = DialogOf(m_process.dwProcessId)) != nullptr; })) << "no question";
+    ASSERT_TRUE(WaitFor([&] { return TakesKeys(question); })) << "the question does not take the keys";
     PressKeys({VK_RETURN});
-    EXPECT_EQ(::WaitForSingleObject(process, 15000), WAIT_OBJECT_0);
-    DWORD code = 1;
-    ::GetExitCodeProcess(process, &code);
-    EXPECT_EQ(code, 0u);
-    ::CloseHandle(process);
+    EXPECT_EQ(WaitExit(m_process), 0u);
 }
 
 }  // namespace

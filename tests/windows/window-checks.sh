@@ -9,9 +9,10 @@
 #    simulated timer through the wide environment, the notification-area icon;
 # 3. end to end as a user: the Linux program downloads samples/timer.bin from
 #    the simulated timer and Ctrl+S, Return saves it; VT4410.exe does the same
-#    under wine and must save the same bytes; it is ended through its icon's
-#    Exit and its settings are read back with `wine reg query`. The Windows
-#    window is photographed on the way (BUILD-WIN64/screenshot-windows.png).
+#    under wine and must save the same bytes, and the Windows window is
+#    photographed then (BUILD-WIN64/screenshot-windows.png); VT4410.exe,
+#    started afresh, downloads and saves again and is ended through its
+#    icon's Exit, and its settings are read back with `wine reg query`.
 # 4. the installer (BUILD-WIN64/VT4410-*-win64.exe, made by cpack): a silent
 #    install for the user, its files, Start-menu entry and ".VTD"
 #    association; a record file opened through the association; a silent
@@ -26,6 +27,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$build"
 
 export WINEPREFIX="$build/wineprefix-x11" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# shellcheck source=tests/check.sh
 source "$root/tests/check.sh"
 # Runs a Windows program with its output in a log of its own: wine's own
 # processes keep a pipe open after the program ends.
@@ -66,32 +68,24 @@ check "process_tests.exe under wine" 0 "$status"
 
 echo "-- end to end: the Linux window's download, saved with Ctrl+S"
 linux_home=$(mktemp -d)
-mkdir -m 700 "$linux_home/run"
-HOME="$linux_home" XDG_CONFIG_HOME="$linux_home/.config" XDG_RUNTIME_DIR="$linux_home/run" \
-  VT4410_DEVICE="sim:$root/samples/timer.bin" VT4410_SIM_PACE_MS=100 "$linux_program" 2> linux-e2e.log &
+private_home "$linux_home"
+env "${home_env[@]}" VT4410_DEVICE="sim:$root/samples/timer.bin" VT4410_SIM_PACE_MS=100 \
+  "$linux_program" 2> linux-e2e.log &
 linux_pid=$!
-window=
-for _ in $(seq 150); do
-  window=$(xdotool search --onlyvisible --name '^MCH-0001-[0-9]+ - Velotrak$' 2> /dev/null | head -n 1) || true
-  [[ -n "$window" ]] && break
-  sleep 0.1
-done
+linux_saved() {
+  local file
+  file=$(find "$linux_home" -name 'MCH-0001-*.VTD' -print -quit)
+  [[ -n "$file" ]] && echo "$file"
+}
 expected=
-if [[ -n "$window" ]]; then
+if window=$(wait_for_window '^MCH-0001-[0-9]+ - Velotrak$' 15); then
   sleep 2  # the five runs, one every 100 ms
   xdotool windowfocus --sync "$window"
   xdotool key --clearmodifiers ctrl+s
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name '^Save As$' > /dev/null 2>&1 && break
-    sleep 0.1
-  done
+  wait_for_window '^Save As$' 10 > /dev/null || true
   sleep 0.5
   xdotool key Return
-  for _ in $(seq 100); do
-    expected=$(find "$linux_home" -name 'MCH-0001-*.VTD' | head -n 1)
-    [[ -n "$expected" ]] && break
-    sleep 0.1
-  done
+  expected=$(wait_until 10 linux_saved) || true
 fi
 kill -9 "$linux_pid" 2> /dev/null || true
 wait "$linux_pid" 2> /dev/null || true
@@ -104,24 +98,33 @@ if [[ -n "$expected" ]]; then
   VT_E2E_EXPECTED=$(winepath -w "$build/linux-download.VTD")
   VT_E2E_RECT=$(winepath -w "$build/frame-rect.txt")
   rm -f frame-rect.txt
-  status=0
-  run e2e-save.log 120 tests/process_tests.exe --gtest_filter='EndToEnd.DownloadAndSaveWithCtrlS' || status=$?
-  check "VT4410.exe saved the Linux bytes" 0 "$status"
+  # The test keeps its window on screen until it is photographed: it writes
+  # where the window is, and waits for that file to go.
+  run e2e-save.log 120 tests/process_tests.exe --gtest_filter='EndToEnd.DownloadAndSaveWithCtrlS' &
+  e2e=$!
+  placed_or_ended() { [[ -s frame-rect.txt ]] || ! kill -0 "$e2e" 2> /dev/null; }
+  wait_until 120 placed_or_ended || true
   if [[ -s frame-rect.txt ]]; then
     import -window root -crop "$(cat frame-rect.txt)" +repage screenshot-windows.png
     echo "the window: $build/screenshot-windows.png"
   fi
+  rm -f frame-rect.txt
   status=0
-  run e2e-exit.log 120 tests/process_tests.exe --gtest_filter='EndToEnd.ExitFromTheIcon' || status=$?
-  check "VT4410.exe ended through its icon" 0 "$status"
-  settings=$(wine reg query 'HKCU\Software\Quorvane Vuvuvoruzo Co. Ltd.\Velotrak\Settings' 2>&1 | tr -d '\r')
-  echo "$settings"
-  documents=$(wine cmd /c 'echo %USERPROFILE%\Documents' 2> /dev/null | tr -d '\r')
-  check "Default Path is the folder of the saved file" "$documents\\Velotrak" \
-    "$(sed -n 's/^ *Default Path *REG_SZ *//p' <<< "$settings")"
-  check "Continue Save is 1" 0x1 "$(sed -n 's/^ *Continue Save *REG_DWORD *//p' <<< "$settings")"
+  wait "$e2e" || status=$?
+  check "VT4410.exe saved the Linux bytes" 0 "$status"
 fi
 rm -rf "$linux_home"
+
+echo "-- end to end: VT4410.exe downloads and saves, then is ended through its icon"
+status=0
+run e2e-exit.log 120 tests/process_tests.exe --gtest_filter='EndToEnd.ExitFromTheIcon' || status=$?
+check "VT4410.exe ended through its icon" 0 "$status"
+settings=$(wine reg query 'HKCU\Software\Quorvane Vuvuvoruzo Co. Ltd.\Velotrak\Settings' 2>&1 | tr -d '\r') || true
+echo "$settings"
+documents=$(wine cmd /c 'echo %USERPROFILE%\Documents' 2> /dev/null | tr -d '\r')
+check "Default Path is the folder of the saved file" "$documents\\Velotrak" \
+  "$(sed -n 's/^ *Default Path *REG_SZ *//p' <<< "$settings")"
+check "Continue Save is 1" 0x1 "$(sed -n 's/^ *Continue Save *REG_DWORD *//p' <<< "$settings")"
 
 echo "-- the installer: silent install, the association, silent uninstall"
 installer=$(find . -maxdepth 1 -name 'VT4410-*-win64.exe' | sort -V | tail -n 1)
@@ -170,12 +173,7 @@ if [[ -n "$installer" ]]; then
   open_program=$(sed -n 's/^"\([^"]*\)" "%1"$/\1/p' <<< "$open_command")
   wine "$open_program" "$(winepath -w "$build/Opened.VTD")" > open.log 2>&1 &
   opened=$!
-  window=
-  for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^Opened\.VTD - Velotrak$' 2> /dev/null | head -n 1) || true
-    [[ -n "$window" ]] && break
-    sleep 0.1
-  done
+  window=$(wait_for_window '^Opened\.VTD - Velotrak$' 20) || true
   check "a .VTD opens in the installed program (its title names the file)" yes \
     "$([[ -n "$window" ]] && echo yes || echo no)"
   wine taskkill /F /IM VT4410.exe > /dev/null 2>&1 || true
@@ -186,10 +184,8 @@ if [[ -n "$installer" ]]; then
   status=0
   run uninstall.log 120 "$target/Uninstall.exe" /S || status=$?
   check "silent uninstall starts" 0 "$status"
-  for _ in $(seq 300); do
-    [[ -e "$target" || -n "$(regvalue "$uninstall_key" /v DisplayVersion)" ]] || break
-    sleep 0.2
-  done
+  uninstalled() { [[ ! -e "$target" && -z "$(regvalue "$uninstall_key" /v DisplayVersion)" ]]; }
+  wait_until 60 uninstalled || true
   check "the installation folder is gone" gone "$([[ -e "$target" ]] && echo left || echo gone)"
   check "the Start-menu entry is gone" gone "$([[ -e "$shortcut" ]] && echo left || echo gone)"
   check ".VTD is no longer associated" "" "$(regvalue "$classes\.VTD" /ve)"
