@@ -111,15 +111,15 @@ void CMainFrame::ShowIdleMessage()
 void CMainFrame::FitToView()
 {
     wxPanel* form = m_view != nullptr ? m_view->GetForm() : nullptr;
-    if (form == nullptr || m_view->lapList == nullptr)
+    if (form == nullptr || m_view->LapList() == nullptr)
         return;
     // The form's size in dialog units, and at least enough to show the lap
     // list and the last field with a margin, however tall the toolkit draws
     // its controls. The chart, when shown, lies below it and takes whatever
     // the window gives it beyond that.
     wxSize client = form->ConvertDialogToPixels(kFormSize);
-    const wxRect list = m_view->lapList->GetRect();
-    const wxRect field = m_view->fastestSpeedBox->GetRect();
+    const wxRect list = m_view->LapList()->GetRect();
+    const wxRect field = m_view->FastestSpeedBox()->GetRect();
     client.x = std::max(client.x, list.GetRight() + 1 + kFitMargin);
     client.y = std::max(client.y, field.GetBottom() + 1 + kFitMargin);
     form->SetMinSize(client);

@@ -55,8 +55,9 @@ public:
     // The settings, read at start and written at exit.
     vt::Settings& Settings() { return m_settings; }
 
-    bool m_bStartHidden = false;
-    std::unique_ptr<CSystemTray> m_trayIcon;
+    // Started with "-tray": the window stays hidden behind the icon.
+    bool StartsHidden() const { return m_bStartHidden; }
+    void SetStartHidden(bool hidden) { m_bStartHidden = hidden; }
 
     // The last step of start-up: the icon in the notification area, with
     // the main window's title as its tip. Without a notification area the
@@ -87,6 +88,8 @@ private:
     CVT4410Doc* m_doc = nullptr;
     CVT4410View* m_view = nullptr;
     vt::Settings m_settings;
+    bool m_bStartHidden = false;
+    std::unique_ptr<CSystemTray> m_trayIcon;
     std::unique_ptr<vt::DownloadController> m_download;
     bool m_bSettingsLoaded = false;
     bool m_bStarting = false;  // the command line's document is being made

@@ -80,29 +80,29 @@ bool CVT4410View::CreateForm(wxFrame* frame, bool showChart)
     if (m_form == nullptr)
         return false;
     m_form->Bind(wxEVT_DESTROY, &CVT4410View::OnDestroy, this);
-    lapChart = new vt::LapChartCtrl(frame);
-    lapChart->Show(m_chartShown);
+    m_lapChart = new vt::LapChartCtrl(frame);
+    m_lapChart->Show(m_chartShown);
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(m_form, 0);
-    column->Add(lapChart, 1, wxEXPAND);
+    column->Add(m_lapChart, 1, wxEXPAND);
     frame->SetSizer(column, true);
     return true;
 }
 
 void CVT4410View::DoDataExchange()
 {
-    if (lapList != nullptr)
+    if (m_lapList != nullptr)
         return;
-    deleteButton = XRCCTRL(*m_form, "IDC_DELETE_RECORD", wxButton);
-    stopTimeBox = XRCCTRL(*m_form, "IDC_STOP_TIME", wxTextCtrl);
-    slowestSpeedBox = XRCCTRL(*m_form, "IDC_SLOWEST_SPEED", wxTextCtrl);
-    fastestTimeBox = XRCCTRL(*m_form, "IDC_FASTEST_TIME", wxTextCtrl);
-    fastestSpeedBox = XRCCTRL(*m_form, "IDC_FASTEST_SPEED", wxTextCtrl);
-    dateBox = XRCCTRL(*m_form, "IDC_DATE", wxTextCtrl);
-    averageTimeBox = XRCCTRL(*m_form, "IDC_AVERAGE_TIME", wxTextCtrl);
-    averageSpeedBox = XRCCTRL(*m_form, "IDC_AVERAGE_SPEED", wxTextCtrl);
-    recordBox = XRCCTRL(*m_form, "IDC_RECORD", vt::RecordBox);
-    lapList = XRCCTRL(*m_form, "IDC_LAP_LIST", vt::LapListCtrl);
+    m_deleteButton = XRCCTRL(*m_form, "IDC_DELETE_RECORD", wxButton);
+    m_stopTimeBox = XRCCTRL(*m_form, "IDC_STOP_TIME", wxTextCtrl);
+    m_slowestSpeedBox = XRCCTRL(*m_form, "IDC_SLOWEST_SPEED", wxTextCtrl);
+    m_fastestTimeBox = XRCCTRL(*m_form, "IDC_FASTEST_TIME", wxTextCtrl);
+    m_fastestSpeedBox = XRCCTRL(*m_form, "IDC_FASTEST_SPEED", wxTextCtrl);
+    m_dateBox = XRCCTRL(*m_form, "IDC_DATE", wxTextCtrl);
+    m_averageTimeBox = XRCCTRL(*m_form, "IDC_AVERAGE_TIME", wxTextCtrl);
+    m_averageSpeedBox = XRCCTRL(*m_form, "IDC_AVERAGE_SPEED", wxTextCtrl);
+    m_recordBox = XRCCTRL(*m_form, "IDC_RECORD", vt::RecordBox);
+    m_lapList = XRCCTRL(*m_form, "IDC_LAP_LIST", vt::LapListCtrl);
 }
 
 void CVT4410View::OnInitialUpdate()
@@ -112,15 +112,15 @@ void CVT4410View::OnInitialUpdate()
     DoDataExchange();
     // The columns are made once, before the first refresh: rows added to a
     // list without columns would lose every cell but the first.
-    lapList->SetRows(&m_laps);
-    if (lapList->GetColumnCount() == 0) {
+    m_lapList->SetRows(&m_laps);
+    if (m_lapList->GetColumnCount() == 0) {
         for (const Column& c : kColumns)
-            lapList->AppendColumn(c.heading, wxLIST_FORMAT_CENTRE, c.width);
+            m_lapList->AppendColumn(c.heading, wxLIST_FORMAT_CENTRE, c.width);
     }
     OnUpdate(nullptr, nullptr);
     FocusForm();
     // The list scrolls right only once it has been laid out in its new size.
-    lapList->CallAfter([list = lapList] {
+    m_lapList->CallAfter([list = m_lapList] {
         const long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
         if (row >= 0)
             list->EnsureVisible(row);
@@ -132,7 +132,7 @@ void CVT4410View::FocusForm()
     // The read-only fields would otherwise take the keyboard and show a
     // caret: the toolkit gives it to the first control that takes it. Later,
     // so that the window is shown and laid out first.
-    m_form->CallAfter([box = recordBox, list = lapList] {
+    m_form->CallAfter([box = m_recordBox, list = m_lapList] {
         if (box->GetCount() > 0)
             box->SetFocus();
         else
@@ -145,16 +145,16 @@ void CVT4410View::ShowChart(bool show)
     if (show == m_chartShown || m_form == nullptr)
         return;
     m_chartShown = show;
-    lapChart->Show(show);
+    m_lapChart->Show(show);
     if (show)
         ShowChartOf(m_laps.Record());
 }
 
 void CVT4410View::ShowChartOf(long record)
 {
-    if (lapChart == nullptr)
+    if (m_lapChart == nullptr)
         return;
-    lapChart->SetRecord(record >= 0 ? &Doc()->Records() : nullptr, record);
+    m_lapChart->SetRecord(record >= 0 ? &Doc()->Records() : nullptr, record);
     ChartChanged();
 }
 
@@ -162,8 +162,8 @@ void CVT4410View::ChartChanged()
 {
     if (m_inNews)
         m_chartPending = true;
-    else if (lapChart != nullptr)
-        lapChart->RecordChanged();
+    else if (m_lapChart != nullptr)
+        m_lapChart->RecordChanged();
 }
 
 void CVT4410View::DrawPendingChart()
@@ -171,8 +171,8 @@ void CVT4410View::DrawPendingChart()
     if (!m_chartPending)
         return;
     m_chartPending = false;
-    if (lapChart != nullptr)
-        lapChart->RecordChanged();
+    if (m_lapChart != nullptr)
+        m_lapChart->RecordChanged();
 }
 
 void CVT4410View::BeginNews() { m_inNews = true; }
@@ -180,24 +180,24 @@ void CVT4410View::BeginNews() { m_inNews = true; }
 void CVT4410View::EndNews()
 {
     m_inNews = false;
-    if (recordBox != nullptr && !m_pendingNames.empty()) {
-        recordBox->Append(m_pendingNames);
+    if (m_recordBox != nullptr && !m_pendingNames.empty()) {
+        m_recordBox->Append(m_pendingNames);
         m_pendingNames.clear();
-        recordBox->SetSelection(int(m_laps.Record()));
+        m_recordBox->SetSelection(int(m_laps.Record()));
     }
-    if (m_listEmptied && lapList != nullptr) {
+    if (m_listEmptied && m_lapList != nullptr) {
         m_listEmptied = false;
-        lapList->ShowRows(-1);
-        lapList->Refresh();
+        m_lapList->ShowRows(-1);
+        m_lapList->Refresh();
     }
     ShowPendingRow();
 }
 
 bool CVT4410View::CopyChart()
 {
-    if (lapChart == nullptr || !lapChart->IsShown())
+    if (m_lapChart == nullptr || !m_lapChart->IsShown())
         return false;
-    const wxBitmap picture = lapChart->RenderBitmap(lapChart->GetClientSize());
+    const wxBitmap picture = m_lapChart->RenderBitmap(m_lapChart->GetClientSize());
     wxClipboardLocker locked;
     if (!locked)
         return false;
@@ -245,68 +245,68 @@ void CVT4410View::OnChangeFilename()
 
 void CVT4410View::ClearForm()
 {
-    recordBox->Clear();
+    m_recordBox->Clear();
     ClearLapList(-1);
     ShowChartOf(-1);
     for (wxTextCtrl* box :
-         {dateBox, averageTimeBox, fastestTimeBox, stopTimeBox, averageSpeedBox, fastestSpeedBox, slowestSpeedBox})
+         {m_dateBox, m_averageTimeBox, m_fastestTimeBox, m_stopTimeBox, m_averageSpeedBox, m_fastestSpeedBox, m_slowestSpeedBox})
         SetFieldText(box, wxString());
-    deleteButton->Disable();
+    m_deleteButton->Disable();
 }
 
 void CVT4410View::RefreshRecords()
 {
-    if (lapList == nullptr)
+    if (m_lapList == nullptr)
         return;
     const vt::RecordList& records = Doc()->Records();
     if (records.Empty()) {
         ClearForm();
         return;
     }
-    recordBox->Assign(records.Count(),
+    m_recordBox->Assign(records.Count(),
                       [&records](std::size_t i) { return vt::RecordName(records.At(i).header, i + 1, 3); });
-    recordBox->SetSelection(int(records.Count() - 1));
+    m_recordBox->SetSelection(int(records.Count() - 1));
     ShowSelectedRecord();
 }
 
 void CVT4410View::ShowSelectedRecord()
 {
-    const int selected = recordBox->GetSelection();
+    const int selected = m_recordBox->GetSelection();
     if (selected == wxNOT_FOUND)
         return;
     ClearLapList(selected);
     ShowChartOf(selected);
-    for (wxTextCtrl* box : {averageTimeBox, fastestTimeBox, averageSpeedBox, fastestSpeedBox})
+    for (wxTextCtrl* box : {m_averageTimeBox, m_fastestTimeBox, m_averageSpeedBox, m_fastestSpeedBox})
         SetFieldText(box, wxString());
 
     const vt::RecordList& records = Doc()->Records();
     if (std::size_t(selected) < records.Count()) {
         const vt::TimingRecord& record = records.At(std::size_t(selected));
-        SetFieldText(dateBox, vt::FromUtf8(vt::DateText(record.header)));
+        SetFieldText(m_dateBox, vt::FromUtf8(vt::DateText(record.header)));
         // The rows first, the control once: the last row written ends up
         // selected, as if the entries had come one by one.
         for (const vt::LapEntry& entry : record.entries)
             ApplyLapEntry(entry);
-        lapList->ShowRows(-1);
-        lapList->Refresh();
+        m_lapList->ShowRows(-1);
+        m_lapList->Refresh();
         if (m_laps.LastWritten() >= 0)
             SelectRow(m_laps.LastWritten());
-        deleteButton->Enable();
+        m_deleteButton->Enable();
     } else {
         // Also when the box and the document disagree: show nothing rather
         // than a record that is not there.
-        SetFieldText(dateBox, wxString());
-        deleteButton->Disable();
+        SetFieldText(m_dateBox, wxString());
+        m_deleteButton->Disable();
     }
-    deleteButton->Refresh();
-    deleteButton->Update();
+    m_deleteButton->Refresh();
+    m_deleteButton->Update();
 }
 
 void CVT4410View::SelectRow(long row)
 {
     constexpr long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
-    lapList->SetItemState(row, state, state);
-    lapList->EnsureVisible(row);
+    m_lapList->SetItemState(row, state, state);
+    m_lapList->EnsureVisible(row);
 }
 
 bool CVT4410View::ApplyLapEntry(const vt::LapEntry& entry)
@@ -315,10 +315,10 @@ bool CVT4410View::ApplyLapEntry(const vt::LapEntry& entry)
     if (change.action == vt::LapListChange::Action::SetField) {
         wxTextCtrl* field = nullptr;
         switch (change.field) {
-        case vt::StatisticsField::AverageTime: field = averageTimeBox; break;
-        case vt::StatisticsField::FastestTime: field = fastestTimeBox; break;
-        case vt::StatisticsField::AverageSpeed: field = averageSpeedBox; break;
-        case vt::StatisticsField::FastestSpeed: field = fastestSpeedBox; break;
+        case vt::StatisticsField::AverageTime: field = m_averageTimeBox; break;
+        case vt::StatisticsField::FastestTime: field = m_fastestTimeBox; break;
+        case vt::StatisticsField::AverageSpeed: field = m_averageSpeedBox; break;
+        case vt::StatisticsField::FastestSpeed: field = m_fastestSpeedBox; break;
         }
         SetFieldText(field, vt::FromUtf8(m_laps.Field(change.field)));
     }
@@ -327,7 +327,7 @@ bool CVT4410View::ApplyLapEntry(const vt::LapEntry& entry)
 
 void CVT4410View::AddLapEntry(const vt::LapEntry& entry)
 {
-    if (lapList == nullptr)
+    if (m_lapList == nullptr)
         return;
     // The chart draws from the document, so it needs no more than the news.
     ChartChanged();
@@ -342,25 +342,25 @@ void CVT4410View::ClearLapList(long record)
 {
     m_laps.Start(record);
     m_rowPending = false;
-    if (lapList == nullptr)
+    if (m_lapList == nullptr)
         return;
     // During news the control catches up once, at its end; meanwhile it
     // draws nothing it no longer has.
     if (m_inNews) {
         m_listEmptied = true;
     } else {
-        lapList->ShowRows(-1);
-        lapList->Refresh();
+        m_lapList->ShowRows(-1);
+        m_lapList->Refresh();
     }
 }
 
 void CVT4410View::ShowPendingRow()
 {
-    if (!m_rowPending || lapList == nullptr)
+    if (!m_rowPending || m_lapList == nullptr)
         return;
     m_rowPending = false;
     const long row = m_laps.LastWritten();
-    lapList->ShowRows(row);
+    m_lapList->ShowRows(row);
     SelectRow(row);
 }
 
@@ -394,10 +394,10 @@ void CVT4410View::OnExportText(wxCommandEvent&)
 
 void CVT4410View::OnDeleteRecord(wxCommandEvent&)
 {
-    const int selected = recordBox->GetSelection();
+    const int selected = m_recordBox->GetSelection();
     if (selected == wxNOT_FOUND || std::size_t(selected) >= Doc()->Records().Count())
         return;
-    vt::MessageDialog ask(m_form, wxString::Format(res::kDeleteRecordQuestion, recordBox->GetString(selected)),
+    vt::MessageDialog ask(m_form, wxString::Format(res::kDeleteRecordQuestion, m_recordBox->GetString(selected)),
                     res::kAppTitle, wxYES_NO | wxICON_WARNING);
     if (ask.ShowModal() != wxID_YES)
         return;
@@ -406,11 +406,11 @@ void CVT4410View::OnDeleteRecord(wxCommandEvent&)
 
 void CVT4410View::RemoveRecord(std::size_t index)
 {
-    if (recordBox == nullptr || index >= recordBox->GetCount())
+    if (m_recordBox == nullptr || index >= m_recordBox->GetCount())
         return;
-    recordBox->Delete(unsigned(index));
-    if (recordBox->GetCount() > 0) {
-        recordBox->SetSelection(std::min(int(index), int(recordBox->GetCount()) - 1));
+    m_recordBox->Delete(unsigned(index));
+    if (m_recordBox->GetCount() > 0) {
+        m_recordBox->SetSelection(std::min(int(index), int(m_recordBox->GetCount()) - 1));
         ShowSelectedRecord();
     }
     if (Doc()->Records().Empty())
@@ -421,12 +421,12 @@ void CVT4410View::OnDestroy(wxWindowDestroyEvent& event)
 {
     if (event.GetEventObject() == m_form) {
         m_form = nullptr;
-        deleteButton = nullptr;
-        stopTimeBox = slowestSpeedBox = fastestTimeBox = fastestSpeedBox = nullptr;
-        dateBox = averageTimeBox = averageSpeedBox = nullptr;
-        recordBox = nullptr;
-        lapList = nullptr;
-        lapChart = nullptr;
+        m_deleteButton = nullptr;
+        m_stopTimeBox = m_slowestSpeedBox = m_fastestTimeBox = m_fastestSpeedBox = nullptr;
+        m_dateBox = m_averageTimeBox = m_averageSpeedBox = nullptr;
+        m_recordBox = nullptr;
+        m_lapList = nullptr;
+        m_lapChart = nullptr;
         m_frame = nullptr;
     }
     event.Skip();
@@ -434,20 +434,20 @@ void CVT4410View::OnDestroy(wxWindowDestroyEvent& event)
 
 void CVT4410View::ShowAddedRecord(std::size_t index)
 {
-    if (recordBox == nullptr)
+    if (m_recordBox == nullptr)
         return;
     const vt::RecordHeader& header = Doc()->Records().At(index).header;
     const wxString name = vt::FromUtf8(vt::RecordName(header, index + 1, 4));
     if (m_inNews) {
         m_pendingNames.Add(name);
     } else {
-        recordBox->Append(name);
-        recordBox->SetSelection(int(index));
+        m_recordBox->Append(name);
+        m_recordBox->SetSelection(int(index));
     }
     ClearLapList(long(index));
     ShowChartOf(long(index));
-    SetFieldText(dateBox, vt::FromUtf8(vt::DateText(header)));
-    for (wxTextCtrl* box : {averageTimeBox, fastestTimeBox, averageSpeedBox, fastestSpeedBox})
+    SetFieldText(m_dateBox, vt::FromUtf8(vt::DateText(header)));
+    for (wxTextCtrl* box : {m_averageTimeBox, m_fastestTimeBox, m_averageSpeedBox, m_fastestSpeedBox})
         SetFieldText(box, wxString());
 }
 

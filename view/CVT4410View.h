@@ -59,18 +59,18 @@ public:
     bool ChartPending() const { return m_chartPending; }
     void DrawPendingChart();
 
-    // The form's controls, bound at the first initial update.
-    wxButton* deleteButton = nullptr;
-    wxTextCtrl* stopTimeBox = nullptr;
-    wxTextCtrl* slowestSpeedBox = nullptr;
-    wxTextCtrl* fastestTimeBox = nullptr;
-    wxTextCtrl* fastestSpeedBox = nullptr;
-    wxTextCtrl* dateBox = nullptr;
-    wxTextCtrl* averageTimeBox = nullptr;
-    wxTextCtrl* averageSpeedBox = nullptr;
-    vt::RecordBox* recordBox = nullptr;
-    vt::LapListCtrl* lapList = nullptr;
-    vt::LapChartCtrl* lapChart = nullptr;
+    // The form's controls, bound at the first initial update (null before).
+    wxButton* DeleteButton() const { return m_deleteButton; }
+    wxTextCtrl* StopTimeBox() const { return m_stopTimeBox; }
+    wxTextCtrl* SlowestSpeedBox() const { return m_slowestSpeedBox; }
+    wxTextCtrl* FastestTimeBox() const { return m_fastestTimeBox; }
+    wxTextCtrl* FastestSpeedBox() const { return m_fastestSpeedBox; }
+    wxTextCtrl* DateBox() const { return m_dateBox; }
+    wxTextCtrl* AverageTimeBox() const { return m_averageTimeBox; }
+    wxTextCtrl* AverageSpeedBox() const { return m_averageSpeedBox; }
+    vt::RecordBox* RecordBox() const { return m_recordBox; }
+    vt::LapListCtrl* LapList() const { return m_lapList; }
+    vt::LapChartCtrl* LapChart() const { return m_lapChart; }
 
     // Shows or hides the lap chart (the frame fits itself around it).
     void ShowChart(bool show);
@@ -112,6 +112,18 @@ private:
     void OnCopyChart(wxCommandEvent& event);
     void OnUpdateCopyChart(wxUpdateUIEvent& event);
 
+    // The form's controls.
+    wxButton* m_deleteButton = nullptr;
+    wxTextCtrl* m_stopTimeBox = nullptr;
+    wxTextCtrl* m_slowestSpeedBox = nullptr;
+    wxTextCtrl* m_fastestTimeBox = nullptr;
+    wxTextCtrl* m_fastestSpeedBox = nullptr;
+    wxTextCtrl* m_dateBox = nullptr;
+    wxTextCtrl* m_averageTimeBox = nullptr;
+    wxTextCtrl* m_averageSpeedBox = nullptr;
+    vt::RecordBox* m_recordBox = nullptr;
+    vt::LapListCtrl* m_lapList = nullptr;
+    vt::LapChartCtrl* m_lapChart = nullptr;
     const vt::Settings& m_settings;
     wxPageSetupDialogData& m_pageSetup;
     bool m_chartShown = true;

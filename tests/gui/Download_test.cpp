@@ -77,12 +77,12 @@ TEST_F(DownloadTest, FromPlugInToSavedFile)
                                        Doc().Records().At(1).entries.size() == 4; }));
     EXPECT_EQ(Doc().Records(), kRuns);
     EXPECT_EQ(RecordNames(), (std::vector<std::string>{"MCH-0001", "MSP-0002"}));
-    EXPECT_EQ(View().recordBox->GetSelection(), 1);
-    EXPECT_EQ(Text(View().dateBox), "16/3/24");
+    EXPECT_EQ(View().RecordBox()->GetSelection(), 1);
+    EXPECT_EQ(Text(View().DateBox()), "16/3/24");
     EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "0:00'59.01", "", "20.10"}, {"Stop", "0:00'59.01", "", ""}}));
     EXPECT_EQ(SelectedRow(), 1);
-    EXPECT_EQ(Text(View().averageSpeedBox), "20.10");
-    EXPECT_EQ(Text(View().fastestSpeedBox), "") << "the second run's own fields only";
+    EXPECT_EQ(Text(View().AverageSpeedBox()), "20.10");
+    EXPECT_EQ(Text(View().FastestSpeedBox()), "") << "the second run's own fields only";
     EXPECT_TRUE(Doc().IsModified());
     EXPECT_EQ(Doc().GetFilename(), DownloadPath());
     EXPECT_EQ(Frame().GetTitle(), "MCH-0001-15324 - Velotrak");
@@ -93,7 +93,7 @@ TEST_F(DownloadTest, FromPlugInToSavedFile)
     const std::string kept = m_dir / "Kept";
     std::filesystem::create_directory(kept);
     Frame().Raise();
-    View().recordBox->SetFocus();
+    View().RecordBox()->SetFocus();
     wxUIActionSimulator keys;
     const wxPoint inside = Frame().GetScreenPosition() + wxPoint(40, 60);
     keys.MouseMove(inside);

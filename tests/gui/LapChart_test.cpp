@@ -65,7 +65,7 @@ private:
 
 class LapChartTest : public WindowTest {
 protected:
-    vt::LapChartCtrl& Chart() { return *View().lapChart; }
+    vt::LapChartCtrl& Chart() { return *View().LapChart(); }
 
     void MoveTo(double x, double y, wxEventType type = wxEVT_MOTION)
     {

@@ -127,22 +127,22 @@ TEST_F(MainFrameTest, FormControlsSitWhereTheTemplatePutsThem)
         }
         EXPECT_EQ(control->IsShown(), c.shown) << c.id;
     }
-    EXPECT_FALSE(View().deleteButton->IsEnabled()) << "nothing to delete in a new document";
-    EXPECT_TRUE(View().lapList->HasFlag(wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES));
+    EXPECT_FALSE(View().DeleteButton()->IsEnabled()) << "nothing to delete in a new document";
+    EXPECT_TRUE(View().LapList()->HasFlag(wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES));
 }
 
 TEST_F(MainFrameTest, NothingEditableHoldsTheFocusOfAnEmptyDocument)
 {
     // Manual procedure: start the program; no caret blinks in a field.
     Frame().Raise();
-    View().dateBox->SetFocus();  // where the toolkit puts it when the Record box is empty
+    View().DateBox()->SetFocus();  // where the toolkit puts it when the Record box is empty
     Pump(std::chrono::milliseconds(100));
     ASSERT_TRUE(App().NewDocument());
     Pump(std::chrono::milliseconds(300));
     wxWindow* focus = wxWindow::FindFocus();
     ASSERT_NE(focus, nullptr) << "the window has the focus";
     EXPECT_EQ(dynamic_cast<wxTextCtrl*>(focus), nullptr) << "a read-only field shows a caret";
-    EXPECT_TRUE(focus == View().recordBox || focus == View().lapList) << focus->GetName();
+    EXPECT_TRUE(focus == View().RecordBox() || focus == View().LapList()) << focus->GetName();
 }
 
 TEST_F(MainFrameTest, TheWindowFitsTheFormAndGrowsOnlyWithTheChart)
@@ -154,8 +154,8 @@ TEST_F(MainFrameTest, TheWindowFitsTheFormAndGrowsOnlyWithTheChart)
     EXPECT_EQ(StatusText(), "Disconnected!");
     auto formInside = [&] {
         const wxRect inside(Frame().GetClientSize());
-        for (wxWindow* control : {static_cast<wxWindow*>(View().lapList), static_cast<wxWindow*>(View().fastestSpeedBox),
-                                  static_cast<wxWindow*>(View().deleteButton)})
+        for (wxWindow* control : {static_cast<wxWindow*>(View().LapList()), static_cast<wxWindow*>(View().FastestSpeedBox()),
+                                  static_cast<wxWindow*>(View().DeleteButton())})
             EXPECT_TRUE(inside.Contains(control->GetRect())) << control->GetRect().GetBottom() << " " << inside.GetBottom();
     };
 
@@ -163,7 +163,7 @@ TEST_F(MainFrameTest, TheWindowFitsTheFormAndGrowsOnlyWithTheChart)
     Command(XRCID("ID_VIEW_CHART"));
     Pump(std::chrono::milliseconds(100));
     ASSERT_FALSE(View().IsChartShown());
-    EXPECT_FALSE(View().lapChart->IsShown());
+    EXPECT_FALSE(View().LapChart()->IsShown());
 #ifdef __WXMSW__
     EXPECT_FALSE(Frame().HasFlag(wxRESIZE_BORDER));
 #endif
@@ -178,23 +178,23 @@ TEST_F(MainFrameTest, TheWindowFitsTheFormAndGrowsOnlyWithTheChart)
     Command(XRCID("ID_VIEW_CHART"));
     Pump(std::chrono::milliseconds(100));
     ASSERT_TRUE(View().IsChartShown());
-    EXPECT_TRUE(View().lapChart->IsShown());
+    EXPECT_TRUE(View().LapChart()->IsShown());
     EXPECT_TRUE(Frame().HasFlag(wxRESIZE_BORDER));
     EXPECT_EQ(Frame().GetMaxClientSize(), wxDefaultSize);
     EXPECT_EQ(Frame().GetClientSize().x, form.x);
     EXPECT_GT(Frame().GetClientSize().y, form.y + 100);
-    EXPECT_EQ(View().lapChart->GetRect(), wxRect(0, form.y, form.x, Frame().GetClientSize().y - form.y));
+    EXPECT_EQ(View().LapChart()->GetRect(), wxRect(0, form.y, form.x, Frame().GetClientSize().y - form.y));
     formInside();
 
     // (Within the 1024 x 768 desktop of the Windows tests.)
     Frame().SetClientSize(form.x + 100, form.y + 200);
     Pump(std::chrono::milliseconds(200));
-    EXPECT_EQ(View().lapChart->GetSize(), wxSize(form.x + 100, 200));
+    EXPECT_EQ(View().LapChart()->GetSize(), wxSize(form.x + 100, 200));
     EXPECT_EQ(View().GetForm()->GetSize(), form) << "the form keeps its size";
     Frame().SetClientSize(form.x - 100, form.y);
     Pump(std::chrono::milliseconds(200));
     EXPECT_GE(Frame().GetClientSize().x, form.x);
-    EXPECT_GT(View().lapChart->GetSize().y, 50);
+    EXPECT_GT(View().LapChart()->GetSize().y, 50);
 
     // Hiding it again gives the form's own size back.
     Command(XRCID("ID_VIEW_CHART"));

@@ -159,10 +159,10 @@ TEST_F(TrayTest, WithoutANotificationAreaTheWindowStaysAndClosingEndsTheProgram)
     } restore;
     TestTrayHost().Stop();
     ASSERT_TRUE(PumpUntil([] { return !wxTaskBarIcon::IsAvailable(); }));
-    App().m_bStartHidden = true;
+    App().SetStartHidden(true);
     Frame().Hide();
     App().CreateTrayIcon();
-    App().m_bStartHidden = false;
+    App().SetStartHidden(false);
 
     EXPECT_EQ(App().TrayIcon(), nullptr);
     EXPECT_TRUE(Frame().IsShown()) << "-tray starts visible: nothing else could bring the window back";
