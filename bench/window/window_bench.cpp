@@ -494,12 +494,7 @@ BENCHMARK(BM_ManyRunsBox)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 int main(int argc, char** argv)
 {
     static vt::test::TempDir home;
-    const std::string runtime = home / "run";
-    std::filesystem::create_directory(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    setenv("HOME", home.Path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    vt::test::UsePrivateHome(home);
     wxUnsetEnv("VT4410_DEVICE");
 
     benchmark::Initialize(&argc, argv);

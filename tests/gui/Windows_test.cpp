@@ -83,9 +83,8 @@ TEST_F(WindowsTest, SessionEndAsksWhatARealCloseAsks)
     // program offers to save it, and Cancel keeps the session going.
     // (That the program then really ends is a matter of processes; the
     // Windows process tests see to it.)
-    Doc().Records() = vt::test::List({Record(Header(0x00, 0x51, 0x03, 0x42), {Time(EntryKind::LapTime, 1, 0, 1, 18, 90)})});
+    ShowRecords(vt::test::List({Record(Header(0x00, 0x51, 0x03, 0x42), {Time(EntryKind::LapTime, 1, 0, 1, 18, 90)})}));
     Doc().Modify(true);
-    View().RefreshRecords();
     const HWND frame = Frame().GetHWND();
     LRESULT answer = TRUE;
     wxTEST_DIALOG(answer = ::SendMessageW(frame, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF),

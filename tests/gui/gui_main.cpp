@@ -82,12 +82,7 @@ int main(int argc, char** argv)
     // A home of its own: settings, the default record folder and the
     // single-instance lock all land there.
     static vt::test::TempDir home;
-    const std::string runtime = home / "run";
-    std::filesystem::create_directory(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    setenv("HOME", home.Path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    vt::test::UsePrivateHome(home);
     // GTK rewrites its list of recent files, with fsync, on the window's
     // thread at moments of its own, in tests that open nothing too; where
     // the disk syncs slowly that holds the window for a second at a time in
