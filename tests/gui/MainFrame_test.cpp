@@ -242,7 +242,7 @@ TEST_F(MainFrameTest, ContinueSaveFlipsAndShowsItsCheckMark)
     EXPECT_TRUE(App().Settings().ContinueSave());
 }
 
-TEST_F(MainFrameTest, AboutAndHelpBoxes)
+TEST_F(MainFrameTest, AboutShowsVersionAndIconAndHelpOpensOnlyFromItsOwnMenuTitle)
 {
     wxTEST_DIALOG(Command(wxID_ABOUT), ExpectDialog("About VT4410", [](wxDialog& about) {
                       auto* version = dynamic_cast<wxStaticText*>(about.FindWindow("IDC_ABOUT_VERSION"));
