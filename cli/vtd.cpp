@@ -14,6 +14,7 @@
 #include "data/ChartSvg.h"
 #include "data/FileSystem.h"
 #include "data/RecordFile.h"
+#include "data/SavedRuns.h"
 #include "data/TextReport.h"
 #include "device/DeviceFactory.h"
 #include "device/Download.h"
@@ -26,6 +27,7 @@ constexpr const char* kUsage =
     "       vtd stream IN.VTD OUT.bin\n"
     "       vtd chart IN.VTD INDEX OUT.svg\n"
     "       vtd download OUT.VTD [--device sim:STREAM.bin]\n"
+    "       vtd new IN.VTD FOLDER OUT.VTD\n"
     "       vtd --help\n";
 
 constexpr const char* kHelp =
@@ -51,6 +53,12 @@ constexpr const char* kHelp =
     "      paced. Progress goes to stderr. Whatever arrived is saved, also\n"
     "      when the download fails or is interrupted (Ctrl+C, SIGTERM,\n"
     "      SIGHUP: exit status 130, 143, 129).\n"
+    "  vtd new IN.VTD FOLDER OUT.VTD\n"
+    "      Write to OUT the runs of IN, in their order, that no record file\n"
+    "      under FOLDER (its subfolders included) holds already: the same\n"
+    "      header and entries as the timer sent them. Says how many are new\n"
+    "      on stderr; OUT is written also when none is. Files in FOLDER that\n"
+    "      are not record files are skipped and counted.\n"
     "\n"
     "Exit status: 0 on success, 1 when a file cannot be read, is not a\n"
     "record file or is damaged, or the output cannot be written (the output\n"
@@ -252,6 +260,32 @@ int Download(const std::string& out, const char* deviceName)
     return 1;
 }
 
+int New(const std::string& in, const std::string& folder, const std::string& out)
+{
+    vt::RecordList runs;
+    std::string message;
+    if (!vt::LoadRecordFile(in, runs, message))
+        return Fail(message);
+    vt::SavedRunIndex index;
+    const vt::SavedRunIndex::Counts counts = index.Refresh(folder);
+    const std::vector<std::vector<std::string>> holding = index.FilesHolding(runs);
+    vt::RecordList fresh;
+    for (std::size_t i = 0; i < runs.Count(); ++i) {
+        if (holding[i].empty())
+            fresh.AppendRecord() = runs.At(i);
+    }
+    if (!vt::SaveRecordFile(out, fresh, message))
+        return Fail(message);
+    if (counts.skipped > 0)
+        std::fprintf(stderr, "vtd: %zu file%s skipped: not record files\n", counts.skipped,
+                     counts.skipped == 1 ? "" : "s");
+    if (counts.unreadable > 0)
+        std::fprintf(stderr, "vtd: %zu file%s skipped: cannot be read\n", counts.unreadable,
+                     counts.unreadable == 1 ? "" : "s");
+    std::fprintf(stderr, "vtd: %zu of %zu runs are new\n", fresh.Count(), runs.Count());
+    return 0;
+}
+
 // download OUT.VTD [--device DEVICE], in any order; 2 for anything else.
 int DownloadCommand(const std::vector<std::string>& args)
 {
@@ -293,6 +327,8 @@ int main(int argc, char** argv)
         return Stream(args[1], args[2]);
     if (args.size() == 4 && args[0] == "chart")
         return Chart(args[1], args[2], args[3]);
+    if (args.size() == 4 && args[0] == "new")
+        return New(args[1], args[2], args[3]);
     if (!args.empty() && args[0] == "download")
         return DownloadCommand(args);
     return Usage();

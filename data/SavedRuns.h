@@ -1,0 +1,66 @@
+// Runs already saved: which record files of the record folder hold a run.
+// The timer keeps its runs until they are erased on it, so every download
+// brings the old ones again; the files in the folder say which are new.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/RecordList.h"
+
+namespace vt {
+
+// Two runs are the same when the bytes the timer sent are: header bytes 0 to
+// 4, the number of entries and bytes 0 to 4 of every entry. Byte 5 is left
+// aside, since files may hold other values there.
+bool SameRun(const TimingRecord& a, const TimingRecord& b);
+// A 64-bit hash of the bytes SameRun compares: equal runs have equal ones.
+std::uint64_t RunFingerprint(const TimingRecord& run);
+
+// The runs of the record files under a folder, its subfolders included
+// (files whose names end in ".VTD" in any case; links to files followed, to
+// folders not). Only a run's fingerprint and where it lies are kept; a run
+// found by its fingerprint is confirmed against the file's bytes.
+class SavedRunIndex {
+public:
+    struct Counts {
+        std::size_t files = 0;       // record files indexed
+        std::size_t read = 0;        // of those, read by this refresh
+        std::size_t skipped = 0;     // turned away or damaged: not record files
+        std::size_t unreadable = 0;  // could not be read: tried again next time
+    };
+
+    // Brings the index up to the folder: files new or changed since the last
+    // refresh (by size and modification time) are read, removed ones are
+    // forgotten. A missing folder holds nothing.
+    Counts Refresh(const std::string& folder);
+
+    // For each run of `runs`, the files that hold it (UTF-8 paths, in the
+    // order of their paths); empty for a new run.
+    std::vector<std::vector<std::string>> FilesHolding(const RecordList& runs) const;
+
+    std::size_t RunCount() const { return m_runs.size(); }
+
+private:
+    struct File {
+        std::string path;
+        std::uint64_t size = 0;
+        std::int64_t modified = 0;
+        bool recordFile = false;  // false: turned away or damaged
+        std::size_t runs = 0;
+    };
+    struct Run {
+        std::uint64_t fingerprint;
+        std::uint32_t file;
+        std::uint32_t index;  // in its file
+    };
+    void Rebuild(const std::vector<std::vector<std::uint64_t>>& fingerprints);
+
+    std::vector<File> m_files;  // in the order of their paths
+    std::vector<std::vector<std::uint64_t>> m_fingerprints;  // per file, per run
+    std::vector<Run> m_runs;  // by fingerprint
+};
+
+}  // namespace vt

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "TestSupport.h"
+#include "data/RecordFile.h"
+#include "data/SavedRuns.h"
+
+namespace vt {
+namespace {
+
+using test::Entry;
+using test::Header;
+using test::List;
+using test::Record;
+using Files = std::vector<std::string>;
+
+TEST(SavedRuns, TheSameRunIsTheBytesTheTimerSent)
+{
+    const TimingRecord run = Record(Header(0x00, 0x51, 0x03, 0x42, 0x21), {Entry(0x01, 1, 2, 3, 4), Entry(0x02, 5, 6, 7, 8)});
+    auto changed = [&run](auto change) {
+        TimingRecord copy = run;
+        change(copy);
+        return copy;
+    };
+    struct Case {
+        const char* what;
+        TimingRecord other;
+        bool same;
+    } cases[] = {
+        {"the same bytes", run, true},
+        {"header byte 4 differs", changed([](TimingRecord& r) { r.header.bytes[4] ^= 1; }), false},
+        {"header byte 0 differs", changed([](TimingRecord& r) { r.header.bytes[0] ^= 0x10; }), false},
+        {"header byte 5 differs only", changed([](TimingRecord& r) { r.header.bytes[5] = 0x77; }), true},
+        {"one entry differs", changed([](TimingRecord& r) { r.entries[1].bytes[3] ^= 1; }), false},
+        {"entry byte 5 differs only", changed([](TimingRecord& r) { r.entries[0].bytes[5] = 0x99; }), true},
+        {"fewer entries", Record(run.header, {Entry(0x01, 1, 2, 3, 4)}), false},
+        {"no entries", Record(run.header, {}), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SameRun(run, c.other), c.same) << c.what;
+        EXPECT_EQ(SameRun(c.other, run), c.same) << c.what;
+        if (c.same)
+            EXPECT_EQ(RunFingerprint(run), RunFingerprint(c.other)) << c.what;
+        else
+            EXPECT_NE(RunFingerprint(run), RunFingerprint(c.other)) << c.what;
+    }
+    EXPECT_TRUE(SameRun(Record(run.header, {}), Record(run.header, {})));
+}
+
+class SavedRunIndexTest : public testing::Test {
+protected:
+    // Runs that differ in their header's fourth byte.
+    static TimingRecord Run(std::uint8_t n) { return Record(Header(0x00, 0x51, 0x03, n, 0x21), {Entry(0x01, n, 2, 3, 4)}); }
+
+    std::string Save(const std::string& name, const RecordList& runs)
+    {
+        const std::string path = Where(name);
+        std::filesystem::create_directories(std::filesystem::path(std::u8string(path.begin(), path.end())).parent_path());
+        std::string message;
+        EXPECT_TRUE(SaveRecordFile(path, runs, message)) << message;
+        return path;
+    }
+
+    std::vector<Files> Holding(const RecordList& runs) const { return m_index.FilesHolding(runs); }
+    std::string TempDirPath() const { return test::TempDir::Utf8(m_dir.Path()); }
+    // A path under the folder as a walk of it spells it.
+    std::string Where(const std::string& name) const
+    {
+        return test::TempDir::Utf8((m_dir.Path() / std::filesystem::path(std::u8string(name.begin(), name.end()))).make_preferred());
+    }
+
+    test::TempDir m_dir;
+    SavedRunIndex m_index;
+};
+
+TEST_F(SavedRunIndexTest, FindsRunsInRecordFilesOfTheFolderAndItsSubfolders)
+{
+    const std::string a = Save("a.VTD", List({Run(1), Run(2)}));
+    const std::string b = Save("sub/deeper/b.vtd", List({Run(2), Run(3)}));
+    Save("notes.txt", List({Run(4)}));  // not a record file by its name
+    std::ofstream(std::filesystem::path(m_dir.Path() / "damaged.VTD"), std::ios::binary) << "not a record file";
+
+    const SavedRunIndex::Counts counts = m_index.Refresh(TempDirPath());
+    EXPECT_EQ(counts.files, 2u);
+    EXPECT_EQ(counts.read, 3u);
+    EXPECT_EQ(counts.skipped, 1u);
+    EXPECT_EQ(counts.unreadable, 0u);
+    EXPECT_EQ(m_index.RunCount(), 4u);
+    EXPECT_EQ(Holding(List({Run(1), Run(2), Run(3), Run(4), Run(5)})),
+              (std::vector<Files>{{a}, {a, b}, {b}, {}, {}}));
+    // Byte 5 of the header does not make another run.
+    TimingRecord other = Run(1);
+    other.header.bytes[5] = 0x42;
+    EXPECT_EQ(Holding(List({other})), (std::vector<Files>{{a}}));
+}
+
+TEST_F(SavedRunIndexTest, OnlyChangedFilesAreReadAgainAndRemovedOnesAreForgotten)
+{
+    const std::string a = Save("a.VTD", List({Run(1)}));
+    const std::string b = Save("b.VTD", List({Run(2)}));
+    Save("c.VTD", List({Run(3)}));
+    EXPECT_EQ(m_index.Refresh(TempDirPath()).read, 3u);
+    EXPECT_EQ(m_index.Refresh(TempDirPath()).read, 0u) << "nothing changed";
+
+    Save("a.VTD", List({Run(1), Run(4)}));  // larger: changed
+    std::filesystem::remove(std::filesystem::path(m_dir.Path() / "c.VTD"));
+    const SavedRunIndex::Counts counts = m_index.Refresh(TempDirPath());
+    EXPECT_EQ(counts.read, 1u);
+    EXPECT_EQ(counts.files, 2u);
+    EXPECT_EQ(Holding(List({Run(1), Run(2), Run(3), Run(4)})), (std::vector<Files>{{a}, {b}, {}, {a}}));
+}
+
+TEST_F(SavedRunIndexTest, AFileChangedAfterTheRefreshConfirmsNothing)
+{
+    Save("a.VTD", List({Run(1)}));
+    m_index.Refresh(TempDirPath());
+    // The same size, other bytes: the fingerprint still points at the file,
+    // and the comparison with its bytes says no.
+    Save("a.VTD", List({Run(9)}));
+    EXPECT_EQ(Holding(List({Run(1)})), (std::vector<Files>{{}}));
+}
+
+TEST_F(SavedRunIndexTest, AMissingFolderHoldsNothing)
+{
+    Save("a.VTD", List({Run(1)}));
+    m_index.Refresh(TempDirPath());
+    EXPECT_EQ(m_index.Refresh(m_dir / "no such folder").files, 0u);
+    EXPECT_EQ(m_index.RunCount(), 0u);
+    EXPECT_EQ(m_index.Refresh("").files, 0u);
+}
+
+TEST_F(SavedRunIndexTest, LinksToFilesAreFollowedAndLinksToFoldersAreNot)
+{
+    test::TempDir outside;
+    std::string message;
+    const std::string elsewhere = outside / "elsewhere.VTD";
+    ASSERT_TRUE(SaveRecordFile(elsewhere, List({Run(7)}), message)) << message;
+    Save("sub/a.VTD", List({Run(1)}));
+    std::error_code error;
+    std::filesystem::create_symlink(outside.Path() / "elsewhere.VTD", m_dir.Path() / "link.VTD", error);
+    if (!error)
+        std::filesystem::create_directory_symlink(m_dir.Path(), m_dir.Path() / "sub" / "loop", error);
+    if (error)
+        GTEST_SKIP() << "this system makes no links: " << error.message();
+
+    const SavedRunIndex::Counts counts = m_index.Refresh(TempDirPath());
+    EXPECT_EQ(counts.files, 2u) << "the loop is walked once, the linked file counted";
+    EXPECT_EQ(Holding(List({Run(7), Run(1)})), (std::vector<Files>{{Where("link.VTD")}, {Where("sub/a.VTD")}}));
+}
+
+}  // namespace
+}  // namespace vt
