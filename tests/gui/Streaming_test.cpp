@@ -25,6 +25,11 @@ using vt::test::Header;
 using vt::test::Time;
 
 // One run of `laps` laps, as the timer sends it.
+// Laps enough (eight seconds of reading at 1 ms a request) that the run is
+// still coming when the checks of a test end, also on a busy machine whose
+// window takes the bytes in slowly; a test ends at once and lets it go.
+constexpr unsigned kLongerThanTheChecks = 200000;
+
 std::vector<std::uint8_t> LongRun(unsigned laps)
 {
     vt::TimingRecord record{Header(0x00, 0x51, 0x03, 0x42), {}};
@@ -140,7 +145,7 @@ TEST_F(StreamingTest, TheLapListDrawsItsRowsWhileTheTimerStreams)
     // generic list lays out new rows at idle time and draws nothing before.
     // 1,600 requests: the timer is read on a thread of its own and does not
     // wait for a window that a busy machine slows down.
-    Stream(LongRun(40000), 1ms);
+    Stream(LongRun(kLongerThanTheChecks), 1ms);
     vt::LapListCtrl& list = *View().LapList();
     // A while of streaming, drawn as the program's loop draws.
     ASSERT_TRUE(RunLoopUntil([&] { return list.GetItemCount() > 1500; }));
@@ -189,7 +194,7 @@ TEST_F(StreamingTest, KeysAndMenusAnswerDuringADownload)
     // Manual procedure: while a long run streams in, press Alt+H: the help
     // box comes at once. The keyboard sits on the form's list, never in a
     // read-only field.
-    Stream(LongRun(40000), 1ms);
+    Stream(LongRun(kLongerThanTheChecks), 1ms);
     ASSERT_TRUE(RunLoopUntil([&] { return View().LapList()->GetItemCount() > 100; }));
 
     wxWindow* focus = wxWindow::FindFocus();
