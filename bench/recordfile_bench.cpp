@@ -15,7 +15,6 @@
 
 #include "TestSupport.h"
 #include "data/RecordFile.h"
-#include "data/SavedRuns.h"
 #include "data/TextReport.h"
 
 // Every allocation of the program passes through these, so a benchmark can
@@ -292,100 +291,6 @@ void BM_Report(benchmark::State& state)
 void BM_ReportFwriteBaseline(benchmark::State& state) { WriteBaseline(state, ReportBytes(), false); }
 void BM_ReportFwriteSyncBaseline(benchmark::State& state) { WriteBaseline(state, ReportBytes(), true); }
 
-// A record folder of 1,000 files holding 100,000 runs in all, for the index
-// of runs already saved.
-constexpr int kFolderFiles = 1000;
-
-const std::filesystem::path& RecordFolder()
-{
-    static const std::filesystem::path dir = [] {
-        const auto p = Folder() / "records";
-        std::filesystem::remove_all(p);
-        std::filesystem::create_directories(p / "older");
-        const RecordList& all = Document();
-        for (int f = 0; f < kFolderFiles; ++f) {
-            RecordList part;
-            for (int r = f * (kRecords / kFolderFiles); r < (f + 1) * (kRecords / kFolderFiles); ++r)
-                part.AppendRecord() = all.At(std::size_t(r));
-            const auto name = (f % 2 ? p / "older" : p) / ("run-" + std::to_string(f) + ".VTD");
-            std::string message;
-            if (!SaveRecordFile(name.string(), part, message))
-                std::abort();
-        }
-        return p;
-    }();
-    return dir;
-}
-
-// Every file read afresh.
-void BM_IndexFolder(benchmark::State& state)
-{
-    const std::string folder = RecordFolder().string();
-    for (auto _ : state) {
-        SavedRunIndex index;
-        benchmark::DoNotOptimize(index.Refresh(folder));
-    }
-    state.counters["runs"] = double(kRecords);
-}
-
-// The same bytes read with fread into fresh memory, file by file.
-void BM_ReadFolderBaseline(benchmark::State& state)
-{
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(RecordFolder()))
-        if (entry.is_regular_file())
-            files.push_back(entry.path());
-    for (auto _ : state) {
-        for (const auto& path : files) {
-            std::FILE* file = std::fopen(path.string().c_str(), "rb");
-            std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
-            benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), file));
-            std::fclose(file);
-        }
-    }
-}
-
-// The folder again, every file unchanged.
-void BM_IndexAgain(benchmark::State& state)
-{
-    const std::string folder = RecordFolder().string();
-    SavedRunIndex index;
-    index.Refresh(folder);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(index.Refresh(folder));
-}
-
-// Listing the folder: names, sizes and modification times.
-void BM_ListFolderBaseline(benchmark::State& state)
-{
-    for (auto _ : state) {
-        std::size_t n = 0;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(RecordFolder())) {
-            if (entry.is_regular_file()) {
-                n += entry.file_size();
-                benchmark::DoNotOptimize(entry.last_write_time());
-            }
-        }
-        benchmark::DoNotOptimize(n);
-    }
-}
-
-// Looking up the runs of one download of 100 runs, half of them saved.
-void BM_LookUpRuns(benchmark::State& state)
-{
-    SavedRunIndex index;
-    index.Refresh(RecordFolder().string());
-    RecordList download;
-    for (int r = 0; r < 100; ++r) {
-        TimingRecord& run = download.AppendRecord() = Document().At(std::size_t(r * 997 % kRecords));
-        if (r % 2)
-            run.header.bytes[0] ^= 0x40;  // one the folder does not hold
-    }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(index.FilesHolding(download));
-    state.counters["perRun"] = benchmark::Counter(100, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
 BENCHMARK_CAPTURE(BM_Load, document, FileKind::Document)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FreadBaseline, document, FileKind::Document)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, headers_only, FileKind::HeadersOnly)->Unit(benchmark::kMillisecond);
@@ -399,10 +304,5 @@ BENCHMARK(BM_FwriteSyncBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Report)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportFwriteBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportFwriteSyncBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexFolder)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadFolderBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexAgain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListFolderBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LookUpRuns)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

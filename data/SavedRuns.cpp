@@ -184,6 +184,23 @@ void SavedRunIndex::Rebuild(const std::vector<std::vector<std::uint64_t>>& finge
     });
 }
 
+std::size_t SavedRunIndex::MemoryUsed() const
+{
+    std::size_t bytes = m_files.capacity() * sizeof(File) + m_runs.capacity() * sizeof(Run) +
+                        m_fingerprints.capacity() * sizeof(m_fingerprints[0]);
+    for (const File& file : m_files)
+        bytes += file.path.capacity();
+    for (const auto& prints : m_fingerprints)
+        bytes += prints.capacity() * sizeof(prints[0]);
+    return bytes;
+}
+
+std::size_t SavedRunIndex::Candidates(std::uint64_t fingerprint) const
+{
+    const auto range = std::equal_range(m_runs.begin(), m_runs.end(), fingerprint, ByFingerprint{});
+    return std::size_t(range.second - range.first);
+}
+
 std::vector<std::vector<std::string>> SavedRunIndex::FilesHolding(const RecordList& runs) const
 {
     std::vector<std::vector<std::string>> holding(runs.Count());
@@ -193,8 +210,7 @@ std::vector<std::vector<std::string>> SavedRunIndex::FilesHolding(const RecordLi
     for (std::size_t i = 0; i < runs.Count(); ++i) {
         const TimingRecord& run = runs.At(i);
         const std::uint64_t fingerprint = RunFingerprint(run);
-        auto at = std::lower_bound(m_runs.begin(), m_runs.end(), fingerprint,
-                                   [](const Run& r, std::uint64_t value) { return r.fingerprint < value; });
+        auto at = std::lower_bound(m_runs.begin(), m_runs.end(), fingerprint, ByFingerprint{});
         for (; at != m_runs.end() && at->fingerprint == fingerprint; ++at) {
             const std::string& path = m_files[at->file].path;
             if (!holding[i].empty() && holding[i].back() == path)

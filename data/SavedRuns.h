@@ -41,7 +41,13 @@ public:
     // order of their paths); empty for a new run.
     std::vector<std::vector<std::string>> FilesHolding(const RecordList& runs) const;
 
+    // How many indexed runs have this fingerprint: the quick look, in memory,
+    // before FilesHolding confirms them against their files.
+    std::size_t Candidates(std::uint64_t fingerprint) const;
+
     std::size_t RunCount() const { return m_runs.size(); }
+    // Bytes the index holds, its files' paths included.
+    std::size_t MemoryUsed() const;
 
 private:
     struct File {
@@ -55,6 +61,10 @@ private:
         std::uint64_t fingerprint;
         std::uint32_t file;
         std::uint32_t index;  // in its file
+    };
+    struct ByFingerprint {
+        bool operator()(const Run& r, std::uint64_t value) const { return r.fingerprint < value; }
+        bool operator()(std::uint64_t value, const Run& r) const { return value < r.fingerprint; }
     };
     void Rebuild(const std::vector<std::vector<std::uint64_t>>& fingerprints);
 

@@ -1,0 +1,184 @@
+// The index of runs already saved, on a record folder of 1,000 files holding
+// 100,000 runs in all, each beside a baseline measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "data/RecordFile.h"
+#include "data/SavedRuns.h"
+
+namespace {
+
+using namespace vt;
+
+constexpr int kFiles = 1000;
+constexpr int kRunsPerFile = 100;
+constexpr int kRuns = kFiles * kRunsPerFile;
+constexpr int kEntries = 20;
+
+// Run r as a timer would send it: every run differs from every other, as the
+// runs of a real folder do (a folder of equal runs would make every lookup
+// confirm against every file).
+TimingRecord Run(int r)
+{
+    TimingRecord run;
+    run.header = test::Header(r % 2 ? 0x09 : 0x00, 0x51, std::uint8_t(r >> 16), std::uint8_t(r >> 8), std::uint8_t(r));
+    RecordList one;
+    one.AppendRecord() = run;
+    for (int e = 0; e < kEntries; ++e) {
+        const unsigned lap = unsigned(e / 3 + 1);
+        switch (e % 3) {
+        case 0: one.AppendEntry(test::Time(EntryKind::LapTime, lap, 0, 1, unsigned(e), 45)); break;
+        case 1: one.AppendEntry(test::Time(EntryKind::SplitTime, lap, 0, 9, unsigned(e), 12)); break;
+        default: one.AppendEntry(test::Speed(EntryKind::LapSpeed, 2054u + unsigned(e))); break;
+        }
+    }
+    return one.At(0);
+}
+
+// Half the files in a subfolder, as a coach who tidies up might keep them.
+const std::filesystem::path& RecordFolder()
+{
+    static const std::filesystem::path dir = [] {
+        const auto p = std::filesystem::temp_directory_path() / "vt4410-bench" / "records";
+        std::filesystem::remove_all(p);
+        std::filesystem::create_directories(p / "older");
+        for (int f = 0; f < kFiles; ++f) {
+            RecordList part;
+            for (int r = f * kRunsPerFile; r < (f + 1) * kRunsPerFile; ++r)
+                part.AppendRecord() = Run(r);
+            const auto name = (f % 2 ? p / "older" : p) / ("run-" + std::to_string(f) + ".VTD");
+            std::string message;
+            if (!SaveRecordFile(name.string(), part, message))
+                std::abort();
+        }
+        return p;
+    }();
+    return dir;
+}
+
+// Every file read afresh.
+void BM_IndexFolder(benchmark::State& state)
+{
+    const std::string folder = RecordFolder().string();
+    for (auto _ : state) {
+        SavedRunIndex index;
+        benchmark::DoNotOptimize(index.Refresh(folder));
+    }
+    state.counters["runs"] = double(kRuns);
+}
+
+// The same bytes read with fread into fresh memory, file by file.
+void BM_ReadFolderBaseline(benchmark::State& state)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(RecordFolder()))
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
+    for (auto _ : state) {
+        for (const auto& path : files) {
+            std::FILE* file = std::fopen(path.string().c_str(), "rb");
+            std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
+            benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), file));
+            std::fclose(file);
+        }
+    }
+}
+
+// The folder again, every file unchanged.
+void BM_IndexAgain(benchmark::State& state)
+{
+    const std::string folder = RecordFolder().string();
+    SavedRunIndex index;
+    index.Refresh(folder);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(index.Refresh(folder));
+}
+
+// Listing the folder: names, sizes and modification times.
+void BM_ListFolderBaseline(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::size_t n = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(RecordFolder())) {
+            if (entry.is_regular_file()) {
+                n += entry.file_size();
+                benchmark::DoNotOptimize(entry.last_write_time());
+            }
+        }
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+// A download of 100 runs: the 50 saved at the last download (the last file
+// but one and the last), then 50 the folder does not hold.
+RecordList Download()
+{
+    RecordList download;
+    for (int r = kRuns - 50; r < kRuns; ++r)
+        download.AppendRecord() = Run(r);
+    for (int r = kRuns; r < kRuns + 50; ++r)
+        download.AppendRecord() = Run(r);
+    return download;
+}
+
+// Looking up a run in memory: its fingerprint and the indexed runs that
+// share it. Memory of the index per run is reported beside it.
+void BM_LookUpRun(benchmark::State& state)
+{
+    SavedRunIndex index;
+    index.Refresh(RecordFolder().string());
+    const RecordList download = Download();
+    std::size_t found = 0;
+    for (auto _ : state) {
+        for (const TimingRecord& run : download.Records())
+            found += index.Candidates(RunFingerprint(run));
+    }
+    benchmark::DoNotOptimize(found);
+    state.counters["perRun"] = benchmark::Counter(double(download.Count()),
+                                                  benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["bytes/run"] = double(index.MemoryUsed()) / double(index.RunCount());
+}
+
+// The whole answer for the download: the lookups, then the candidates
+// confirmed byte by byte against the two files that hold them.
+void BM_FilesHolding(benchmark::State& state)
+{
+    SavedRunIndex index;
+    index.Refresh(RecordFolder().string());
+    const RecordList download = Download();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(index.FilesHolding(download));
+    state.counters["perRun"] = benchmark::Counter(double(download.Count()),
+                                                  benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Reading those two files with fread: what confirming them costs at least.
+void BM_ReadTwoFilesBaseline(benchmark::State& state)
+{
+    const std::vector<std::filesystem::path> files = {RecordFolder() / "older" / ("run-" + std::to_string(kFiles - 1) + ".VTD"),
+                                                      RecordFolder() / ("run-" + std::to_string(kFiles - 2) + ".VTD")};
+    for (auto _ : state) {
+        for (const auto& path : files) {
+            std::FILE* file = std::fopen(path.string().c_str(), "rb");
+            std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
+            benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), file));
+            std::fclose(file);
+        }
+    }
+}
+
+BENCHMARK(BM_IndexFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFolderBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexAgain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListFolderBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookUpRun)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FilesHolding)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadTwoFilesBaseline)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
