@@ -103,6 +103,12 @@ std::uint64_t RunFingerprint(const TimingRecord& run)
     return hash.value;
 }
 
+std::string DownloadCountText(std::size_t runs, std::size_t saved)
+{
+    return std::to_string(runs) + (runs == 1 ? " run: " : " runs: ") + std::to_string(saved) + " already saved, " +
+           std::to_string(runs - saved) + " new";
+}
+
 SavedRunIndex::Counts SavedRunIndex::Refresh(const std::string& folder)
 {
     Counts counts;

@@ -19,6 +19,10 @@ bool SameRun(const TimingRecord& a, const TimingRecord& b);
 // A 64-bit hash of the bytes SameRun compares: equal runs have equal ones.
 std::uint64_t RunFingerprint(const TimingRecord& run);
 
+// What a download brought, as the status bar and `vtd download` say it:
+// "12 runs: 9 already saved, 3 new".
+std::string DownloadCountText(std::size_t runs, std::size_t saved);
+
 // The runs of the record files under a folder, its subfolders included
 // (files whose names end in ".VTD" in any case; links to files followed, to
 // folders not). Only a run's fingerprint and where it lies are kept; a run

@@ -52,6 +52,13 @@ TEST(SavedRuns, TheSameRunIsTheBytesTheTimerSent)
     EXPECT_TRUE(SameRun(Record(run.header, {}), Record(run.header, {})));
 }
 
+TEST(SavedRuns, TheCountOfADownloadSaysHowManyAreNew)
+{
+    EXPECT_EQ(DownloadCountText(12, 9), "12 runs: 9 already saved, 3 new");
+    EXPECT_EQ(DownloadCountText(1, 0), "1 run: 0 already saved, 1 new");
+    EXPECT_EQ(DownloadCountText(0, 0), "0 runs: 0 already saved, 0 new");
+}
+
 class SavedRunIndexTest : public testing::Test {
 protected:
     // Runs that differ in their header's fourth byte.
