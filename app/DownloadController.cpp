@@ -73,6 +73,8 @@ void DownloadController::Connect(bool bringToFront)
 void DownloadController::Disconnect()
 {
     m_session.Disconnect();
+    if (m_document != nullptr)
+        m_document->DownloadEnded();
     DrawChart(true);
     ShowStatus();
 }
@@ -129,6 +131,8 @@ bool DownloadController::DecodeSlice()
     for (;;) {
         const DownloadSession::Progress p = m_session.Process(*m_document, deadline);
         more = p.more;
+        if (p.paused || (p.event != DownloadSession::Event::None && p.event != DownloadSession::Event::Opened))
+            m_document->DownloadEnded();
         if (p.event == DownloadSession::Event::None)
             break;
         // What came before the event is on screen before the event shows.

@@ -277,7 +277,8 @@ CSystemTray* CVT4410App::TrayIcon() const { return m_trayIcon.get(); }
 void CVT4410App::LoadSettings()
 {
     // Settings live in ~/.config/Velotrak.conf on Linux, in the maker's
-    // registry key on Windows.
+    // registry key on Windows. vtd reads the record folder from there
+    // without the toolkit (data/StoredRecordFolder): keep the two in step.
 #ifdef __UNIX__
     wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
     wxFileName::Mkdir(wxStandardPaths::Get().GetUserConfigDir(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);

@@ -1,5 +1,7 @@
 #include "app/VT4410Doc.h"
 
+#include <algorithm>
+
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
@@ -8,6 +10,7 @@
 #include "view/Utf8.h"
 #include "data/FileSystem.h"
 #include "data/RecordFile.h"
+#include "data/SavedRuns.h"
 #include "resources/Strings.h"
 
 wxIMPLEMENT_CLASS(CVT4410Doc, vt::RecordDocument);
@@ -16,6 +19,16 @@ wxBEGIN_EVENT_TABLE(CVT4410Doc, vt::RecordDocument)
     EVT_MENU(wxID_SAVE, CVT4410Doc::OnFileSave)
     EVT_MENU(wxID_SAVEAS, CVT4410Doc::OnFileSaveAs)
 wxEND_EVENT_TABLE()
+
+CVT4410Doc::CVT4410Doc(vt::Settings& settings) : m_settings(settings)
+{
+    Bind(wxEVT_THREAD, &CVT4410Doc::OnSavedRunAnswer, this);
+    m_checker = std::make_unique<vt::SavedRunChecker>([this] { wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD)); });
+    CheckSavedRuns(true);
+}
+
+// The checker goes first: it wakes this document until it is gone.
+CVT4410Doc::~CVT4410Doc() { m_checker.reset(); }
 
 void CVT4410Doc::OnFileSave(wxCommandEvent&) { Save(); }
 
@@ -28,6 +41,7 @@ bool CVT4410Doc::OnNewDocument()
     Modify(false);
     SetDocumentSaved(false);
     m_records.Clear();
+    ForgetMarks(false);
     ShowTitle();
     return true;
 }
@@ -44,6 +58,7 @@ bool CVT4410Doc::OnOpenDocument(const wxString& path)
     NameAfter(path, true);
     Modify(false);
     SetDocumentSaved(true);
+    ForgetMarks(false);
     return true;
 }
 
@@ -60,6 +75,9 @@ bool CVT4410Doc::OnSaveDocument(const wxString& path)
     NameAfter(path, true);
     Modify(false);
     SetDocumentSaved(true);
+    // The folder holds these runs now, maybe in another folder: the marks
+    // shown stay until the new ones are known.
+    ForgetMarks(true);
     return true;
 }
 
@@ -114,20 +132,159 @@ void CVT4410Doc::NameAfter(const wxString& path, bool addToRecentFiles)
 void CVT4410Doc::DeleteRecord(std::size_t index)
 {
     m_records.RemoveAt(index);
+    m_marks.erase(m_marks.begin() + std::ptrdiff_t(index));
+    if (m_countFrom && index < *m_countFrom)
+        --*m_countFrom;
+    // Answers on their way name runs by their old places.
+    ++m_marksTag;
     Modify(true);
     Tell(vt::RecordHint(vt::RecordHint::Kind::RecordDeleted, index));
+    CheckSavedRuns(false);
 }
 
 void CVT4410Doc::AppendRecord(const vt::RecordHeader& header)
 {
     m_records.AppendRecord().header = header;
+    m_marks.emplace_back();
+    if (!m_downloading) {
+        // The folder is read again before the first marks of a download.
+        m_downloading = true;
+        m_refreshNext = true;
+        m_countFrom = m_records.Count() - 1;
+    }
     Tell(vt::RecordHint(vt::RecordHint::Kind::RecordAdded, m_records.Count() - 1));
+    // The run before is complete now.
+    CheckSavedRuns(false);
 }
 
 void CVT4410Doc::AppendEntry(const vt::LapEntry& entry)
 {
     m_records.AppendEntry(entry);
+    m_marks.back().current = false;
     Tell(vt::RecordHint(vt::RecordHint::Kind::EntryAdded, m_records.Count() - 1));
+}
+
+void CVT4410Doc::DownloadEnded()
+{
+    if (!m_downloading)
+        return;
+    m_downloading = false;
+    CheckSavedRuns(true);
+}
+
+const vt::SavedMark& CVT4410Doc::SavedMarkOf(std::size_t index) const
+{
+    static const vt::SavedMark unknown;
+    return index < m_marks.size() ? m_marks[index] : unknown;
+}
+
+std::size_t CVT4410Doc::SavedElsewhereCount() const
+{
+    std::size_t count = 0;
+    for (const vt::SavedMark& mark : m_marks)
+        count += mark.known && mark.elsewhere ? 1 : 0;
+    return count;
+}
+
+void CVT4410Doc::RemoveSavedRuns()
+{
+    if (SavedElsewhereCount() == 0)
+        return;
+    vt::RecordList kept;
+    std::vector<vt::SavedMark> keptMarks;
+    for (std::size_t i = 0; i < m_records.Count(); ++i) {
+        if (m_marks[i].known && m_marks[i].elsewhere)
+            continue;
+        kept.AppendRecord() = m_records.At(i);
+        keptMarks.push_back(std::move(m_marks[i]));
+    }
+    m_records = std::move(kept);
+    m_marks = std::move(keptMarks);
+    m_countFrom.reset();
+    ++m_marksTag;
+    Modify(true);
+    UpdateAllViews();
+    CheckSavedRuns(false);
+}
+
+void CVT4410Doc::ForgetMarks(bool keepShown)
+{
+    if (keepShown) {
+        for (vt::SavedMark& mark : m_marks)
+            mark.current = false;
+    } else {
+        m_marks.assign(m_records.Count(), vt::SavedMark());
+    }
+    m_downloading = false;
+    m_countFrom.reset();
+    ++m_marksTag;
+    Tell(vt::RecordHint(vt::RecordHint::Kind::MarksChanged));
+    CheckSavedRuns(true);
+}
+
+void CVT4410Doc::CheckSavedRuns(bool refresh)
+{
+    m_refreshNext = m_refreshNext || refresh;
+    if (m_checker == nullptr)
+        return;
+    if (m_checker->Busy()) {
+        m_askAgain = true;
+        return;
+    }
+    m_askAgain = false;
+    vt::SavedRunQuestion question;
+    // While a download streams, its last run is not complete yet.
+    const std::size_t complete = m_downloading && !m_records.Empty() ? m_records.Count() - 1 : m_records.Count();
+    for (std::size_t i = 0; i < complete; ++i) {
+        if (m_marks[i].current)
+            continue;
+        question.indices.push_back(i);
+        question.runs.AppendRecord() = m_records.At(i);
+    }
+    if (question.indices.empty() && !m_refreshNext)
+        return;
+    question.folder = m_settings.DefaultPath();
+    question.refresh = m_refreshNext;
+    question.ownFile = PathName();
+    question.tag = m_marksTag;
+    m_refreshNext = false;
+    m_checker->Ask(std::move(question));
+}
+
+void CVT4410Doc::OnSavedRunAnswer(wxThreadEvent&)
+{
+    vt::SavedRunAnswer answer;
+    if (m_checker == nullptr || !m_checker->Take(answer))
+        return;
+    if (answer.tag == m_marksTag) {
+        bool changed = false;
+        for (std::size_t k = 0; k < answer.indices.size(); ++k) {
+            const std::size_t i = answer.indices[k];
+            // A run that grew since it was asked about waits for the next answer.
+            if (i >= m_records.Count() || m_records.At(i).entries.size() != answer.entryCounts[k])
+                continue;
+            m_marks[i] = {true, true, std::move(answer.files[k]), answer.elsewhere[k]};
+            changed = true;
+        }
+        if (changed)
+            Tell(vt::RecordHint(vt::RecordHint::Kind::MarksChanged));
+        if (m_countFrom && !m_downloading) {
+            const std::size_t from = std::min(*m_countFrom, m_marks.size());
+            std::size_t saved = 0;
+            bool all = true;
+            for (std::size_t i = from; i < m_marks.size(); ++i) {
+                all = all && m_marks[i].current;
+                saved += m_marks[i].files.empty() ? 0 : 1;
+            }
+            if (all) {
+                m_countFrom.reset();
+                Tell(vt::RecordHint(vt::RecordHint::Kind::DownloadCounted, 0,
+                                    vt::DownloadCountText(m_marks.size() - from, saved)));
+            }
+        }
+    }
+    // Runs that changed meanwhile, or a question that had to wait.
+    CheckSavedRuns(false);
 }
 
 void CVT4410Doc::ReportStreamFailure(const std::string& text)

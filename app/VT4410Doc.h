@@ -4,9 +4,14 @@
 // writes to. Every change is told to the views as an update hint.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "data/RecordList.h"
+#include "data/SavedRunChecker.h"
 #include "data/Settings.h"
 #include "view/RecordDocument.h"
 
@@ -14,7 +19,9 @@ class CVT4410Doc : public vt::RecordDocument {
 public:
     // The save dialog opens in the settings' record folder, and a save
     // moves it to the saved file's folder.
-    explicit CVT4410Doc(vt::Settings& settings) : m_settings(settings) {}
+    // The runs already saved in the record folder are checked from the start.
+    explicit CVT4410Doc(vt::Settings& settings);
+    ~CVT4410Doc() override;
 
     // Empties the document: no records, no path name, title "Untitled".
     bool OnNewDocument() override;
@@ -39,6 +46,12 @@ public:
     // What the view uses.
     const vt::RecordList& Records() const override { return m_records; }
     void DeleteRecord(std::size_t index) override;
+    const vt::SavedMark& SavedMarkOf(std::size_t index) const override;
+    std::size_t SavedElsewhereCount() const override;
+    void RemoveSavedRuns() override;
+    // A download's runs have all come (the timer paused or let go): they are
+    // checked against the folder read again, and counted once known.
+    void DownloadEnded();
 
     // What a download hands over.
     std::size_t RecordCount() const override { return m_records.Count(); }
@@ -54,12 +67,27 @@ public:
 private:
     void Tell(vt::RecordHint hint) { UpdateAllViews(nullptr, &hint); }
     void ShowTitle();
+    // Every run's mark is out of date: the records or the folder changed.
+    void ForgetMarks(bool keepShown);
+    // Asks about the runs whose marks are out of date; `refresh` reads the
+    // folder again first.
+    void CheckSavedRuns(bool refresh);
+    void OnSavedRunAnswer(wxThreadEvent& event);
     // File > Save and File > Save As reach the document through the view.
     void OnFileSave(wxCommandEvent& event);
     void OnFileSaveAs(wxCommandEvent& event);
 
     vt::Settings& m_settings;
     vt::RecordList m_records;
+    // Which runs are saved already, one mark per run; the checker's thread
+    // keeps the folder's index. Marks answered for an older tag are stale.
+    std::vector<vt::SavedMark> m_marks;
+    std::unique_ptr<vt::SavedRunChecker> m_checker;
+    std::uint64_t m_marksTag = 0;
+    bool m_askAgain = false;     // asked while a question was out
+    bool m_refreshNext = true;   // the next question reads the folder again
+    bool m_downloading = false;  // runs are coming: the last one still grows
+    std::optional<std::size_t> m_countFrom;  // the first run of a download to count
 
     wxDECLARE_CLASS(CVT4410Doc);
     wxDECLARE_EVENT_TABLE();

@@ -15,6 +15,7 @@
 #include "data/FileSystem.h"
 #include "data/RecordFile.h"
 #include "data/SavedRuns.h"
+#include "data/StoredRecordFolder.h"
 #include "data/TextReport.h"
 #include "device/DeviceFactory.h"
 #include "device/Download.h"
@@ -26,7 +27,8 @@ constexpr const char* kUsage =
     "usage: vtd report IN.VTD OUT.txt\n"
     "       vtd stream IN.VTD OUT.bin\n"
     "       vtd chart IN.VTD INDEX OUT.svg\n"
-    "       vtd download OUT.VTD [--device sim:STREAM.bin]\n"
+    "       vtd download OUT.VTD [--device sim:STREAM.bin] [--new-only]\n"
+    "                    [--folder FOLDER]\n"
     "       vtd new IN.VTD FOLDER OUT.VTD\n"
     "       vtd --help\n";
 
@@ -43,7 +45,8 @@ constexpr const char* kHelp =
     "      Draw the lap times of IN's record number INDEX (1 for the first,\n"
     "      as lists number them) as an SVG chart: a bar per lap, the average\n"
     "      lap time, the fastest and slowest laps and the split times.\n"
-    "  vtd download OUT.VTD [--device sim:STREAM.bin]\n"
+    "  vtd download OUT.VTD [--device sim:STREAM.bin] [--new-only]\n"
+    "               [--folder FOLDER]\n"
     "      Take every run the plugged-in timer sends and save them to OUT.\n"
     "      The timer has no end marker: the download ends when it has sent\n"
     "      nothing for 2 seconds after its last byte, or for 10 seconds if\n"
@@ -53,6 +56,13 @@ constexpr const char* kHelp =
     "      paced. Progress goes to stderr. Whatever arrived is saved, also\n"
     "      when the download fails or is interrupted (Ctrl+C, SIGTERM,\n"
     "      SIGHUP: exit status 130, 143, 129).\n"
+    "      Then says how many of the runs received are saved already\n"
+    "      (\"12 runs: 9 already saved, 3 new\"): held by a record file under\n"
+    "      FOLDER, or else under the record folder the window uses (its\n"
+    "      Default Path setting, else Velotrak in the Documents folder), as\n"
+    "      `vtd new` finds them. A folder that does not exist holds none.\n"
+    "      With --new-only OUT holds only the new runs, in their order, and\n"
+    "      is written also when none is.\n"
     "  vtd new IN.VTD FOLDER OUT.VTD\n"
     "      Write to OUT the runs of IN, in their order, that no record file\n"
     "      under FOLDER (its subfolders included) holds already: the same\n"
@@ -151,6 +161,27 @@ int Chart(const std::string& in, const std::string& indexText, const std::string
     return 0;
 }
 
+// The runs of `runs`, in their order, that no record file under `folder`
+// holds. Says on stderr which files of the folder could not be looked at.
+vt::RecordList NewRuns(const vt::RecordList& runs, const std::string& folder)
+{
+    vt::SavedRunIndex index;
+    const vt::SavedRunIndex::Counts counts = index.Refresh(folder);
+    if (counts.skipped > 0)
+        std::fprintf(stderr, "vtd: %zu file%s skipped: not record files\n", counts.skipped,
+                     counts.skipped == 1 ? "" : "s");
+    if (counts.unreadable > 0)
+        std::fprintf(stderr, "vtd: %zu file%s skipped: cannot be read\n", counts.unreadable,
+                     counts.unreadable == 1 ? "" : "s");
+    const std::vector<std::vector<std::string>> holding = index.FilesHolding(runs);
+    vt::RecordList fresh;
+    for (std::size_t i = 0; i < runs.Count(); ++i) {
+        if (holding[i].empty())
+            fresh.AppendRecord() = runs.At(i);
+    }
+    return fresh;
+}
+
 // Keeps what arrived when the output cannot take it: a copy in the
 // system's temporary folder, named so that downloads do not overwrite one
 // another. Returns the copy's path, or an empty string.
@@ -183,7 +214,13 @@ void StopOnSignals()
 #endif
 }
 
-int Download(const std::string& out, const char* deviceName)
+struct DownloadOptions {
+    const char* device = nullptr;
+    bool newOnly = false;    // save only the runs the folder does not hold
+    std::string folder;      // empty: the window's record folder
+};
+
+int Download(const std::string& out, const DownloadOptions& options)
 {
     // The output is claimed before the timer is read: a download may not be
     // repeatable, so nothing is received that could not be kept.
@@ -194,7 +231,7 @@ int Download(const std::string& out, const char* deviceName)
 
     vt::DeviceSetup setup;
     std::string message;
-    if (!vt::MakeDeviceSetup(deviceName, setup, message))
+    if (!vt::MakeDeviceSetup(options.device, setup, message))
         return Fail(message);
     vt::DownloadRules rules;
     if (vt::SimulatedTimer* sim = setup.simulator)
@@ -226,26 +263,41 @@ int Download(const std::string& out, const char* deviceName)
         std::fprintf(stderr, "vtd: the stream ended inside a unit: its last %zu bytes were dropped\n",
                      result.droppedBytes);
 
+    // Every run is saved before the folder is looked at, so that nothing
+    // that arrived hangs on it; only new runs need it first.
+    const vt::RecordList& received = document.records;
+    const std::string folder = options.folder.empty() ? vt::StoredRecordFolder() : options.folder;
+    vt::RecordList fresh;
+    if (options.newOnly)
+        fresh = NewRuns(received, folder);
+    const vt::RecordList& kept = options.newOnly ? fresh : received;
     std::size_t entries = 0;
-    for (const vt::TimingRecord& r : document.records.Records())
+    for (const vt::TimingRecord& r : kept.Records())
         entries += r.entries.size();
-    if (!vt::WriteRecordFile(writer.Stream(), document.records) || !writer.Commit(reason)) {
+    const char* which = options.newOnly ? "new " : "";
+    if (!vt::WriteRecordFile(writer.Stream(), kept) || !writer.Commit(reason)) {
         if (reason.empty())
             reason = vt::ErrnoText(errno);
         writer.Discard();
-        const std::string rescue = SaveRescueCopy(document.records);
+        const std::string rescue = SaveRescueCopy(kept);
         return Fail("Cannot save \"" + out + "\": " + reason + "." +
-                    (rescue.empty() ? " The records received are lost."
-                                    : " The records received are kept in \"" + rescue + "\"."));
+                    (rescue.empty() ? std::string(" The ") + which + "records received are lost."
+                                    : std::string(" The ") + which + "records received are kept in \"" + rescue +
+                                          "\"."));
     }
-    const std::string saved = std::to_string(document.RecordCount()) + " records (" + std::to_string(entries) +
+    if (!options.newOnly)
+        fresh = NewRuns(received, folder);
+    const std::string count = vt::DownloadCountText(received.Count(), received.Count() - fresh.Count());
+    std::fprintf(stderr, "vtd: %s\n", count.c_str());
+
+    const std::string saved = std::to_string(kept.Count()) + " " + which + "records (" + std::to_string(entries) +
                               " entries) received before it are saved in \"" + out + "\".";
     switch (result.outcome) {
     case vt::DownloadOutcome::Interrupted:
         std::fprintf(stderr, "vtd: interrupted: the %s\n", saved.c_str());
         return 128 + g_stopSignal;  // as the shell reports a program the signal ended
     case vt::DownloadOutcome::Finished:
-        std::fprintf(stderr, "vtd: %zu records, %zu entries saved in \"%s\"\n", document.RecordCount(), entries,
+        std::fprintf(stderr, "vtd: %zu %srecords, %zu entries saved in \"%s\"\n", kept.Count(), which, entries,
                      out.c_str());
         return 0;
     case vt::DownloadOutcome::ReadFailed:
@@ -266,36 +318,33 @@ int New(const std::string& in, const std::string& folder, const std::string& out
     std::string message;
     if (!vt::LoadRecordFile(in, runs, message))
         return Fail(message);
-    vt::SavedRunIndex index;
-    const vt::SavedRunIndex::Counts counts = index.Refresh(folder);
-    const std::vector<std::vector<std::string>> holding = index.FilesHolding(runs);
-    vt::RecordList fresh;
-    for (std::size_t i = 0; i < runs.Count(); ++i) {
-        if (holding[i].empty())
-            fresh.AppendRecord() = runs.At(i);
-    }
+    const vt::RecordList fresh = NewRuns(runs, folder);
     if (!vt::SaveRecordFile(out, fresh, message))
         return Fail(message);
-    if (counts.skipped > 0)
-        std::fprintf(stderr, "vtd: %zu file%s skipped: not record files\n", counts.skipped,
-                     counts.skipped == 1 ? "" : "s");
-    if (counts.unreadable > 0)
-        std::fprintf(stderr, "vtd: %zu file%s skipped: cannot be read\n", counts.unreadable,
-                     counts.unreadable == 1 ? "" : "s");
     std::fprintf(stderr, "vtd: %zu of %zu runs are new\n", fresh.Count(), runs.Count());
     return 0;
 }
 
-// download OUT.VTD [--device DEVICE], in any order; 2 for anything else.
+// download OUT.VTD [--device DEVICE] [--new-only] [--folder FOLDER], in
+// any order; 2 for anything else.
 int DownloadCommand(const std::vector<std::string>& args)
 {
     std::string out;
-    const char* device = nullptr;
-    bool haveOut = false, haveDevice = false;
+    DownloadOptions options;
+    bool haveOut = false, haveDevice = false, haveFolder = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--device" && i + 1 < args.size() && !haveDevice) {
-            device = args[++i].c_str();
+            options.device = args[++i].c_str();
             haveDevice = true;
+        } else if (args[i] == "--new-only" && !options.newOnly) {
+            options.newOnly = true;
+        } else if (args[i] == "--folder" && i + 1 < args.size() && !haveFolder) {
+            // An option where the folder should be is a folder forgotten;
+            // a folder named so can be given as ./-NAME.
+            options.folder = args[++i];
+            if (options.folder.empty() || options.folder[0] == '-')
+                return Usage();
+            haveFolder = true;
         } else if (!args[i].empty() && args[i][0] != '-' && !haveOut) {
             out = args[i];
             haveOut = true;
@@ -305,11 +354,11 @@ int DownloadCommand(const std::vector<std::string>& args)
     }
     if (!haveOut)
         return Usage();
-    if (haveDevice && std::strncmp(device, "sim:", 4) != 0) {
-        std::fprintf(stderr, "vtd: unknown device \"%s\": only sim:STREAM.bin can be given\n", device);
+    if (haveDevice && std::strncmp(options.device, "sim:", 4) != 0) {
+        std::fprintf(stderr, "vtd: unknown device \"%s\": only sim:STREAM.bin can be given\n", options.device);
         return Usage();
     }
-    return Download(out, device);
+    return Download(out, options);
 }
 
 }  // namespace

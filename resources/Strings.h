@@ -1,12 +1,14 @@
 // The entries of the string table that the program itself uses, UTF-8.
 #pragma once
 
+#include "data/SettingsNames.h"
+
 namespace res {
 
 inline constexpr const char* kConnected = "Connected!";
 inline constexpr const char* kIdleMessage = "Disconnected!";
-// The program's name: the window's caption, its message boxes' and its settings'.
-inline constexpr const char* kAppTitle = "Velotrak";
+// The program's name: the console tool finds the settings by it too.
+using vt::kAppTitle;
 
 // The record file type.
 inline constexpr const char* kFilterName = "Velotrak Files (*.VTD)";
@@ -15,9 +17,9 @@ inline constexpr const char* kFileTypeName = "Velotrak Document";
 inline constexpr const char* kUntitled = "Untitled";
 
 // Settings: the maker's key, the application title and the section.
-inline constexpr const char* kRegistryKey = "Quorvane Vuvuvoruzo Co. Ltd.";
-inline constexpr const char* kSettingsSection = "Settings";
-inline constexpr const char* kDefaultPathEntry = "Default Path";
+using vt::kRegistryKey;
+using vt::kSettingsSection;
+using vt::kDefaultPathEntry;
 inline constexpr const char* kContinueSaveEntry = "Continue Save";
 inline constexpr const char* kShowChartEntry = "Show Chart";
 inline constexpr int kRecentFileCount = 4;
@@ -39,6 +41,11 @@ inline constexpr const char* kQuitHelp = "Quit the program";
 inline constexpr const char* kDownloadCaption = "Download";
 inline constexpr const char* kCannotCopyChart = "The chart could not be put on the clipboard.";
 inline constexpr const char* kSaveChangesQuestion = "Save changes to %s?";
+// Runs already saved: the mark beside the Record box while it is worked
+// out (UTF-8), and the question before they are removed.
+inline constexpr const char* kCheckingSaved = "Checking\xE2\x80\xA6";
+inline constexpr const char* kRemoveSavedRunsQuestion = "Remove the %d runs already saved?";
+inline constexpr const char* kRemoveSavedRunQuestion = "Remove the run already saved?";
 inline constexpr const char* kReplaceQuestion = "%s already exists.\nDo you want to replace it?";
 
 // The report's save dialog.

@@ -12,10 +12,12 @@
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
 #include "data/FileSystem.h"
+#include "data/SavedMark.h"
 #include "data/TextReport.h"
 #include "resources/Strings.h"
 #include "view/LapListCtrl.h"
@@ -48,6 +50,8 @@ wxBEGIN_EVENT_TABLE(CVT4410View, wxView)
     EVT_BUTTON(XRCID("IDC_DELETE_RECORD"), CVT4410View::OnDeleteRecord)
     EVT_MENU(XRCID("ID_COPY_CHART"), CVT4410View::OnCopyChart)
     EVT_UPDATE_UI(XRCID("ID_COPY_CHART"), CVT4410View::OnUpdateCopyChart)
+    EVT_MENU(XRCID("ID_REMOVE_SAVED_RUNS"), CVT4410View::OnRemoveSavedRuns)
+    EVT_UPDATE_UI(XRCID("ID_REMOVE_SAVED_RUNS"), CVT4410View::OnUpdateRemoveSavedRuns)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -103,6 +107,7 @@ void CVT4410View::DoDataExchange()
     m_averageSpeedBox = XRCCTRL(*m_form, "IDC_AVERAGE_SPEED", wxTextCtrl);
     m_recordBox = XRCCTRL(*m_form, "IDC_RECORD", vt::RecordBox);
     m_lapList = XRCCTRL(*m_form, "IDC_LAP_LIST", vt::LapListCtrl);
+    m_savedMark = XRCCTRL(*m_form, "IDC_SAVED_MARK", wxStaticText);
 }
 
 void CVT4410View::OnInitialUpdate()
@@ -234,8 +239,52 @@ void CVT4410View::OnUpdate(wxView*, wxObject* hint)
     case vt::RecordHint::Kind::StreamFailed:
         ShowMessage(change->text);
         break;
+    case vt::RecordHint::Kind::MarksChanged:
+        ShowSavedMark();
+        break;
+    case vt::RecordHint::Kind::DownloadCounted:
+        if (m_frame != nullptr && m_frame->GetStatusBar() != nullptr)
+            m_frame->SetStatusText(vt::FromUtf8(change->text), 0);
+        break;
     }
 }
+
+void CVT4410View::ShowSavedMark()
+{
+    if (m_savedMark == nullptr)
+        return;
+    const long record = m_laps.Record();
+    wxString text, tip;
+    if (record >= 0 && std::size_t(record) < Doc()->Records().Count()) {
+        const vt::SavedMark& mark = Doc()->SavedMarkOf(std::size_t(record));
+        if (mark.known) {
+            text = vt::FromUtf8(vt::SavedInText(mark.files));
+            if (!mark.files.empty())
+                tip = vt::FromUtf8(mark.files[vt::FirstFileByName(mark.files)]);
+        } else {
+            text = vt::FromUtf8(res::kCheckingSaved);
+        }
+    }
+    // A label set anew costs a layout, and a download shows every record.
+    if (m_savedMark->GetLabel() != text)
+        m_savedMark->SetLabel(text);
+    if (m_savedMark->GetToolTipText() != tip)
+        m_savedMark->SetToolTip(tip);
+}
+
+void CVT4410View::OnRemoveSavedRuns(wxCommandEvent&)
+{
+    const std::size_t count = Doc()->SavedElsewhereCount();
+    if (count == 0)
+        return;
+    const wxString question = count == 1 ? wxString(res::kRemoveSavedRunQuestion)
+                                         : wxString::Format(res::kRemoveSavedRunsQuestion, int(count));
+    vt::MessageDialog ask(m_form, question, res::kAppTitle, wxYES_NO | wxICON_WARNING);
+    if (ask.ShowModal() == wxID_YES)
+        Doc()->RemoveSavedRuns();
+}
+
+void CVT4410View::OnUpdateRemoveSavedRuns(wxUpdateUIEvent& event) { event.Enable(Doc() != nullptr && Doc()->SavedElsewhereCount() > 0); }
 
 void CVT4410View::OnChangeFilename()
 {
@@ -252,6 +301,7 @@ void CVT4410View::ClearForm()
          {m_dateBox, m_averageTimeBox, m_fastestTimeBox, m_stopTimeBox, m_averageSpeedBox, m_fastestSpeedBox, m_slowestSpeedBox})
         SetFieldText(box, wxString());
     m_deleteButton->Disable();
+    ShowSavedMark();
 }
 
 void CVT4410View::RefreshRecords()
@@ -300,6 +350,7 @@ void CVT4410View::ShowSelectedRecord()
     }
     m_deleteButton->Refresh();
     m_deleteButton->Update();
+    ShowSavedMark();
 }
 
 void CVT4410View::SelectRow(long row)
@@ -426,6 +477,7 @@ void CVT4410View::OnDestroy(wxWindowDestroyEvent& event)
         m_dateBox = m_averageTimeBox = m_averageSpeedBox = nullptr;
         m_recordBox = nullptr;
         m_lapList = nullptr;
+        m_savedMark = nullptr;
         m_lapChart = nullptr;
         m_frame = nullptr;
     }
@@ -449,6 +501,7 @@ void CVT4410View::ShowAddedRecord(std::size_t index)
     SetFieldText(m_dateBox, vt::FromUtf8(vt::DateText(header)));
     for (wxTextCtrl* box : {m_averageTimeBox, m_fastestTimeBox, m_averageSpeedBox, m_fastestSpeedBox})
         SetFieldText(box, wxString());
+    ShowSavedMark();
 }
 
 void CVT4410View::ShowMessage(const std::string& text)

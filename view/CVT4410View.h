@@ -20,6 +20,7 @@ class wxButton;
 class wxFrame;
 class wxPageSetupDialogData;
 class wxPanel;
+class wxStaticText;
 class wxTextCtrl;
 namespace vt { class RecordDocument; }
 
@@ -71,6 +72,8 @@ public:
     vt::RecordBox* RecordBox() const { return m_recordBox; }
     vt::LapListCtrl* LapList() const { return m_lapList; }
     vt::LapChartCtrl* LapChart() const { return m_lapChart; }
+    // The line beside the Record box that says whether the run is saved.
+    wxStaticText* SavedMark() const { return m_savedMark; }
 
     // Shows or hides the lap chart (the frame fits itself around it).
     void ShowChart(bool show);
@@ -93,6 +96,9 @@ private:
     void ShowPendingRow();
     void RemoveRecord(std::size_t index);
     void ShowMessage(const std::string& text);
+    // The mark of the record on show: the file that holds it, "New run", or
+    // that it is still being checked.
+    void ShowSavedMark();
     // The chart follows the record the form shows (-1: none).
     void ShowChartOf(long record);
     // The chart's record changed: drawn now, or when the download says.
@@ -111,6 +117,8 @@ private:
     void OnDestroy(wxWindowDestroyEvent& event);
     void OnCopyChart(wxCommandEvent& event);
     void OnUpdateCopyChart(wxUpdateUIEvent& event);
+    void OnRemoveSavedRuns(wxCommandEvent& event);
+    void OnUpdateRemoveSavedRuns(wxUpdateUIEvent& event);
 
     // The form's controls.
     wxButton* m_deleteButton = nullptr;
@@ -123,6 +131,7 @@ private:
     wxTextCtrl* m_averageSpeedBox = nullptr;
     vt::RecordBox* m_recordBox = nullptr;
     vt::LapListCtrl* m_lapList = nullptr;
+    wxStaticText* m_savedMark = nullptr;
     vt::LapChartCtrl* m_lapChart = nullptr;
     const vt::Settings& m_settings;
     wxPageSetupDialogData& m_pageSetup;

@@ -11,6 +11,7 @@
 #include <wx/docview.h>
 
 #include "data/RecordList.h"
+#include "data/SavedMark.h"
 #include "device/DownloadDecoder.h"
 
 namespace vt {
@@ -20,6 +21,14 @@ public:
     virtual const vt::RecordList& Records() const = 0;
     // Removes run `index`, marks the document modified and tells its views.
     virtual void DeleteRecord(std::size_t index) = 0;
+
+    // Whether a record file of the record folder holds run `index` already.
+    // Worked out beside the window: a mark may not be known yet.
+    virtual const vt::SavedMark& SavedMarkOf(std::size_t index) const = 0;
+    // The runs that a record file other than the document's own holds.
+    virtual std::size_t SavedElsewhereCount() const = 0;
+    // Removes those runs, marks the document modified and tells its views.
+    virtual void RemoveSavedRuns() = 0;
 
     wxDECLARE_ABSTRACT_CLASS(RecordDocument);
 };
@@ -33,6 +42,8 @@ public:
         EntryAdded,     // run `index` got one more entry at its end
         RecordDeleted,  // run `index` is gone
         StreamFailed,   // the download ended, the timer let go: `text` says why, for the user
+        MarksChanged,   // what is known of which runs are saved already changed
+        DownloadCounted,  // the runs of the last download are checked: `text` counts them
     };
 
     RecordHint(Kind kind, std::size_t index = 0, std::string text = {})

@@ -6,7 +6,8 @@
 //   stall   the longest time the event loop did not run (a heartbeat
 //           timer's largest gap), in ms
 // The same with 5,000 short records of 2 entries each (the Record box grows
-// by a name every few requests).
+// by a name every few requests), and with a record folder of 1,000 files
+// whose runs the download's are checked against.
 // Then a timer that takes a second per request: the longest stall, and how
 // long a key pressed meanwhile takes to reach the window (keyMs; keyIdleMs
 // with no timer, the same key sent the same way). Last, the
@@ -68,7 +69,8 @@ vt::TimingRecord Run(int n, int entries)
     using vt::EntryKind;
     using namespace vt::test;
     vt::TimingRecord record;
-    record.header = Header(n % 2 ? 0x09 : 0x00, 0x51, 0x03, 0x42);
+    // Every run another: the download's are checked against a record folder.
+    record.header = Header(n % 2 ? 0x09 : 0x00, 0x51, 0x03, std::uint8_t(0x42 + (n >> 8)), std::uint8_t(n));
     unsigned lap = 1;
     while (int(record.entries.size()) + 4 < entries) {
         record.entries.push_back(Time(EntryKind::LapTime, (lap % 99 + 1), 0, 1, lap % 60, 10));
@@ -92,6 +94,38 @@ std::vector<std::uint8_t> Stream(int records, int entries)
     if (!warnings.empty())
         std::fprintf(stderr, "window_bench: the timer cannot send every entry: %s\n", warnings.front().c_str());
     return stream;
+}
+
+// A record folder of 1,000 files holding 100,000 runs of 20 entries, all
+// different, and one more file holding the first half of the download's
+// runs, as after an earlier download of the same timer.
+const std::string& RecordFolder()
+{
+    static vt::test::TempDir dir;
+    static const std::string folder = [] {
+        const std::filesystem::path root = dir.Path() / "Records";
+        std::filesystem::create_directories(root / "older");
+        std::string message;
+        for (int f = 0; f < 1000; ++f) {
+            vt::RecordList file;
+            for (int r = f * 100; r < (f + 1) * 100; ++r) {
+                vt::TimingRecord& run = file.AppendRecord() = Run(r, kEntriesPerRecord);
+                run.header.bytes[1] = std::uint8_t(r >> 16);
+                run.header.bytes[2] = std::uint8_t(r >> 8);
+                run.header.bytes[4] = std::uint8_t(r);
+            }
+            const auto name = (f % 2 ? root / "older" : root) / ("run-" + std::to_string(f) + ".VTD");
+            if (!vt::SaveRecordFile(name.string(), file, message))
+                std::fprintf(stderr, "window_bench: %s\n", message.c_str());
+        }
+        vt::RecordList earlier;
+        for (int r = 0; r < kRecords / 2; ++r)
+            earlier.AppendRecord() = Run(r, kEntriesPerRecord);
+        if (!vt::SaveRecordFile((root / "earlier.VTD").string(), earlier, message))
+            std::fprintf(stderr, "window_bench: %s\n", message.c_str());
+        return root.string();
+    }();
+    return folder;
 }
 
 // Runs an event loop as the program's own runs, drawing before idle work,
@@ -173,13 +207,18 @@ bool LastEntryShown(int records, int entries)
 }
 
 // Arguments: 1 with the lap chart shown, 0 with it hidden; the records and
-// the entries of each.
+// the entries of each; 1 with the record folder above (its runs checked
+// beside the download, and counted at its end), 0 with an empty one.
 void BM_Download(benchmark::State& state)
 {
     const int records = int(state.range(1));
     const int entries = int(state.range(2));
+    const bool folder = state.range(3) != 0;
     const auto stream = Stream(records, entries);
     App().MainFrame()->ShowChart(state.range(0) != 0);
+    const std::string emptyFolder = App().Settings().DefaultPath();
+    if (folder)
+        App().Settings().SetDefaultPath(RecordFolder());
     Heartbeat heartbeat;
     double keepup = 0, stall = 0;  // the mean ratio, the longest stall of all
     int runs = 0;
@@ -199,6 +238,13 @@ void BM_Download(benchmark::State& state)
             return;
         }
         const auto elapsed = Clock::now() - start;
+        // The runs are counted once the timer pauses; a stall until then counts.
+        if (folder && !Pump([] { return App().MainFrame()->GetStatusBar()->GetStatusText().StartsWith(
+                                            std::to_string(kRecords) + " runs: " + std::to_string(kRecords / 2)); })) {
+            state.SkipWithError(("the download's runs were not counted: " +
+                                 App().MainFrame()->GetStatusBar()->GetStatusText().utf8_string()).c_str());
+            return;
+        }
         Pump([] { return false; }, 5ms);  // the heartbeat's tick after the last stall
         heartbeat.Stop();
         state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
@@ -210,11 +256,13 @@ void BM_Download(benchmark::State& state)
     state.counters["stallMs"] = stall;
     App().UseDevice(vt::DeviceSetup());
     App().MainFrame()->ShowChart(true);
+    App().Settings().SetDefaultPath(emptyFolder);
 }
 BENCHMARK(BM_Download)
-    ->Args({1, kRecords, kEntriesPerRecord})
-    ->Args({0, kRecords, kEntriesPerRecord})
-    ->Args({1, 5000, 2})
+    ->Args({1, kRecords, kEntriesPerRecord, 0})
+    ->Args({0, kRecords, kEntriesPerRecord, 0})
+    ->Args({1, 5000, 2, 0})
+    ->Args({1, kRecords, kEntriesPerRecord, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -134,6 +134,12 @@ TEST(VtdDownload, ErrorsBeforeAnythingArrivesLeaveNoFile)
         {"download " + Q(out) + " --device", 2, "usage"},
         {"download " + Q(out) + " --bogus", 2, "usage"},
         {"download " + Q(out) + " --device usb:1", 2, "usb:1"},
+        {"download " + Q(out) + " --folder", 2, "usage"},
+        {"download " + Q(out) + " --folder " + Q(dir / "a") + " --folder " + Q(dir / "b"), 2, "usage"},
+        {"download " + Q(out) + " --folder --new-only", 2, "usage"},
+        {"download " + Q(out) + " --folder \"\"", 2, "usage"},
+        {"download " + Q(out) + " --new-only --new-only", 2, "usage"},
+        {"download --new-only", 2, "usage"},
         {"download " + Q(out) + " --device " + Q("sim:" + (dir / "missing.bin")), 1, "missing.bin"},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include <wx/uiaction.h>
 
 #include "data/RecordFile.h"
+#include "data/SavedRuns.h"
 #include "device/DeviceWatcher.h"
 #include "device/DownloadDecoder.h"
 #include "device/DownloadStream.h"
@@ -52,6 +53,8 @@ protected:
         timer.SetStream(StreamOf(records));
         timer.PlugIn();
         EXPECT_TRUE(PumpUntil([&] { return timer.Remaining() == 0 && Doc().Records() == records; }));
+        // The download ends when the timer pauses: the runs are counted then.
+        EXPECT_TRUE(PumpUntil([&] { return StatusText() == vt::DownloadCountText(records.Count(), 0); })) << StatusText();
         return timer;
     }
 
@@ -70,12 +73,14 @@ TEST_F(DownloadTest, FromPlugInToSavedFile)
 
     timer.PlugIn();
     ASSERT_TRUE(PumpUntil([&] { return Download().IsConnected(); }));
-    EXPECT_EQ(StatusText(), "Connected!");
+    // The two runs may have come and been counted already.
+    EXPECT_TRUE(StatusText() == "Connected!" || StatusText() == "2 runs: 0 already saved, 2 new") << StatusText();
     EXPECT_TRUE(Frame().IsShown()) << "plugging in brings the window back";
 
     ASSERT_TRUE(PumpUntil([&] { return timer.Remaining() == 0 && Doc().Records().Count() == 2 &&
                                        Doc().Records().At(1).entries.size() == 4; }));
     EXPECT_EQ(Doc().Records(), kRuns);
+    EXPECT_TRUE(PumpUntil([&] { return StatusText() == "2 runs: 0 already saved, 2 new"; })) << StatusText();
     EXPECT_EQ(RecordNames(), (std::vector<std::string>{"MCH-0001", "MSP-0002"}));
     EXPECT_EQ(View().RecordBox()->GetSelection(), 1);
     EXPECT_EQ(Text(View().DateBox()), "16/3/24");
@@ -187,7 +192,8 @@ TEST_F(DownloadTest, DamagedStreamIsReportedAfterTheLinkCloses)
             EXPECT_TRUE(PumpUntil([&] { return !Download().IsConnected() && Doc().Records().Count() == 1; }));
         },
         ExpectMessage("Data corrupted", "Download", wxOK));
-    EXPECT_EQ(StatusText(), "Disconnected!");
+    // The link closed, then the runs that came are counted.
+    EXPECT_TRUE(PumpUntil([&] { return StatusText() == "1 run: 0 already saved, 1 new"; })) << StatusText();
     EXPECT_EQ(RecordNames(), std::vector<std::string>{"MCH-0001"});
     EXPECT_TRUE(Rows().empty());
 }

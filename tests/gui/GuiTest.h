@@ -86,7 +86,8 @@ inline int AnswerId(int answer)
 inline long ButtonsFor(const wxString& message)
 {
     if ((message.StartsWith("Delete ") && message.EndsWith(" record?")) || message == "OK to Disconnect?" ||
-        message.Contains("Do you want to replace it?"))
+        message.Contains("Do you want to replace it?") ||
+        (message.StartsWith("Remove the ") && message.EndsWith(" already saved?")))
         return wxYES_NO;
     if (message.StartsWith("Save changes to "))
         return wxYES_NO | wxCANCEL;

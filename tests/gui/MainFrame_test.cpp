@@ -4,6 +4,7 @@
 
 #include <wx/xrc/xmlres.h>
 #include <wx/button.h>
+#include <wx/config.h>
 #include <wx/menu.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -17,6 +18,8 @@
 
 #include "app/LimitSingleInstance.h"
 #include "data/RecordFile.h"
+#include "data/SettingsNames.h"
+#include "data/StoredRecordFolder.h"
 
 namespace guitest {
 namespace {
@@ -101,7 +104,8 @@ TEST_F(MainFrameTest, FormControlsSitWhereTheTemplatePutsThem)
         {XRCID("IDC_RECORD"), 15, 20, 70, -1, true},
         {XRCID("IDC_DATE"), 95, 20, 75, 12, true},
         {XRCID("IDC_DELETE_RECORD"), 225, 20, 65, 12, true},
-        {XRCID("IDC_LAP_LIST"), 15, 45, 275, 105, true},
+        {XRCID("IDC_SAVED_MARK"), 15, 36, 275, 9, true},
+        {XRCID("IDC_LAP_LIST"), 15, 47, 275, 103, true},
         {XRCID("IDC_AVERAGE_TIME_LABEL"), 15, 160, 60, 8, true},
         {XRCID("IDC_AVERAGE_TIME"), 15, 170, 75, 12, true},
         {XRCID("IDC_FASTEST_TIME_LABEL"), 115, 160, 60, 8, true},
@@ -240,6 +244,35 @@ TEST_F(MainFrameTest, ContinueSaveFlipsAndShowsItsCheckMark)
     EXPECT_FALSE(update.GetChecked());
     Command(XRCID("ID_CONTINUE_SAVE"));
     EXPECT_TRUE(App().Settings().ContinueSave());
+}
+
+// vtd reads the window's record folder without the toolkit: what the
+// toolkit writes (a file on Linux, the registry on Windows) must come back
+// as the window itself reads it, variables put in.
+TEST_F(MainFrameTest, TheConsoleToolReadsTheStoredRecordFolderAsTheWindowDoes)
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    ASSERT_NE(config, nullptr);
+    const wxString entry = wxString("/") + vt::kSettingsSection + "/" + vt::kDefaultPathEntry;
+    config->SetExpandEnvVars(false);
+    wxString before;
+    const bool stored = config->Read(entry, &before);
+    config->SetExpandEnvVars(true);
+
+    for (const char* value : {"/home/ann/L\xC3\xA4ufe 2024", " leading and trailing blanks ", "\"quoted\" at the start",
+                              "back\\slash\ttab\nline", "$HOME/Runs ${VT_NOT_SET}/x \\$HOME", "%USERPROFILE%\\Runs"}) {
+        config->Write(entry, wxString::FromUTF8(value));
+        ASSERT_TRUE(config->Flush());
+        wxString read;
+        ASSERT_TRUE(config->Read(entry, &read));
+        EXPECT_EQ(vt::StoredRecordFolder(), read.utf8_string()) << value;
+    }
+
+    if (stored)
+        config->Write(entry, before);
+    else
+        config->DeleteEntry(entry);
+    config->Flush();
 }
 
 TEST_F(MainFrameTest, AboutShowsVersionAndIconAndHelpOpensOnlyFromItsOwnMenuTitle)

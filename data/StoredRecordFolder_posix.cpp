@@ -1,0 +1,117 @@
+// The window's record folder on POSIX systems: its settings are a
+// wxFileConfig file in the XDG layout, ~/.config/Velotrak.conf, over the
+// system-wide /etc/Velotrak.conf.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "data/FileSystem.h"
+#include "data/SettingsNames.h"
+#include "data/StoredRecordFolder.h"
+
+namespace vt {
+
+namespace {
+
+std::optional<std::string> Environment(const std::string& name)
+{
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr)
+        return std::nullopt;
+    return std::string(value);
+}
+
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+        return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr)
+        return found->pw_dir;
+    return {};
+}
+
+std::string ConfigFolder(const std::string& home)
+{
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config != '\0')
+        return config;
+    return home.empty() ? std::string() : home + "/.config";
+}
+
+std::optional<std::string> ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string WithoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// As the window's toolkit finds it: the desktop's documents folder when it
+// exists and is not the home folder itself, else ~/Documents.
+std::string DocumentsFolder(const std::string& home, const std::string& config)
+{
+    if (home.empty())
+        return {};
+    if (!config.empty()) {
+        if (const auto text = ReadText(config + "/user-dirs.dirs")) {
+            const auto documents = UserDirsDocuments(*text, home);
+            if (documents && DirectoryExists(*documents) &&
+                WithoutTrailingSlashes(*documents) != WithoutTrailingSlashes(home))
+                return *documents;
+        }
+    }
+    return JoinFolder(home, "Documents", '/');
+}
+
+std::string ProgramFolder()
+{
+    std::vector<char> path(4096);
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0 || std::size_t(n) >= path.size())
+        return {};
+    return ParentFolder(std::string(path.data(), std::size_t(n)));
+}
+
+}  // namespace
+
+std::string StoredRecordFolder()
+{
+    const std::string home = HomeFolder();
+    const std::string config = ConfigFolder(home);
+    const std::string file = std::string(kAppTitle) + ".conf";
+    // The user's file first; an entry it lacks comes from the system's.
+    for (const std::string& path : {config.empty() ? std::string() : config + "/" + file, "/etc/" + file}) {
+        if (path.empty())
+            continue;
+        const auto text = ReadText(path);
+        if (!text)
+            continue;
+        if (const auto value = SettingsFileValue(*text, kSettingsSection, kDefaultPathEntry)) {
+            std::string folder = ExpandSettingVariables(*value, &Environment, false);
+            if (!folder.empty())
+                return folder;
+            break;  // stored empty: the default is worked out
+        }
+    }
+    const std::string documents = DocumentsFolder(home, config);
+    if (!documents.empty())
+        return JoinFolder(documents, kAppTitle, '/');
+    const std::string program = ProgramFolder();
+    return program.empty() ? std::string() : JoinFolder(program, "Record", '/');
+}
+
+}  // namespace vt

@@ -1,0 +1,116 @@
+// The window's record folder on Windows: its settings are in the registry,
+// HKEY_CURRENT_USER\Software\<maker>\<program>\Settings, over the same key
+// of HKEY_LOCAL_MACHINE.
+#include <windows.h>
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <vector>
+
+#include "data/FileSystem.h"
+#include "data/SettingsNames.h"
+#include "data/StoredRecordFolder.h"
+#include "data/Utf16_win.h"
+
+namespace vt {
+
+namespace {
+
+std::optional<std::string> Environment(const std::string& name)
+{
+    std::wstring wide;
+    if (!Widen(name, wide) || wide.empty())
+        return std::nullopt;
+    std::vector<wchar_t> value(256);
+    for (;;) {
+        ::SetLastError(ERROR_SUCCESS);
+        const DWORD n = ::GetEnvironmentVariableW(wide.c_str(), value.data(), DWORD(value.size()));
+        if (n == 0)
+            return ::GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt : std::optional<std::string>("");
+        if (n < value.size())
+            return Narrow(value.data(), n);
+        value.resize(n);
+    }
+}
+
+// A text value of the key; REG_EXPAND_SZ with the system's variables put in.
+std::optional<std::wstring> ReadString(HKEY root, const std::wstring& path, const std::wstring& name)
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::optional<std::wstring> text;
+    DWORD type = 0, size = 0;
+    LONG status = ::RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
+    std::vector<wchar_t> data;
+    while (status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+        data.assign(size / sizeof(wchar_t) + 1, L'\0');
+        size = DWORD(data.size() * sizeof(wchar_t));
+        status = ::RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+        if (status == ERROR_MORE_DATA) {
+            status = ERROR_SUCCESS;  // grown since it was measured
+            continue;
+        }
+        if (status == ERROR_SUCCESS)
+            text = std::wstring(data.data(), wcsnlen(data.data(), size / sizeof(wchar_t)));
+        break;
+    }
+    ::RegCloseKey(key);
+    if (text && type == REG_EXPAND_SZ) {
+        const DWORD n = ::ExpandEnvironmentStringsW(text->c_str(), nullptr, 0);
+        std::vector<wchar_t> expanded(n + 1);
+        if (n > 0 && ::ExpandEnvironmentStringsW(text->c_str(), expanded.data(), n + 1) > 0)
+            text = std::wstring(expanded.data());
+    }
+    return text;
+}
+
+std::string DocumentsFolder()
+{
+    PWSTR path = nullptr;
+    std::string folder;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path)) && path != nullptr)
+        folder = Narrow(path);
+    ::CoTaskMemFree(path);
+    return folder;
+}
+
+std::string ProgramFolder()
+{
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (n == 0)
+            return {};
+        if (n < path.size())
+            return ParentFolder(Narrow(path.data(), n));
+        path.resize(path.size() * 2);
+    }
+}
+
+}  // namespace
+
+std::string StoredRecordFolder()
+{
+    std::wstring path, name;
+    if (Widen(std::string("Software\\") + kRegistryKey + "\\" + kAppTitle + "\\" + kSettingsSection, path) &&
+        Widen(kDefaultPathEntry, name)) {
+        // The user's key first; a value it lacks comes from the machine's.
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            if (const auto value = ReadString(root, path, name)) {
+                std::string folder = ExpandSettingVariables(Narrow(value->c_str(), value->size()), &Environment, true);
+                if (!folder.empty())
+                    return folder;
+                break;  // stored empty: the default is worked out
+            }
+        }
+    }
+    const std::string documents = DocumentsFolder();
+    if (!documents.empty())
+        return JoinFolder(documents, kAppTitle, '\\');
+    const std::string program = ProgramFolder();
+    return program.empty() ? std::string() : JoinFolder(program, "Record", '\\');
+}
+
+}  // namespace vt

@@ -1,0 +1,109 @@
+// Runs already saved: a second download of the same timer, its runs marked
+// against the record files of the record folder, counted, and the saved
+// ones removed before the new ones are saved.
+#include "GuiTest.h"
+
+#include <filesystem>
+
+#include <wx/stattext.h>
+#include <wx/xrc/xmlres.h>
+
+#include "data/RecordFile.h"
+#include "device/SimulatedTimer.h"
+#include "resources/Strings.h"
+
+namespace guitest {
+namespace {
+
+class SavedRunsTest : public WindowTest {
+protected:
+    // Plugs in the timer of the samples and waits for its five runs.
+    vt::RecordList DownloadSample(vt::SimulatedTimer& timer)
+    {
+        timer.SetStream(vt::test::ReadBytes(std::filesystem::path(VT_SOURCE_DIR) / "samples" / "timer.bin"));
+        timer.PlugIn();
+        EXPECT_TRUE(PumpUntil([&] { return timer.Remaining() == 0 && Doc().Records().Count() == 5; }));
+        return Doc().Records();
+    }
+
+    wxString Mark() { return View().SavedMark()->GetLabel(); }
+};
+
+vt::RecordList Pick(const vt::RecordList& runs, std::initializer_list<std::size_t> which)
+{
+    vt::RecordList picked;
+    for (std::size_t i : which)
+        picked.AppendRecord() = runs.At(i);
+    return picked;
+}
+
+TEST_F(SavedRunsTest, ASecondDownloadMarksCountsAndRemovesTheRunsSavedAlready)
+{
+    vt::SimulatedTimer& timer = UseSimulator();
+    const vt::RecordList five = DownloadSample(timer);
+    ASSERT_EQ(five.Count(), 5u);
+    timer.Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return !Download().IsConnected(); }));
+
+    // The folder holds the first and third runs, the third twice.
+    const std::filesystem::path folder = std::filesystem::u8path(m_defaultFolder);
+    std::filesystem::create_directory(folder / "older");
+    std::string message;
+    const std::string track = vt::test::TempDir::Utf8(folder / "Track-2024-03-15.VTD");
+    ASSERT_TRUE(vt::SaveRecordFile(track, Pick(five, {0, 2}), message)) << message;
+    ASSERT_TRUE(vt::SaveRecordFile(vt::test::TempDir::Utf8(folder / "older" / "Monday.VTD"), Pick(five, {2}), message))
+        << message;
+    Doc().Modify(false);
+    Doc().OnNewDocument();
+    View().OnInitialUpdate();
+
+    DownloadSample(timer);
+    ASSERT_TRUE(PumpUntil([&] { return StatusText() == "5 runs: 2 already saved, 3 new"; })) << StatusText();
+
+    const wxString expected[] = {"Saved in Track-2024-03-15.VTD", "New run", "Saved in Monday.VTD and 1 more", "New run",
+                                 "New run"};
+    for (int i = 0; i < 5; ++i) {
+        ChooseRecord(i);
+        EXPECT_EQ(Mark(), expected[i]) << "record " << i + 1;
+    }
+    ChooseRecord(0);
+    EXPECT_EQ(View().SavedMark()->GetToolTipText(), wxString::FromUTF8(track));
+    EXPECT_TRUE(View().SavedMark()->IsShownOnScreen());
+#ifndef __WXMSW__
+    // The line is drawn, not only set: its words darken the form.
+    Pump(std::chrono::milliseconds(100));
+    wxStaticText& line = *View().SavedMark();
+    const wxImage form = OnScreen(*View().GetForm());
+    EXPECT_GT(DarkPixels(form, line.GetRect()), 20) << "the mark is not drawn";
+#endif
+
+    EXPECT_TRUE(IsEnabled(XRCID("ID_REMOVE_SAVED_RUNS")));
+    wxTEST_DIALOG(Command(XRCID("ID_REMOVE_SAVED_RUNS")),
+                  ExpectMessage("Remove the 2 runs already saved?", "Velotrak", wxYES));
+    EXPECT_EQ(Doc().Records(), Pick(five, {1, 3, 4}));
+    EXPECT_EQ(RecordNames().size(), 3u);
+    EXPECT_TRUE(Doc().IsModified());
+    EXPECT_EQ(Mark(), "New run");
+    EXPECT_FALSE(IsEnabled(XRCID("ID_REMOVE_SAVED_RUNS")));
+
+    const std::string saved = vt::test::TempDir::Utf8(folder / "new.VTD");
+    wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFileDialog(m_defaultFolder, "MCH-0001-15324", saved));
+    EXPECT_EQ(vt::test::ReadBytes(saved), vt::RecordFileBytes(Pick(five, {1, 3, 4})));
+
+    // Its own file holds every run now, and is no reason to remove one.
+    ASSERT_TRUE(PumpUntil([&] { return Mark() == "Saved in new.VTD"; })) << Mark();
+    EXPECT_FALSE(IsEnabled(XRCID("ID_REMOVE_SAVED_RUNS")));
+}
+
+TEST_F(SavedRunsTest, ADocumentWhoseRunsNoOtherFileHoldsRemovesNothing)
+{
+    const vt::RecordList five = DownloadSample(UseSimulator());
+    ASSERT_TRUE(PumpUntil([&] { return StatusText() == "5 runs: 0 already saved, 5 new"; })) << StatusText();
+    EXPECT_EQ(Mark(), "New run");
+    EXPECT_FALSE(IsEnabled(XRCID("ID_REMOVE_SAVED_RUNS")));
+    Command(XRCID("ID_REMOVE_SAVED_RUNS"));
+    EXPECT_EQ(Doc().Records(), five) << "no question, nothing removed";
+}
+
+}  // namespace
+}  // namespace guitest
