@@ -3,7 +3,6 @@
 // of HKEY_LOCAL_MACHINE.
 #include <windows.h>
 
-#include <knownfolders.h>
 #include <shlobj.h>
 
 #include <vector>
@@ -66,11 +65,16 @@ std::optional<std::wstring> ReadString(HKEY root, const std::wstring& path, cons
     return text;
 }
 
+// FOLDERID_Documents, written out: the import library that defines it also
+// defines interface ids the toolkit's own libraries define, and linking both
+// fails.
+constexpr GUID kDocumentsFolderId = {0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
+
 std::string DocumentsFolder()
 {
     PWSTR path = nullptr;
     std::string folder;
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path)) && path != nullptr)
+    if (SUCCEEDED(::SHGetKnownFolderPath(kDocumentsFolderId, 0, nullptr, &path)) && path != nullptr)
         folder = Narrow(path);
     ::CoTaskMemFree(path);
     return folder;
