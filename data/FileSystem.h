@@ -10,10 +10,19 @@ namespace vt {
 // fopen with a UTF-8 path (converted to the system's form where needed).
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
+// What tells whether a file changed since it was last read.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // in the system's own units
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 // Opens a regular file for reading as bytes. Anything else (a folder, a
 // pipe, a device, a socket) is refused at once, without waiting on it; on
 // failure `error` says why ("it is a folder", or the system's reason).
 std::FILE* OpenFileForReading(const std::string& path, std::string& error);
+// The same, and the stamp of the file opened.
+std::FILE* OpenFileForReading(const std::string& path, std::string& error, FileStamp& stamp);
 
 // The system's text for the last failed C library call (errno).
 std::string ErrnoText(int error);
@@ -23,6 +32,10 @@ std::int64_t FileSize(std::FILE* file);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+
+// The stamp of a regular file (through links), in one query where the
+// system allows; false for anything else or on failure.
+bool RegularFileStamp(const std::string& path, FileStamp& stamp);
 
 // The file name of a path: what follows its last "\" or "/".
 std::string FileNamePart(const std::string& path);

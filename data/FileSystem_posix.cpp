@@ -15,7 +15,22 @@ std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fop
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
+namespace {
+
+FileStamp StampOf(const struct stat& st)
+{
+    return {std::uint64_t(st.st_size), std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
 std::FILE* OpenFileForReading(const std::string& path, std::string& error)
+{
+    FileStamp stamp;
+    return OpenFileForReading(path, error, stamp);
+}
+
+std::FILE* OpenFileForReading(const std::string& path, std::string& error, FileStamp& stamp)
 {
     // Not blocking: a pipe with no writer would otherwise hold the open.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -29,7 +44,10 @@ std::FILE* OpenFileForReading(const std::string& path, std::string& error)
         ::close(fd);
         return nullptr;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    stamp = StampOf(st);
+    // F_SETFL changes none of the other flags given to open: one call clears
+    // O_NONBLOCK.
+    ::fcntl(fd, F_SETFL, 0);
     std::FILE* file = ::fdopen(fd, "rb");
     if (file == nullptr) {
         error = ErrnoText(errno);
@@ -48,6 +66,15 @@ bool DirectoryExists(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool RegularFileStamp(const std::string& path, FileStamp& stamp)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    stamp = StampOf(st);
+    return true;
 }
 
 namespace {

@@ -28,6 +28,12 @@ std::string SystemErrorText(DWORD code)
     return Narrow(buffer, n);
 }
 
+FileStamp StampOf(DWORD sizeHigh, DWORD sizeLow, FILETIME written)
+{
+    return {std::uint64_t(sizeHigh) << 32 | sizeLow,
+            std::int64_t(std::uint64_t(written.dwHighDateTime) << 32 | written.dwLowDateTime)};
+}
+
 DWORD Attributes(const std::string& path)
 {
     std::wstring wide;
@@ -52,6 +58,12 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 
 std::FILE* OpenFileForReading(const std::string& path, std::string& error)
 {
+    FileStamp stamp;
+    return OpenFileForReading(path, error, stamp);
+}
+
+std::FILE* OpenFileForReading(const std::string& path, std::string& error, FileStamp& stamp)
+{
     std::wstring wide;
     if (!Widen(path, wide) || wide.empty()) {
         error = SystemErrorText(ERROR_INVALID_NAME);
@@ -72,6 +84,7 @@ std::FILE* OpenFileForReading(const std::string& path, std::string& error)
         ::CloseHandle(handle);
         return nullptr;
     }
+    stamp = StampOf(info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime);
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_RDONLY);
     std::FILE* file = fd < 0 ? nullptr : ::_fdopen(fd, "rb");
     if (file == nullptr) {
@@ -94,6 +107,25 @@ bool DirectoryExists(const std::string& path)
 {
     const DWORD attributes = Attributes(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool RegularFileStamp(const std::string& path, FileStamp& stamp)
+{
+    std::wstring wide;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!Widen(path, wide) || wide.empty() || !::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data))
+        return false;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        stamp = StampOf(data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime);
+        return (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+    }
+    // That described a link itself: the file it names is asked by handle.
+    std::string error;
+    std::FILE* file = OpenFileForReading(path, error, stamp);
+    if (file == nullptr)
+        return false;
+    std::fclose(file);
+    return true;
 }
 
 bool AtomicFileWriter::Open(const std::string& target, std::string& error)

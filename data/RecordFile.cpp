@@ -53,8 +53,8 @@ bool FileHeaderValid(const std::uint8_t* h)
 }
 
 // Sources hand out bytes in place where they can: Take gives the next n
-// bytes (n no more than a block header) without copying them, Read copies
-// runs of entries of any length.
+// bytes without copying them (from a file, n no more than a block header),
+// Read copies runs of entries of any length.
 struct MemorySource {
     const std::uint8_t* data;
     std::size_t size;
@@ -81,48 +81,71 @@ struct MemorySource {
     LoadStatus ShortReadStatus() const { return LoadStatus::Damaged; }
 };
 
-// Reads through a buffer of its own: a file holds hundreds of thousands of
-// small blocks, and a system read per 64 KiB keeps loading close to the cost
-// of reading the bytes at all. A larger buffer is slower, as it no longer
-// stays in the processor's cache from the system's copy to the parser's
-// reads; in a small file it is a quarter of the file at most, so that it
-// adds little to the memory the records take.
+// A file holds hundreds of thousands of small blocks, so it is read in large
+// pieces. Where the entries' block has room, a piece is read straight into
+// it at the place of the next entries, which then move down only by the
+// block headers read with them, in bytes still in the processor's cache:
+// copying every entry once more, from a buffer into the block, was most of
+// what loading cost beyond reading the file. Elsewhere (the file's header,
+// records without entries, the end of the file) the reader has a buffer of
+// its own, in a small file a quarter of the file at most, so that it adds
+// little to the memory the records take.
 class FileSource {
 public:
     FileSource(std::FILE* file, std::uint64_t size)
-        : m_file(file), m_remaining(size), m_buffer(BufferSize(size))
+        : m_file(file), m_remaining(size), m_buffer(BufferSize(size)), m_pos(m_buffer.data()), m_end(m_pos)
     {
     }
 
     std::uint64_t Remaining() const { return m_remaining; }
 
+    // Entries are written to [block, block + n) in order from here on.
+    void LandIn(std::uint8_t* block, std::size_t n)
+    {
+        m_land = block;
+        m_landEnd = block + n;
+    }
+
     const std::uint8_t* Take(std::size_t n)
     {
         if (n > m_remaining)
             return nullptr;
-        if (m_end - m_pos < n && !FillAtLeast(n))
+        if (std::size_t(m_end - m_pos) < n && !FillAtLeast(n))
             return nullptr;
-        const std::uint8_t* p = m_buffer.data() + m_pos;
+        const std::uint8_t* p = m_pos;
         m_pos += n;
         m_remaining -= n;
         return p;
     }
 
+    // Into the entries' block, at the place of the next entries.
     bool Read(void* dst, std::size_t n)
     {
         if (n > m_remaining)
             return false;
         auto* out = static_cast<std::uint8_t*>(dst);
+        if (n <= std::size_t(m_end - m_pos)) {  // most records: whole in what was read
+            std::memmove(out, m_pos, n);
+            m_pos += n;
+            m_remaining -= n;
+            m_land = out + n;
+            return true;
+        }
         while (n > 0) {
-            if (m_pos == m_end && !FillAtLeast(1))
-                return false;
-            const std::size_t take = std::min(n, m_end - m_pos);
-            std::memcpy(out, m_buffer.data() + m_pos, take);
+            if (m_pos == m_end) {
+                m_land = out;  // the rest of a large record is read in place
+                if (!FillAtLeast(1))
+                    return false;
+            }
+            const std::size_t take = std::min(n, std::size_t(m_end - m_pos));
+            if (out != m_pos)
+                std::memmove(out, m_pos, take);
             m_pos += take;
             out += take;
             n -= take;
             m_remaining -= take;
         }
+        m_land = out;
         return true;
     }
 
@@ -131,23 +154,34 @@ public:
     LoadStatus ShortReadStatus() const { return std::ferror(m_file) ? LoadStatus::ReadFailed : LoadStatus::Damaged; }
 
 private:
+    // Few system calls, and still in the processor's cache while its entries
+    // move down.
+    static constexpr std::size_t kPiece = 256 << 10;
+
     static std::size_t BufferSize(std::uint64_t fileSize)
     {
         constexpr std::uint64_t kMin = 64, kMax = 64 << 10;
         return static_cast<std::size_t>(std::min(fileSize, std::clamp(fileSize / 4, kMin, kMax)));
     }
 
-    // Keeps the bytes not yet handed out and reads behind them until at
-    // least n are there; n is never more than the buffer holds.
+    // Keeps the bytes not yet handed out, moved to the start of the block's
+    // room or of the buffer, and reads behind them until at least n are
+    // there; n is never more than the buffer holds.
     bool FillAtLeast(std::size_t n)
     {
-        const std::size_t kept = m_end - m_pos;
-        if (kept != 0 && m_pos != 0)
-            std::memmove(m_buffer.data(), m_buffer.data() + m_pos, kept);
-        m_pos = 0;
-        m_end = kept;
-        while (m_end < n) {
-            const std::size_t got = std::fread(m_buffer.data() + m_end, 1, m_buffer.size() - m_end, m_file);
+        std::uint8_t* base = m_buffer.data();
+        std::size_t room = m_buffer.size();
+        if (std::size_t(m_landEnd - m_land) >= room) {
+            base = m_land;
+            room = std::min(std::size_t(m_landEnd - m_land), kPiece);
+        }
+        const std::size_t kept = std::size_t(m_end - m_pos);
+        if (kept != 0 && base != m_pos)
+            std::memmove(base, m_pos, kept);
+        m_pos = base;
+        m_end = base + kept;
+        while (std::size_t(m_end - m_pos) < n) {
+            const std::size_t got = std::fread(m_end, 1, room - std::size_t(m_end - m_pos), m_file);
             if (got == 0)
                 return false;
             m_end += got;
@@ -158,14 +192,22 @@ private:
     std::FILE* m_file;
     std::uint64_t m_remaining;  // bytes of the file not yet handed out
     std::vector<std::uint8_t> m_buffer;
-    std::size_t m_pos = 0, m_end = 0;
+    std::uint8_t* m_pos;  // bytes read and not yet handed out: in the buffer or in the block's room
+    std::uint8_t* m_end;
+    std::uint8_t* m_land = nullptr;  // the block's room: from the next entries' place to its end
+    std::uint8_t* m_landEnd = nullptr;
 };
 
 // Where a record's entries go: each record's in a block of its own, or all
 // the file's in one shared block, which saves an allocation per record.
 struct OwnBlocks {
-    void Prepare(std::uint64_t) {}
-    LapEntry* Place(LapEntries& entries, std::size_t n) { return entries.resize_for_overwrite(n); }
+    void Prepare(std::uint64_t, MemorySource&) {}
+    LapEntries Place(std::size_t n)
+    {
+        LapEntries entries;
+        entries.resize_for_overwrite(n);
+        return entries;
+    }
 };
 
 struct SharedBlock {
@@ -174,25 +216,64 @@ struct SharedBlock {
 
     // `entryBytes` bounds the entries of all records still to come; it is
     // exact for a file that ends with its last record.
-    void Prepare(std::uint64_t entryBytes)
+    void Prepare(std::uint64_t entryBytes, FileSource& src)
     {
         if (entryBytes > std::numeric_limits<std::size_t>::max())
             throw std::bad_alloc();
         const std::size_t n = static_cast<std::size_t>(entryBytes) / kItemSize;
-        if (n != 0)
-            block = std::shared_ptr<LapEntry>(static_cast<LapEntry*>(::operator new(n * kItemSize)),
-                                              [](LapEntry* p) { ::operator delete(p); });
+        if (n == 0)
+            return;
+        block = std::shared_ptr<LapEntry>(static_cast<LapEntry*>(::operator new(n * kItemSize)),
+                                          [](LapEntry* p) { ::operator delete(p); });
+        src.LandIn(reinterpret_cast<std::uint8_t*>(block.get()), n * kItemSize);
     }
-    LapEntry* Place(LapEntries& entries, std::size_t n)
+    LapEntries Place(std::size_t n)
     {
-        entries = LapEntries::Borrowing(block.get() + used, n);
         used += n;
-        return entries.data();
+        return LapEntries::Borrowing(block.get() + used - n, n);
     }
 };
 
-template <class Source, class Storage>
-LoadStatus Parse(Source& src, std::vector<TimingRecord>& out, Storage& storage)
+// What a parse makes of the records: copies the document keeps...
+template <class Storage>
+struct RecordSink {
+    Storage storage;
+    std::vector<TimingRecord> records;
+
+    template <class Source>
+    void Prepare(std::size_t count, std::uint64_t entryBytes, Source& src)
+    {
+        storage.Prepare(entryBytes, src);
+        records.reserve(count);
+    }
+    template <class Source>
+    bool Add(const std::uint8_t* header, std::size_t n, Source& src)
+    {
+        TimingRecord& record = records.emplace_back();
+        std::memcpy(record.header.bytes.data(), header, kItemSize);
+        if (n == 0)
+            return true;
+        record.entries = storage.Place(n);
+        return src.Read(record.entries.data(), n * kItemSize);
+    }
+};
+
+// ...or where they lie in bytes held in memory, with nothing copied.
+struct SpanSink {
+    std::vector<RecordSpan>& spans;
+
+    void Prepare(std::size_t count, std::uint64_t, MemorySource&) { spans.reserve(count); }
+    bool Add(const std::uint8_t* header, std::size_t n, MemorySource& src)
+    {
+        const std::uint8_t* entries = src.Take(n * kItemSize);
+        spans.push_back({header, entries, n});
+        return entries != nullptr;
+    }
+};
+
+// The format's rules, once for every source and sink.
+template <class Source, class Sink>
+LoadStatus Parse(Source& src, Sink& sink)
 {
     if (src.Remaining() < kRecordFileHeaderSize)
         return LoadStatus::TooShort;
@@ -210,24 +291,18 @@ LoadStatus Parse(Source& src, std::vector<TimingRecord>& out, Storage& storage)
 
     // Entries that leave no room for the block headers still to come are
     // damage too; so the bytes left after those headers bound all entries.
-    storage.Prepare(src.Remaining() - recordCount * kBlockHeaderSize);
-    std::vector<TimingRecord> records;
-    records.reserve(static_cast<std::size_t>(recordCount));
+    sink.Prepare(static_cast<std::size_t>(recordCount), src.Remaining() - recordCount * kBlockHeaderSize, src);
     for (std::uint64_t after = recordCount; after-- > 0;) {
         const std::uint8_t* block = src.Take(kBlockHeaderSize);
         if (block == nullptr)
             return src.ShortReadStatus();
         const std::uint64_t entryCount = Le32(block);
-        if (entryCount > (src.Remaining() - after * kBlockHeaderSize) / kItemSize)
+        if (entryCount * kItemSize > src.Remaining() - after * kBlockHeaderSize)
             return LoadStatus::Damaged;
-        TimingRecord& record = records.emplace_back();
-        std::memcpy(record.header.bytes.data(), block + 4, kItemSize);
-        const std::size_t n = static_cast<std::size_t>(entryCount);
-        if (n != 0 && !src.Read(storage.Place(record.entries, n), n * kItemSize))
+        if (!sink.Add(block + 4, static_cast<std::size_t>(entryCount), src))
             return src.ShortReadStatus();
     }
     // Bytes after the last record are not part of any record.
-    out = std::move(records);
     return LoadStatus::Loaded;
 }
 
@@ -238,18 +313,31 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 LoadStatus ParseRecordFile(const std::uint8_t* data, std::size_t size, std::vector<TimingRecord>& out)
 {
     MemorySource src{data, size};
-    OwnBlocks storage;
-    return Parse(src, out, storage);
+    RecordSink<OwnBlocks> sink;
+    const LoadStatus status = Parse(src, sink);
+    if (status == LoadStatus::Loaded)
+        out = std::move(sink.records);
+    return status;
+}
+
+LoadStatus ScanRecordFile(const std::uint8_t* data, std::size_t size, std::vector<RecordSpan>& out)
+{
+    out.clear();
+    MemorySource src{data, size};
+    SpanSink sink{out};
+    const LoadStatus status = Parse(src, sink);
+    if (status != LoadStatus::Loaded)
+        out.clear();
+    return status;
 }
 
 LoadStatus ReadRecordFile(std::FILE* file, std::uint64_t size, RecordList& out)
 {
     FileSource src(file, size);
-    SharedBlock storage;
-    std::vector<TimingRecord> records;
-    const LoadStatus status = Parse(src, records, storage);
+    RecordSink<SharedBlock> sink;
+    const LoadStatus status = Parse(src, sink);
     if (status == LoadStatus::Loaded)
-        out.Assign(std::move(records), std::move(storage.block));
+        out.Assign(std::move(sink.records), std::move(sink.storage.block));
     return status;
 }
 
@@ -316,6 +404,9 @@ bool LoadRecordFile(const std::string& path, RecordList& records, std::string& m
         message = "Cannot open " + Quoted(path) + ": " + reason + ".";
         return false;
     }
+    // The reader asks for large pieces, which the stream's own buffer would
+    // only split in two.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     errno = 0;
     const std::int64_t size = FileSize(file);
     RecordList loaded;

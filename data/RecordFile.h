@@ -28,6 +28,18 @@ enum class LoadStatus {
 // file's records; otherwise it is left as it was.
 LoadStatus ParseRecordFile(const std::uint8_t* data, std::size_t size, std::vector<TimingRecord>& out);
 
+// Where a record lies in the bytes of a file held in memory.
+struct RecordSpan {
+    const std::uint8_t* header;   // its six header bytes
+    const std::uint8_t* entries;  // its entries, six bytes each
+    std::size_t entryCount;
+};
+
+// The records of a file held in memory, found where they lie: the rules of
+// ParseRecordFile, nothing copied. `out` holds every record on success and
+// nothing otherwise.
+LoadStatus ScanRecordFile(const std::uint8_t* data, std::size_t size, std::vector<RecordSpan>& out);
+
 // Reads a record file from an open stream positioned at its start; `size`
 // is the file's length. Same contract as ParseRecordFile; the entries of
 // all records share one block that `out` keeps.

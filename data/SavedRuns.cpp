@@ -1,7 +1,10 @@
 #include "data/SavedRuns.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,25 +19,48 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Bytes 0 to 4 of a header or an entry: what the timer sent.
-constexpr std::size_t kComparedBytes = 5;
+constexpr std::size_t kItemSize = 6;
 
-bool SameBytes(const ItemBytes& a, const ItemBytes& b) { return std::equal(a.begin(), a.begin() + kComparedBytes, b.begin()); }
+// Bytes 0 to 4 of a header or an entry, what the timer sent, as one word.
+std::uint64_t Compared(const std::uint8_t* item)
+{
+    std::uint32_t low;
+    std::memcpy(&low, item, 4);
+    return low | std::uint64_t(item[4]) << 32;
+}
 
-// FNV-1a: quick, and good enough to find candidates, which are confirmed.
-struct Hash {
-    std::uint64_t value = 14695981039346656037ull;
-    void Add(std::uint8_t byte)
-    {
-        value ^= byte;
-        value *= 1099511628211ull;
+RecordSpan SpanOf(const TimingRecord& run)
+{
+    return {run.header.bytes.data(), reinterpret_cast<const std::uint8_t*>(run.entries.data()), run.entries.size()};
+}
+
+bool Same(const RecordSpan& a, const RecordSpan& b)
+{
+    if (a.entryCount != b.entryCount || Compared(a.header) != Compared(b.header))
+        return false;
+    for (std::size_t i = 0; i < a.entryCount * kItemSize; i += kItemSize) {
+        if (Compared(a.entries + i) != Compared(b.entries + i))
+            return false;
     }
-    void Add(const ItemBytes& bytes)
-    {
-        for (std::size_t i = 0; i < kComparedBytes; ++i)
-            Add(bytes[i]);
-    }
-};
+    return true;
+}
+
+// A word per item: the products are independent of each other, so only a
+// rotation and an exclusive or wait on the item before. The last step spreads
+// every bit over the top ones, by which the index deals runs into buckets.
+std::uint64_t Fingerprint(const RecordSpan& run)
+{
+    constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull, kOffset = 0x2545F4914F6CDD1Dull;
+    std::uint64_t h = (Compared(run.header) + kOffset) * kOdd;
+    h = std::rotl(h, 23) ^ (std::uint64_t(run.entryCount) + kOffset) * kOdd;
+    for (std::size_t i = 0; i < run.entryCount * kItemSize; i += kItemSize)
+        h = std::rotl(h, 23) ^ (Compared(run.entries + i) + kOffset) * kOdd;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ h >> 33;
+}
 
 fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
@@ -54,54 +80,47 @@ bool IsRecordFileName(const fs::path& path)
 
 enum class Read { Loaded, NotRecordFile, Unreadable };
 
-Read ReadRuns(const std::string& path, RecordList& runs)
+// The file's bytes into `bytes`, which a caller reuses from file to file,
+// and where its runs lie in them; `stamp` is the file's when it was opened.
+Read ReadRuns(const std::string& path, FileStamp& stamp, std::vector<std::uint8_t>& bytes,
+              std::vector<RecordSpan>& runs)
 {
+    runs.clear();
     std::string error;
-    std::FILE* file = OpenFileForReading(path, error);
+    std::FILE* file = OpenFileForReading(path, error, stamp);
     if (file == nullptr)
         return Read::Unreadable;
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
-    const std::int64_t size = FileSize(file);
-    if (size < 0)
-        return Read::Unreadable;
-    switch (ReadRecordFile(file, std::uint64_t(size), runs)) {
-    case LoadStatus::Loaded:
-        return Read::Loaded;
-    case LoadStatus::CannotOpen:
-    case LoadStatus::ReadFailed:
-        return Read::Unreadable;
-    case LoadStatus::TooShort:
-    case LoadStatus::NotRecordFile:
-    case LoadStatus::Damaged:
-        break;
+    if (stamp.size > bytes.max_size())
+        return Read::NotRecordFile;
+    // Straight into `bytes`, not through the stream's own buffer.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    std::size_t got = 0;
+    auto readUpTo = [&](std::uint64_t n) {
+        bytes.resize(std::size_t(n));
+        got += std::fread(bytes.data() + got, 1, bytes.size() - got, file);
+    };
+    // A large file shows its header before the rest is read, so that one of
+    // another kind is turned away unread.
+    constexpr std::uint64_t kFirst = 64 << 10;
+    readUpTo(std::min(stamp.size, kFirst));
+    LoadStatus status = ScanRecordFile(bytes.data(), got, runs);
+    if (status == LoadStatus::Damaged && got == kFirst) {
+        readUpTo(stamp.size);
+        status = ScanRecordFile(bytes.data(), got, runs);
     }
-    return Read::NotRecordFile;
+    if (std::ferror(file)) {
+        runs.clear();
+        return Read::Unreadable;
+    }
+    return status == LoadStatus::Loaded ? Read::Loaded : Read::NotRecordFile;
 }
 
 }  // namespace
 
-bool SameRun(const TimingRecord& a, const TimingRecord& b)
-{
-    if (!SameBytes(a.header.bytes, b.header.bytes) || a.entries.size() != b.entries.size())
-        return false;
-    for (std::size_t i = 0; i < a.entries.size(); ++i) {
-        if (!SameBytes(a.entries[i].bytes, b.entries[i].bytes))
-            return false;
-    }
-    return true;
-}
+bool SameRun(const TimingRecord& a, const TimingRecord& b) { return Same(SpanOf(a), SpanOf(b)); }
 
-std::uint64_t RunFingerprint(const TimingRecord& run)
-{
-    Hash hash;
-    hash.Add(run.header.bytes);
-    std::uint64_t count = run.entries.size();
-    for (int i = 0; i < 8; ++i, count >>= 8)
-        hash.Add(std::uint8_t(count));
-    for (const LapEntry& entry : run.entries)
-        hash.Add(entry.bytes);
-    return hash.value;
-}
+std::uint64_t RunFingerprint(const TimingRecord& run) { return Fingerprint(SpanOf(run)); }
 
 std::string DownloadCountText(std::size_t runs, std::size_t saved)
 {
@@ -111,14 +130,8 @@ std::string DownloadCountText(std::size_t runs, std::size_t saved)
 
 SavedRunIndex::Counts SavedRunIndex::Refresh(const std::string& folder)
 {
-    Counts counts;
     // The record files there now, by path.
-    struct Found {
-        std::string path;
-        std::uint64_t size;
-        std::int64_t modified;
-    };
-    std::vector<Found> found;
+    std::vector<File> found;
     std::error_code error;
     const fs::path root = PathOf(folder);
     if (!folder.empty() && fs::is_directory(root, error)) {
@@ -126,78 +139,102 @@ SavedRunIndex::Counts SavedRunIndex::Refresh(const std::string& folder)
         for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
              !error && it != end; it.increment(error)) {
             std::error_code fileError;
-            if (!IsRecordFileName(it->path()) || !it->is_regular_file(fileError))
-                continue;
-            const std::uint64_t size = fs::file_size(it->path(), fileError);
-            if (fileError)
-                continue;
-            const auto modified = fs::last_write_time(it->path(), fileError);
-            if (fileError)
-                continue;
-            found.push_back({Utf8Of(it->path()), size, std::int64_t(modified.time_since_epoch().count())});
+            if (IsRecordFileName(it->path()) && it->is_regular_file(fileError))
+                found.push_back({Utf8Of(it->path()), {}, false});
         }
     }
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
+    std::sort(found.begin(), found.end(), [](const File& a, const File& b) { return a.path < b.path; });
 
-    std::map<std::string, std::size_t> before;
-    for (std::size_t i = 0; i < m_files.size(); ++i)
-        before.emplace(m_files[i].path, i);
+    // Both lists are in the order of their paths. A file known before is
+    // asked for its stamp, and keeps its runs (under its new place in the
+    // list) while that is as it was; any other is read, which gives its stamp.
+    constexpr std::uint32_t kGone = std::uint32_t(-1);
+    std::vector<std::uint32_t> placeOf(m_files.size(), kGone);
     std::vector<File> files;
-    std::vector<std::vector<std::uint64_t>> fingerprints;
-    for (const Found& f : found) {
-        const auto old = before.find(f.path);
-        if (old != before.end() && m_files[old->second].size == f.size &&
-            m_files[old->second].modified == f.modified) {
-            files.push_back(m_files[old->second]);
-            fingerprints.push_back(std::move(m_fingerprints[old->second]));
+    files.reserve(found.size());
+    // The fingerprints of the files read now, file after file, in blocks that
+    // stay where they are: a vector would copy them as it grew, and take
+    // twice the memory.
+    std::deque<std::uint64_t> prints;
+    std::vector<std::pair<std::uint32_t, std::size_t>> readFiles;  // place, runs
+    std::vector<std::uint8_t> bytes;
+    std::vector<RecordSpan> spans;
+    Counts counts;
+    auto old = m_files.begin();
+    for (File& file : found) {
+        while (old != m_files.end() && old->path < file.path)
+            ++old;
+        const auto place = std::uint32_t(files.size());
+        if (old != m_files.end() && old->path == file.path && RegularFileStamp(file.path, file.stamp) &&
+            file.stamp == old->stamp) {
+            file.recordFile = old->recordFile;
+            placeOf[std::size_t(old - m_files.begin())] = place;
         } else {
-            RecordList runs;
-            const Read read = ReadRuns(f.path, runs);
+            const Read read = ReadRuns(file.path, file.stamp, bytes, spans);
             if (read == Read::Unreadable) {
                 ++counts.unreadable;
                 continue;
             }
             ++counts.read;
-            File file{f.path, f.size, f.modified, read == Read::Loaded, runs.Count()};
-            std::vector<std::uint64_t> prints;
-            prints.reserve(runs.Count());
-            for (const TimingRecord& run : runs.Records())
-                prints.push_back(RunFingerprint(run));
-            files.push_back(std::move(file));
-            fingerprints.push_back(std::move(prints));
+            file.recordFile = read == Read::Loaded;
+            for (const RecordSpan& run : spans)
+                prints.push_back(Fingerprint(run));
+            readFiles.emplace_back(place, spans.size());
         }
-        if (files.back().recordFile)
-            ++counts.files;
-        else
-            ++counts.skipped;
+        ++(file.recordFile ? counts.files : counts.skipped);
+        files.push_back(std::move(file));
     }
+    if (counts.read == 0 && files.size() == m_files.size())
+        return counts;  // nothing changed
+
+    m_runs = SortedRuns(m_runs.size() + prints.size(), [&](auto take) {
+        for (const Run& run : m_runs) {
+            if (placeOf[run.file] != kGone)
+                take(Run{run.fingerprint, placeOf[run.file], run.index});
+        }
+        auto print = prints.begin();
+        for (const auto& [place, count] : readFiles) {
+            for (std::size_t i = 0; i < count; ++i)
+                take(Run{*print++, place, std::uint32_t(i)});
+        }
+    });
     m_files = std::move(files);
-    Rebuild(fingerprints);
-    m_fingerprints = std::move(fingerprints);
     return counts;
 }
 
-void SavedRunIndex::Rebuild(const std::vector<std::vector<std::uint64_t>>& fingerprints)
+// Fingerprints are uniform: runs are dealt into buckets by their top bits, a
+// few to a bucket, and each bucket is sorted on its own. `forEachRun(take)`
+// hands every run to `take`, the same each time; there are at most `most`.
+template <class ForEachRun>
+std::vector<SavedRunIndex::Run> SavedRunIndex::SortedRuns(std::size_t most, ForEachRun forEachRun)
 {
-    m_runs.clear();
-    for (std::size_t f = 0; f < fingerprints.size(); ++f) {
-        for (std::size_t r = 0; r < fingerprints[f].size(); ++r)
-            m_runs.push_back({fingerprints[f][r], std::uint32_t(f), std::uint32_t(r)});
+    const int bits = std::min(int(std::bit_width(most / 4)), 20);
+    auto bucketOf = [bits](const Run& r) { return bits == 0 ? 0 : std::size_t(r.fingerprint >> (64 - bits)); };
+    std::vector<std::size_t> end((std::size_t(1) << bits) + 1);
+    forEachRun([&](const Run& r) { ++end[bucketOf(r) + 1]; });
+    for (std::size_t b = 1; b < end.size(); ++b)
+        end[b] += end[b - 1];
+    // Dealing moves each bucket's start on to its end.
+    std::vector<Run> runs(end.back());
+    forEachRun([&](const Run& r) { runs[end[bucketOf(r)]++] = r; });
+    std::size_t begin = 0;
+    for (std::size_t b = 0; b + 1 < end.size(); begin = end[b++]) {
+        if (end[b] - begin > 1)
+            std::sort(runs.begin() + std::ptrdiff_t(begin), runs.begin() + std::ptrdiff_t(end[b]),
+                      [](const Run& x, const Run& y) {
+                          return x.fingerprint != y.fingerprint ? x.fingerprint < y.fingerprint
+                                 : x.file != y.file             ? x.file < y.file
+                                                                : x.index < y.index;
+                      });
     }
-    std::sort(m_runs.begin(), m_runs.end(), [](const Run& a, const Run& b) {
-        return a.fingerprint != b.fingerprint ? a.fingerprint < b.fingerprint
-                                              : a.file != b.file ? a.file < b.file : a.index < b.index;
-    });
+    return runs;
 }
 
 std::size_t SavedRunIndex::MemoryUsed() const
 {
-    std::size_t bytes = m_files.capacity() * sizeof(File) + m_runs.capacity() * sizeof(Run) +
-                        m_fingerprints.capacity() * sizeof(m_fingerprints[0]);
+    std::size_t bytes = m_files.capacity() * sizeof(File) + m_runs.capacity() * sizeof(Run);
     for (const File& file : m_files)
         bytes += file.path.capacity();
-    for (const auto& prints : m_fingerprints)
-        bytes += prints.capacity() * sizeof(prints[0]);
     return bytes;
 }
 
@@ -212,23 +249,26 @@ std::vector<std::vector<std::string>> SavedRunIndex::FilesHolding(const RecordLi
     std::vector<std::vector<std::string>> holding(runs.Count());
     // A candidate's file is read once for all the runs it may hold; a file
     // changed since the refresh confirms nothing.
-    std::map<std::uint32_t, std::unique_ptr<RecordList>> read;
+    struct Content {
+        std::vector<std::uint8_t> bytes;
+        std::vector<RecordSpan> runs;
+    };
+    std::map<std::uint32_t, Content> read;
     for (std::size_t i = 0; i < runs.Count(); ++i) {
-        const TimingRecord& run = runs.At(i);
-        const std::uint64_t fingerprint = RunFingerprint(run);
+        const RecordSpan run = SpanOf(runs.At(i));
+        const std::uint64_t fingerprint = Fingerprint(run);
         auto at = std::lower_bound(m_runs.begin(), m_runs.end(), fingerprint, ByFingerprint{});
         for (; at != m_runs.end() && at->fingerprint == fingerprint; ++at) {
-            const std::string& path = m_files[at->file].path;
-            if (!holding[i].empty() && holding[i].back() == path)
+            const File& file = m_files[at->file];
+            if (!holding[i].empty() && holding[i].back() == file.path)
                 continue;
-            auto& content = read[at->file];
-            if (content == nullptr) {
-                content = std::make_unique<RecordList>();
-                if (ReadRuns(path, *content) != Read::Loaded)
-                    content->Clear();
-            }
-            if (at->index < content->Count() && SameRun(content->At(at->index), run))
-                holding[i].push_back(path);
+            const auto [content, first] = read.try_emplace(at->file);
+            FileStamp stamp;
+            if (first)
+                ReadRuns(file.path, stamp, content->second.bytes, content->second.runs);
+            const std::vector<RecordSpan>& spans = content->second.runs;
+            if (at->index < spans.size() && Same(spans[at->index], run))
+                holding[i].push_back(file.path);
         }
     }
     return holding;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/FileSystem.h"
 #include "data/RecordList.h"
 
 namespace vt {
@@ -56,10 +57,8 @@ public:
 private:
     struct File {
         std::string path;
-        std::uint64_t size = 0;
-        std::int64_t modified = 0;
+        FileStamp stamp;          // when it was read
         bool recordFile = false;  // false: turned away or damaged
-        std::size_t runs = 0;
     };
     struct Run {
         std::uint64_t fingerprint;
@@ -70,11 +69,11 @@ private:
         bool operator()(const Run& r, std::uint64_t value) const { return r.fingerprint < value; }
         bool operator()(std::uint64_t value, const Run& r) const { return value < r.fingerprint; }
     };
-    void Rebuild(const std::vector<std::vector<std::uint64_t>>& fingerprints);
+    template <class ForEachRun>
+    static std::vector<Run> SortedRuns(std::size_t most, ForEachRun forEachRun);
 
     std::vector<File> m_files;  // in the order of their paths
-    std::vector<std::vector<std::uint64_t>> m_fingerprints;  // per file, per run
-    std::vector<Run> m_runs;  // by fingerprint
+    std::vector<Run> m_runs;    // by fingerprint, then by file and index
 };
 
 }  // namespace vt

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #ifdef __linux__
@@ -60,6 +62,18 @@ TEST(RecordFile, RoundTripKeepsEveryByte)
         std::vector<TimingRecord> loaded;
         ASSERT_EQ(ParseRecordFile(bytes.data(), bytes.size(), loaded), LoadStatus::Loaded);
         EXPECT_EQ(loaded, original.Records());
+        // The scan finds every record where it lies in the bytes.
+        std::vector<RecordSpan> spans;
+        ASSERT_EQ(ScanRecordFile(bytes.data(), bytes.size(), spans), LoadStatus::Loaded);
+        ASSERT_EQ(spans.size(), loaded.size());
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            const TimingRecord& r = loaded[i];
+            EXPECT_TRUE(std::equal(r.header.bytes.begin(), r.header.bytes.end(), spans[i].header)) << i;
+            ASSERT_EQ(spans[i].entryCount, r.entries.size()) << i;
+            if (!r.entries.empty()) {
+                EXPECT_EQ(std::memcmp(spans[i].entries, r.entries.data(), r.entries.size() * 6), 0) << i;
+            }
+        }
     }
 }
 
@@ -125,6 +139,9 @@ TEST(RecordFile, TurnedAwayFilesLeaveTheListAlone)
         const auto before = loaded;
         EXPECT_EQ(ParseRecordFile(c.bytes.data(), c.bytes.size(), loaded), c.status) << c.name;
         EXPECT_EQ(loaded, before) << c.name;
+        std::vector<RecordSpan> spans(2);
+        EXPECT_EQ(ScanRecordFile(c.bytes.data(), c.bytes.size(), spans), c.status) << c.name;
+        EXPECT_TRUE(spans.empty()) << c.name;
     }
 }
 
@@ -182,9 +199,10 @@ TEST(RecordFile, LoadFailuresNameTheFileAndReason)
     }
 }
 
-// The reader takes a file through a buffer a fraction of its size: block
-// headers and entries fall across its refills at every offset, and single
-// records are larger than it.
+// The reader takes a file in pieces, read into the entries' block where it
+// has room and into a buffer of its own elsewhere: block headers and entries
+// fall across the pieces at every offset, and single records are larger
+// than a piece.
 TEST(RecordFile, LoadsEveryRecordWhereverTheBufferSplitsIt)
 {
     auto records = [](int count, int entries) {  // entries < 0: 0 to 37, varying
@@ -199,7 +217,7 @@ TEST(RecordFile, LoadsEveryRecordWhereverTheBufferSplitsIt)
     };
     RecordList mixed = records(500, -1);
     mixed.AppendRecord();
-    for (int e = 0; e < 30000; ++e)
+    for (int e = 0; e < 50000; ++e)  // 300,000 bytes
         mixed.AppendEntry(Entry(std::uint8_t(e), std::uint8_t(e >> 8)));
     const RecordList tail = records(500, -1);
     for (const TimingRecord& r : tail.Records()) {
@@ -213,6 +231,7 @@ TEST(RecordFile, LoadsEveryRecordWhereverTheBufferSplitsIt)
     } cases[] = {
         {"thousands of short records", records(4000, -1)},
         {"one record larger than the buffer", records(1, 20000)},
+        {"one record larger than a piece", records(1, 50000)},
         {"a large record between short ones", mixed},
         {"records without entries", records(30000, 0)},
     };

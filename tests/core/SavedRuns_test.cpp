@@ -38,6 +38,7 @@ TEST(SavedRuns, TheSameRunIsTheBytesTheTimerSent)
         {"header byte 5 differs only", changed([](TimingRecord& r) { r.header.bytes[5] = 0x77; }), true},
         {"one entry differs", changed([](TimingRecord& r) { r.entries[1].bytes[3] ^= 1; }), false},
         {"entry byte 5 differs only", changed([](TimingRecord& r) { r.entries[0].bytes[5] = 0x99; }), true},
+        {"entries swapped", Record(run.header, {run.entries[1], run.entries[0]}), false},
         {"fewer entries", Record(run.header, {Entry(0x01, 1, 2, 3, 4)}), false},
         {"no entries", Record(run.header, {}), false},
     };
@@ -106,6 +107,22 @@ TEST_F(SavedRunIndexTest, FindsRunsInRecordFilesOfTheFolderAndItsSubfolders)
     EXPECT_EQ(Holding(List({other})), (std::vector<Files>{{a}}));
 }
 
+TEST_F(SavedRunIndexTest, ALargeFileIsReadWholeOrTurnedAwayByItsHeader)
+{
+    RecordList runs = List({Run(1)});
+    runs.AppendRecord().header = Header(0x09, 0x51, 0x03, 0x77);
+    for (int e = 0; e < 20000; ++e)  // 120,000 bytes
+        runs.AppendEntry(Entry(0x01, std::uint8_t(e), std::uint8_t(e >> 8)));
+    runs.AppendRecord() = Run(2);
+    const std::string big = Save("big.VTD", runs);
+    test::WriteBytes(m_dir.Path() / "film.vtd", std::vector<std::uint8_t>(200000, 0x41));
+
+    const SavedRunIndex::Counts counts = m_index.Refresh(TempDirPath());
+    EXPECT_EQ(counts.files, 1u);
+    EXPECT_EQ(counts.skipped, 1u);
+    EXPECT_EQ(Holding(runs), (std::vector<Files>{{big}, {big}, {big}}));
+}
+
 TEST_F(SavedRunIndexTest, OnlyChangedFilesAreReadAgainAndRemovedOnesAreForgotten)
 {
     const std::string a = Save("a.VTD", List({Run(1)}));
@@ -120,6 +137,58 @@ TEST_F(SavedRunIndexTest, OnlyChangedFilesAreReadAgainAndRemovedOnesAreForgotten
     EXPECT_EQ(counts.read, 1u);
     EXPECT_EQ(counts.files, 2u);
     EXPECT_EQ(Holding(List({Run(1), Run(2), Run(3), Run(4)})), (std::vector<Files>{{a}, {b}, {}, {a}}));
+}
+
+TEST_F(SavedRunIndexTest, RunsOfUnchangedFilesFollowThemWhenOthersComeAndGo)
+{
+    const std::string a = Save("a.VTD", List({Run(1)}));
+    const std::string b = Save("b.VTD", List({Run(2), Run(3)}));
+    const std::string c = Save("sub/c.VTD", List({Run(4)}));
+    m_index.Refresh(TempDirPath());
+
+    // The first file goes, one comes before the others and one after them:
+    // every unchanged file has another place in the list.
+    std::filesystem::remove(std::filesystem::path(m_dir.Path() / "a.VTD"));
+    const std::string first = Save("0.VTD", List({Run(5)}));
+    const std::string last = Save("z.VTD", List({Run(6), Run(2)}));
+    const SavedRunIndex::Counts counts = m_index.Refresh(TempDirPath());
+    EXPECT_EQ(counts.read, 2u);
+    EXPECT_EQ(counts.files, 4u);
+    EXPECT_EQ(m_index.RunCount(), 6u);
+    EXPECT_EQ(Holding(List({Run(1), Run(2), Run(3), Run(4), Run(5), Run(6)})),
+              (std::vector<Files>{{}, {b, last}, {b}, {c}, {first}, {last}}));
+
+    // Removing alone reads nothing and still drops the file's runs.
+    std::filesystem::remove(std::filesystem::path(m_dir.Path() / "0.VTD"));
+    EXPECT_EQ(m_index.Refresh(TempDirPath()).read, 0u);
+    EXPECT_EQ(m_index.RunCount(), 5u);
+    EXPECT_EQ(Holding(List({Run(5), Run(3), Run(4)})), (std::vector<Files>{{}, {b}, {c}}));
+}
+
+TEST_F(SavedRunIndexTest, AFileDamagedSinceTheLastRefreshHoldsNoRunsAndIsCountedSkipped)
+{
+    const std::string a = Save("a.VTD", List({Run(1), Run(2)}));
+    const std::string b = Save("b.VTD", List({Run(3)}));
+    m_index.Refresh(TempDirPath());
+
+    std::vector<std::uint8_t> cut = test::ReadBytes(m_dir.Path() / "a.VTD");
+    cut.pop_back();
+    test::WriteBytes(m_dir.Path() / "a.VTD", cut);
+    SavedRunIndex::Counts counts = m_index.Refresh(TempDirPath());
+    EXPECT_EQ(counts.read, 1u);
+    EXPECT_EQ(counts.files, 1u);
+    EXPECT_EQ(counts.skipped, 1u);
+    EXPECT_EQ(Holding(List({Run(1), Run(2), Run(3)})), (std::vector<Files>{{}, {}, {b}}));
+
+    // Not read again while it stays as it is; read once it is whole again.
+    counts = m_index.Refresh(TempDirPath());
+    EXPECT_EQ(counts.read, 0u);
+    EXPECT_EQ(counts.skipped, 1u);
+    Save("a.VTD", List({Run(1), Run(2)}));
+    counts = m_index.Refresh(TempDirPath());
+    EXPECT_EQ(counts.read, 1u);
+    EXPECT_EQ(counts.skipped, 0u);
+    EXPECT_EQ(Holding(List({Run(1), Run(2), Run(3)})), (std::vector<Files>{{a}, {a}, {b}}));
 }
 
 TEST_F(SavedRunIndexTest, AFileChangedAfterTheRefreshConfirmsNothing)
