@@ -73,6 +73,17 @@ void BM_IndexFolder(benchmark::State& state)
     state.counters["runs"] = double(kRuns);
 }
 
+// Reads the files with fread into fresh memory, one after the other.
+void ReadFiles(const std::vector<std::filesystem::path>& files)
+{
+    for (const auto& path : files) {
+        std::FILE* file = std::fopen(path.string().c_str(), "rb");
+        std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
+        benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), file));
+        std::fclose(file);
+    }
+}
+
 // The same bytes read with fread into fresh memory, file by file.
 void BM_ReadFolderBaseline(benchmark::State& state)
 {
@@ -80,14 +91,8 @@ void BM_ReadFolderBaseline(benchmark::State& state)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(RecordFolder()))
         if (entry.is_regular_file())
             files.push_back(entry.path());
-    for (auto _ : state) {
-        for (const auto& path : files) {
-            std::FILE* file = std::fopen(path.string().c_str(), "rb");
-            std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
-            benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), file));
-            std::fclose(file);
-        }
-    }
+    for (auto _ : state)
+        ReadFiles(files);
 }
 
 // The folder again, every file unchanged.
@@ -163,14 +168,8 @@ void BM_ReadTwoFilesBaseline(benchmark::State& state)
 {
     const std::vector<std::filesystem::path> files = {RecordFolder() / "older" / ("run-" + std::to_string(kFiles - 1) + ".VTD"),
                                                       RecordFolder() / ("run-" + std::to_string(kFiles - 2) + ".VTD")};
-    for (auto _ : state) {
-        for (const auto& path : files) {
-            std::FILE* file = std::fopen(path.string().c_str(), "rb");
-            std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
-            benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), file));
-            std::fclose(file);
-        }
-    }
+    for (auto _ : state)
+        ReadFiles(files);
 }
 
 BENCHMARK(BM_IndexFolder)->Unit(benchmark::kMillisecond);
