@@ -37,7 +37,9 @@ TEST_F(TimerLinkTest, AKernelTooOldIsNamedInTheStatusBarAndOnStandardError)
     timer.SetKernelRelease("");
     timer.PlugIn();
     ASSERT_TRUE(PumpUntil([&] { return timer.Remaining() == 0 && Doc().Records().Count() == 1; }));
-    EXPECT_EQ(StatusText(), "Connected!");
+    EXPECT_TRUE(Download().IsConnected());
+    // "Connected!", then the run counted once the timer pauses.
+    EXPECT_TRUE(PumpUntil([&] { return StatusText() == "1 run: 0 already saved, 1 new"; })) << StatusText();
 }
 
 TEST_F(TimerLinkTest, UnpluggingTheTimerNotInUseKeepsTheLink)
