@@ -227,11 +227,9 @@ void CVT4410Doc::CheckSavedRuns(bool refresh)
     m_refreshNext = m_refreshNext || refresh;
     if (m_checker == nullptr)
         return;
-    if (m_checker->Busy()) {
-        m_askAgain = true;
+    // One question at a time: its answer asks again for what changed meanwhile.
+    if (m_checker->Busy())
         return;
-    }
-    m_askAgain = false;
     vt::SavedRunQuestion question;
     // While a download streams, its last run is not complete yet.
     const std::size_t complete = m_downloading && !m_records.Empty() ? m_records.Count() - 1 : m_records.Count();
@@ -283,7 +281,7 @@ void CVT4410Doc::OnSavedRunAnswer(wxThreadEvent&)
             }
         }
     }
-    // Runs that changed meanwhile, or a question that had to wait.
+    // Runs that changed meanwhile, or a refresh that had to wait.
     CheckSavedRuns(false);
 }
 

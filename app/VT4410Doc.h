@@ -84,7 +84,6 @@ private:
     std::vector<vt::SavedMark> m_marks;
     std::unique_ptr<vt::SavedRunChecker> m_checker;
     std::uint64_t m_marksTag = 0;
-    bool m_askAgain = false;     // asked while a question was out
     bool m_refreshNext = true;   // the next question reads the folder again
     bool m_downloading = false;  // runs are coming: the last one still grows
     std::optional<std::size_t> m_countFrom;  // the first run of a download to count
