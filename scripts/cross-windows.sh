@@ -41,7 +41,8 @@ wx_args=()
 find_wxmsw() {  # TRIPLE DIR
   local triple=$1 dir=$root/$2 archive name prefix
   wx_args=()
-  archive=$(find "$wxmsw" -maxdepth 1 -name "wxmsw-*-$triple.tar.xz" 2> /dev/null | sort -V | tail -n 1)
+  # A missing folder is no archive, not the end of the checks.
+  archive=$(find "$wxmsw" -maxdepth 1 -name "wxmsw-*-$triple.tar.xz" 2> /dev/null | sort -V | tail -n 1) || true
   if [[ -z "$archive" ]]; then
     echo "cross-windows: no wxmsw-*-$triple.tar.xz in $wxmsw (VT_WXMSW): VT4410.exe is not built for $triple"
     return
