@@ -140,6 +140,7 @@ for target in "x86_64-w64-mingw32-g++-posix $gui64" "i686-w64-mingw32-g++-posix 
   step "Windows ${cxx%%-*}: compile-only checks of the windowed program's Windows sources"
   flags=(-std=c++20 -Wall -Wextra -Wpedantic -Werror -DUNICODE -D_UNICODE -DNOMINMAX -DWIN32_LEAN_AND_MEAN -I.)
   for src in app/*_win.cpp view/*_win.cpp; do
+    [[ -e $src ]] || continue  # a layer with no Windows source of its own
     status=0
     errors=$("$cxx" "${flags[@]}" -fsyntax-only "$src" 2>&1) || status=$?
     if [[ $status -ne 0 ]] && grep -q "fatal error: wx/" <<< "$errors"; then
