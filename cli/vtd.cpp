@@ -12,6 +12,7 @@
 
 #include "cli/Arguments.h"
 #include "data/ChartSvg.h"
+#include "data/CsvReport.h"
 #include "data/FileSystem.h"
 #include "data/RecordFile.h"
 #include "data/SavedRuns.h"
@@ -25,6 +26,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vtd report IN.VTD OUT.txt\n"
+    "       vtd csv IN.VTD OUT.csv\n"
     "       vtd stream IN.VTD OUT.bin\n"
     "       vtd chart IN.VTD INDEX OUT.svg\n"
     "       vtd download OUT.VTD [--device sim:STREAM.bin] [--new-only]\n"
@@ -38,6 +40,11 @@ constexpr const char* kHelp =
     "  vtd report IN.VTD OUT.txt\n"
     "      Write the tab-separated text report of IN's records to OUT,\n"
     "      byte for byte as File > Export > Text does.\n"
+    "  vtd csv IN.VTD OUT.csv\n"
+    "      Write IN's records to OUT as CSV for spreadsheets, byte for byte as\n"
+    "      File > Export > CSV does: the columns Record, Date, Lap, Lap Time,\n"
+    "      Split Time and Speed, a line for each row of the report and each\n"
+    "      statistic, times in seconds and speeds with two decimals.\n"
     "  vtd stream IN.VTD OUT.bin\n"
     "      Write the byte stream a timer holding IN's records would send.\n"
     "      Items a timer cannot send are left out with a warning.\n"
@@ -88,13 +95,15 @@ int Fail(const std::string& message)
     return 1;
 }
 
-int Report(const std::string& in, const std::string& out)
+using Export = bool (*)(const std::string& path, const vt::RecordList& records, std::string& message);
+
+int Report(const std::string& in, const std::string& out, Export write)
 {
     vt::RecordList records;
     std::string message;
     if (!vt::LoadRecordFile(in, records, message))
         return Fail(message);
-    if (!vt::ExportText(out, records, message))
+    if (!write(out, records, message))
         return Fail(message);
     return 0;
 }
@@ -110,15 +119,10 @@ int Stream(const std::string& in, const std::string& out)
     for (const std::string& w : warnings)
         std::fprintf(stderr, "vtd: warning: %s\n", w.c_str());
 
-    vt::AtomicFileWriter writer;
-    std::string reason;
-    if (!writer.Open(out, reason))
-        return Fail("Cannot open \"" + out + "\" for writing: " + reason + ".");
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), writer.Stream()) != bytes.size())
-        return Fail("Cannot write \"" + out + "\": " + vt::ErrnoText(errno) + ".");
-    if (!writer.Commit(reason))
-        return Fail("Cannot write \"" + out + "\": " + reason + ".");
-    return 0;
+    const auto write = [&bytes](std::FILE* file) {
+        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    };
+    return vt::WriteFileWhole(out, write, message) ? 0 : Fail(message);
 }
 
 constexpr double kChartWidth = 800, kChartHeight = 450;
@@ -150,15 +154,8 @@ int Chart(const std::string& in, const std::string& indexText, const std::string
     }
     const std::string svg = vt::RecordChartSvg(records.At(number - 1), number, kChartWidth, kChartHeight);
 
-    vt::AtomicFileWriter writer;
-    std::string reason;
-    if (!writer.Open(out, reason))
-        return Fail("Cannot open \"" + out + "\" for writing: " + reason + ".");
-    if (std::fwrite(svg.data(), 1, svg.size(), writer.Stream()) != svg.size())
-        return Fail("Cannot write \"" + out + "\": " + vt::ErrnoText(errno) + ".");
-    if (!writer.Commit(reason))
-        return Fail("Cannot write \"" + out + "\": " + reason + ".");
-    return 0;
+    const auto write = [&svg](std::FILE* file) { return std::fwrite(svg.data(), 1, svg.size(), file) == svg.size(); };
+    return vt::WriteFileWhole(out, write, message) ? 0 : Fail(message);
 }
 
 // The runs of `runs`, in their order, that no record file under `folder`
@@ -371,7 +368,9 @@ int main(int argc, char** argv)
         return 0;
     }
     if (args.size() == 3 && args[0] == "report")
-        return Report(args[1], args[2]);
+        return Report(args[1], args[2], vt::ExportText);
+    if (args.size() == 3 && args[0] == "csv")
+        return Report(args[1], args[2], vt::ExportCsv);
     if (args.size() == 3 && args[0] == "stream")
         return Stream(args[1], args[2]);
     if (args.size() == 4 && args[0] == "chart")

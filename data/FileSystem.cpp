@@ -1,6 +1,8 @@
 // The platform-neutral part of the file helpers.
 #include "data/FileSystem.h"
 
+#include <cerrno>
+
 namespace vt {
 
 namespace {
@@ -42,6 +44,25 @@ std::int64_t FileSize(std::FILE* file)
     if (std::fseek(file, 0, SEEK_SET) != 0)
         return -1;
     return size;
+}
+
+bool WriteFileWhole(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string& message)
+{
+    AtomicFileWriter writer;
+    std::string reason;
+    if (!writer.Open(path, reason)) {
+        message = "Cannot open \"" + path + "\" for writing: " + reason + ".";
+        return false;
+    }
+    if (!write(writer.Stream())) {
+        message = "Cannot write \"" + path + "\": " + ErrnoText(errno) + ".";
+        return false;
+    }
+    if (!writer.Commit(reason)) {
+        message = "Cannot write \"" + path + "\": " + reason + ".";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace vt

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace vt {
@@ -74,5 +75,11 @@ private:
     std::string m_folder;  // where the temporary file lies
     bool m_inPlace = false;
 };
+
+// Writes `path` through `write` with an AtomicFileWriter. On failure
+// `message` names the file and the reason ("Cannot write \"PATH\": ..."),
+// and an existing file is left as it was; `write` returns false when a
+// write fails, with errno set.
+bool WriteFileWhole(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string& message);
 
 }  // namespace vt

@@ -114,11 +114,6 @@ void Set(RowCell& cell, RowCell::Shows shows, const LapEntry& entry)
     cell.entry = entry;
 }
 
-bool IsSpeed(EntryKind kind)
-{
-    return kind == EntryKind::LapSpeed || kind == EntryKind::AverageSpeed || kind == EntryKind::FastestSpeed;
-}
-
 }  // namespace
 
 void RecordRows::ClearCompleted()
@@ -218,6 +213,22 @@ bool RecordRows::Finish()
     m_open = false;
     m_complete = true;
     return true;
+}
+
+bool IsSpeed(EntryKind kind)
+{
+    return kind == EntryKind::LapSpeed || kind == EntryKind::AverageSpeed || kind == EntryKind::FastestSpeed;
+}
+
+std::string_view StatisticLabel(EntryKind kind)
+{
+    switch (kind) {
+    case EntryKind::StopTime: return "Stop time";
+    case EntryKind::AverageTime: return "Average time";
+    case EntryKind::FastestTime: return "Fastest time";
+    case EntryKind::AverageSpeed: return "Average speed";
+    default: return "Fastest speed";  // the last of the statistics
+    }
 }
 
 char* WriteCellText(char* out, const RowCell& cell)

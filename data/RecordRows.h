@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "data/TimingRecord.h"
 
@@ -93,6 +94,12 @@ private:
     bool m_open = false;
     bool m_complete = false;  // m_row is complete and still to be cleared
 };
+
+// Whether an entry of this kind holds a speed rather than a time.
+bool IsSpeed(EntryKind kind);
+
+// The report's name for a statistic (Action::Statistic), such as "Stop time".
+std::string_view StatisticLabel(EntryKind kind);
 
 // A cell's text when it shows a value or a lap number, written into a buffer
 // of kMaxTextSize characters; nothing for a label or an empty cell.

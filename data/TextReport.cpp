@@ -1,6 +1,5 @@
 #include "data/TextReport.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "data/FileSystem.h"
@@ -86,31 +85,18 @@ void WriteRow(LineBuffer& lines, const RowCells& row)
     lines.End(Copy(p, "\r\n", 2));
 }
 
+// Labels are padded to one width; the times' values follow them as they
+// are, the rest right-aligned.
 void WriteStatistic(LineBuffer& lines, const LapEntry& e)
 {
-    const char* label;
-    bool aligned = true;
-    switch (Kind(e)) {
-    case EntryKind::StopTime:
-        label = "Stop time     \t ";
-        aligned = false;
-        break;
-    case EntryKind::AverageTime:
-        label = "Average time  \t ";
-        aligned = false;
-        break;
-    case EntryKind::FastestTime:
-        label = "Fastest time  \t ";
-        break;
-    case EntryKind::AverageSpeed:
-        label = "Average speed \t ";
-        break;
-    default:
-        label = "Fastest speed \t ";  // the last of the statistics
-        break;
-    }
-    char* p = Copy(lines.Line(), label, std::strlen(label));
+    constexpr std::size_t kLabelWidth = 14;
+    const EntryKind kind = Kind(e);
+    const std::string_view label = StatisticLabel(kind);
+    char* p = Copy(lines.Line(), label.data(), label.size());
+    std::memset(p, ' ', kLabelWidth - label.size());
+    p = Copy(p + (kLabelWidth - label.size()), "\t ", 2);
     char* const end = WriteCellText(p, {RowCell::Shows::Value, e});
+    const bool aligned = kind != EntryKind::StopTime && kind != EntryKind::AverageTime;
     lines.End(Copy(aligned ? RightAlign(p, end) : end, "\r\n", 2));
 }
 
@@ -150,12 +136,12 @@ void AppendTextReport(std::string& out, const RecordList& records)
         AppendRecord(out, records.At(i), i + 1);
 }
 
-bool WriteTextReport(std::FILE* file, const RecordList& records)
+bool WriteRecordsInPieces(std::FILE* file, const RecordList& records, std::string_view lead, AppendRecordText append)
 {
-    std::string chunk;
+    std::string chunk(lead);
     chunk.reserve(kFlushAt * 2);
     for (std::size_t i = 0; i < records.Count(); ++i) {
-        AppendRecord(chunk, records.At(i), i + 1);
+        append(chunk, records.At(i), i + 1);
         if (chunk.size() >= kFlushAt) {
             if (std::fwrite(chunk.data(), 1, chunk.size(), file) != chunk.size())
                 return false;
@@ -165,32 +151,24 @@ bool WriteTextReport(std::FILE* file, const RecordList& records)
     return chunk.empty() || std::fwrite(chunk.data(), 1, chunk.size(), file) == chunk.size();
 }
 
-bool ExportText(const std::string& path, const RecordList& records, std::string& message)
+bool WriteTextReport(std::FILE* file, const RecordList& records)
 {
-    AtomicFileWriter writer;
-    std::string reason;
-    if (!writer.Open(path, reason)) {
-        message = "Cannot open \"" + path + "\" for writing: " + reason + ".";
-        return false;
-    }
-    if (!WriteTextReport(writer.Stream(), records)) {
-        message = "Cannot write \"" + path + "\": " + ErrnoText(errno) + ".";
-        return false;
-    }
-    if (!writer.Commit(reason)) {
-        message = "Cannot write \"" + path + "\": " + reason + ".";
-        return false;
-    }
-    return true;
+    return WriteRecordsInPieces(file, records, {}, AppendRecord);
 }
 
-std::string ProposedReportName(const std::string& documentPath)
+bool ExportText(const std::string& path, const RecordList& records, std::string& message)
+{
+    return WriteFileWhole(
+        path, [&records](std::FILE* file) { return WriteTextReport(file, records); }, message);
+}
+
+std::string ProposedReportName(const std::string& documentPath, const char* extension)
 {
     const auto dot = documentPath.find_last_of('.');
     const auto sep = documentPath.find_last_of("\\/");
     if (dot != std::string::npos && (sep == std::string::npos || dot > sep))
-        return documentPath.substr(0, dot) + ".TXT";
-    return documentPath + ".TXT";
+        return documentPath.substr(0, dot) + extension;
+    return documentPath + extension;
 }
 
 }  // namespace vt

@@ -130,6 +130,7 @@ TEST(ProposedReportName, CutsOnlyTheLastElementsExtension)
     struct Case {
         const char* path;
         const char* name;
+        const char* extension = ".TXT";
     } cases[] = {
         {"C:\\data\\run.VTD", "C:\\data\\run.TXT"},
         {"C:\\data\\run", "C:\\data\\run.TXT"},
@@ -138,9 +139,11 @@ TEST(ProposedReportName, CutsOnlyTheLastElementsExtension)
         {"C:\\john.doe\\MCH-0001-05312", "C:\\john.doe\\MCH-0001-05312.TXT"},
         {"/runs/a.b.VTD", "/runs/a.b.TXT"},
         {"run.VTD", "run.TXT"},
+        {"/runs/a.b.VTD", "/runs/a.b.csv", ".csv"},
+        {"C:\\data\\run", "C:\\data\\run.csv", ".csv"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ProposedReportName(c.path), c.name) << c.path;
+        EXPECT_EQ(ProposedReportName(c.path, c.extension), c.name) << c.path;
 }
 
 }  // namespace
