@@ -44,8 +44,9 @@ wxIconBundle ProgramIcons()
 
 wxAcceleratorTable MainAccelerators()
 {
-    // The editing and pane keys are taken by a command nothing handles: the
-    // form has nothing to edit and no panes, so those keys do nothing.
+    // The copy keys copy the record on show. The other editing and pane keys
+    // are taken by a command nothing handles: the form has nothing to edit
+    // and no panes, so those keys do nothing.
     static const int swallowed = wxWindow::NewControlId();
     const wxAcceleratorEntry entries[] = {
         {wxACCEL_CTRL, 'N', wxID_NEW},
@@ -53,8 +54,8 @@ wxAcceleratorTable MainAccelerators()
         {wxACCEL_CTRL, 'S', wxID_SAVE},
         {wxACCEL_CTRL, 'P', wxID_PRINT},
         {wxACCEL_NORMAL, WXK_DELETE, XRCID("IDC_DELETE_RECORD")},
-        {wxACCEL_CTRL, 'C', swallowed},
-        {wxACCEL_CTRL, WXK_INSERT, swallowed},
+        {wxACCEL_CTRL, 'C', XRCID("ID_COPY_RECORD")},
+        {wxACCEL_CTRL, WXK_INSERT, XRCID("ID_COPY_RECORD")},
         {wxACCEL_CTRL, 'X', swallowed},
         {wxACCEL_SHIFT, WXK_DELETE, swallowed},
         {wxACCEL_CTRL, 'V', swallowed},

@@ -40,6 +40,7 @@ inline constexpr const char* kHideWindowHelp = "Hide the window; the program kee
 inline constexpr const char* kQuitHelp = "Quit the program";
 inline constexpr const char* kDownloadCaption = "Download";
 inline constexpr const char* kCannotCopyChart = "The chart could not be put on the clipboard.";
+inline constexpr const char* kCannotCopyRecord = "The record could not be put on the clipboard.";
 inline constexpr const char* kSaveChangesQuestion = "Save changes to %s?";
 // Runs already saved: the mark beside the Record box while it is worked
 // out (UTF-8), and the question before they are removed.
@@ -48,8 +49,10 @@ inline constexpr const char* kRemoveSavedRunsQuestion = "Remove the %d runs alre
 inline constexpr const char* kRemoveSavedRunQuestion = "Remove the run already saved?";
 inline constexpr const char* kReplaceQuestion = "%s already exists.\nDo you want to replace it?";
 
-// The report's save dialog.
+// The reports' save dialogs.
 inline constexpr const char* kTextFilter = "Text Files (*.txt)|*.txt";
 inline constexpr const char* kTextExtension = ".TXT";
+inline constexpr const char* kCsvFilter = "CSV Files (*.csv)|*.csv";
+inline constexpr const char* kCsvExtension = ".csv";
 
 }  // namespace res

@@ -9,15 +9,18 @@
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/textfile.h>
 #include <wx/xrc/xmlres.h>
 
 #include "data/FileSystem.h"
 #include "data/SavedMark.h"
+#include "data/CsvReport.h"
 #include "data/TextReport.h"
 #include "resources/Strings.h"
 #include "view/LapListCtrl.h"
@@ -44,12 +47,16 @@ wxIMPLEMENT_CLASS(CVT4410View, wxView);
 wxBEGIN_EVENT_TABLE(CVT4410View, wxView)
     EVT_MENU(wxID_PRINT, CVT4410View::OnFilePrint)
     EVT_COMBOBOX(XRCID("IDC_RECORD"), CVT4410View::OnSelchangeRecord)
-    EVT_UPDATE_UI(XRCID("ID_EXPORT_TEXT"), CVT4410View::OnUpdateExportText)
+    EVT_UPDATE_UI(XRCID("ID_EXPORT_TEXT"), CVT4410View::OnUpdateExport)
     EVT_MENU(XRCID("ID_EXPORT_TEXT"), CVT4410View::OnExportText)
+    EVT_UPDATE_UI(XRCID("ID_EXPORT_CSV"), CVT4410View::OnUpdateExport)
+    EVT_MENU(XRCID("ID_EXPORT_CSV"), CVT4410View::OnExportCsv)
     EVT_MENU(XRCID("IDC_DELETE_RECORD"), CVT4410View::OnDeleteRecord)
     EVT_BUTTON(XRCID("IDC_DELETE_RECORD"), CVT4410View::OnDeleteRecord)
     EVT_MENU(XRCID("ID_COPY_CHART"), CVT4410View::OnCopyChart)
     EVT_UPDATE_UI(XRCID("ID_COPY_CHART"), CVT4410View::OnUpdateCopyChart)
+    EVT_MENU(XRCID("ID_COPY_RECORD"), CVT4410View::OnCopyRecord)
+    EVT_UPDATE_UI(XRCID("ID_COPY_RECORD"), CVT4410View::OnUpdateCopyRecord)
     EVT_MENU(XRCID("ID_REMOVE_SAVED_RUNS"), CVT4410View::OnRemoveSavedRuns)
     EVT_UPDATE_UI(XRCID("ID_REMOVE_SAVED_RUNS"), CVT4410View::OnUpdateRemoveSavedRuns)
 wxEND_EVENT_TABLE()
@@ -203,6 +210,8 @@ bool CVT4410View::CopyChart()
     if (m_lapChart == nullptr || !m_lapChart->IsShown())
         return false;
     const wxBitmap picture = m_lapChart->RenderBitmap(m_lapChart->GetClientSize());
+    // The refusal is ours to say, once: the toolkit's own log box would be a second.
+    wxLogNull quiet;
     wxClipboardLocker locked;
     if (!locked)
         return false;
@@ -216,6 +225,63 @@ void CVT4410View::OnCopyChart(wxCommandEvent&)
 }
 
 void CVT4410View::OnUpdateCopyChart(wxUpdateUIEvent& event) { event.Enable(m_chartShown && m_laps.Record() >= 0); }
+
+wxString CVT4410View::RecordText() const
+{
+    const wxString eol = wxTextFile::GetEOL();
+    wxString text = m_dateBox->GetValue() + eol + m_recordBox->GetString(int(m_laps.Record())) + eol;
+    for (std::size_t i = 0; i < std::size(kColumns); ++i)
+        text << (i > 0 ? "\t" : "") << kColumns[i].heading;
+    text << eol;
+    for (const vt::LapList::Row& row : m_laps.Rows()) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            text << (i > 0 ? "\t" : "") << vt::FromUtf8(row[i]);
+        text << eol;
+    }
+    // The statistics fields in the form's order, by their labels; the
+    // fields a record leaves empty say nothing.
+    const std::pair<const char*, const wxTextCtrl*> fields[] = {
+        {"IDC_AVERAGE_TIME_LABEL", m_averageTimeBox}, {"IDC_FASTEST_TIME_LABEL", m_fastestTimeBox},
+        {"IDC_STOP_TIME_LABEL", m_stopTimeBox},       {"IDC_AVERAGE_SPEED_LABEL", m_averageSpeedBox},
+        {"IDC_FASTEST_SPEED_LABEL", m_fastestSpeedBox}, {"IDC_SLOWEST_SPEED_LABEL", m_slowestSpeedBox},
+    };
+    for (const auto& [label, field] : fields) {
+        if (!field->GetValue().empty())
+            text << XRCCTRL(*m_form, label, wxStaticText)->GetLabelText() << "\t" << field->GetValue() << eol;
+    }
+    return text;
+}
+
+bool CVT4410View::HasRecordOnShow() const
+{
+    const long record = m_laps.Record();
+    return m_recordBox != nullptr && record >= 0 && std::size_t(record) < Doc()->Records().Count() &&
+           std::size_t(record) < m_recordBox->GetCount();
+}
+
+bool CVT4410View::CopyRecord()
+{
+    if (!HasRecordOnShow())
+        return false;
+    const wxString text = RecordText();
+    wxLogNull quiet;  // the refusal is said once, by the caller
+    wxClipboardLocker locked;
+    if (!locked)
+        return false;
+    return wxTheClipboard->SetData(new wxTextDataObject(text));
+}
+
+// The keys reach here also while the item is greyed: with nothing on show
+// they do nothing.
+void CVT4410View::OnCopyRecord(wxCommandEvent&)
+{
+    if (!HasRecordOnShow())
+        return;
+    if (!CopyRecord())
+        vt::MessageDialog(m_form, res::kCannotCopyRecord, res::kAppTitle, wxOK | wxICON_WARNING).ShowModal();
+}
+
+void CVT4410View::OnUpdateCopyRecord(wxUpdateUIEvent& event) { event.Enable(HasRecordOnShow()); }
 
 void CVT4410View::OnUpdate(wxView*, wxObject* hint)
 {
@@ -425,17 +491,20 @@ wxPrintout* CVT4410View::OnCreatePrintout()
 
 void CVT4410View::OnSelchangeRecord(wxCommandEvent&) { ShowSelectedRecord(); }
 
-void CVT4410View::OnUpdateExportText(wxUpdateUIEvent& event) { event.Enable(!Doc()->Records().Empty()); }
+void CVT4410View::OnUpdateExport(wxUpdateUIEvent& event) { event.Enable(!Doc()->Records().Empty()); }
 
-void CVT4410View::OnExportText(wxCommandEvent&)
+void CVT4410View::OnExportText(wxCommandEvent&) { Export(res::kTextExtension, res::kTextFilter, vt::ExportText); }
+
+void CVT4410View::OnExportCsv(wxCommandEvent&) { Export(res::kCsvExtension, res::kCsvFilter, vt::ExportCsv); }
+
+void CVT4410View::Export(const char* extension, const char* filter, ExportRecords write)
 {
-    const wxString proposed = vt::FromUtf8(vt::ProposedReportName(Doc()->PathName()));
+    const wxString proposed = vt::FromUtf8(vt::ProposedReportName(Doc()->PathName(), extension));
     wxString path;
-    if (!vt::AskSaveFileName(m_form, proposed, vt::FromUtf8(m_settings.DefaultPath()), res::kTextFilter,
-                         res::kTextExtension, path))
+    if (!vt::AskSaveFileName(m_form, proposed, vt::FromUtf8(m_settings.DefaultPath()), filter, extension, path))
         return;
     std::string reason;
-    if (!vt::ExportText(vt::ToUtf8(path), Doc()->Records(), reason)) {
+    if (!write(vt::ToUtf8(path), Doc()->Records(), reason)) {
         vt::MessageDialog box(m_form, res::kCannotOpenForWriting, wxFileName(path).GetFullName(),
                             wxOK | wxICON_WARNING);
         box.SetExtendedMessage(vt::FromUtf8(reason));  // the system's reason, below the fixed text

@@ -80,6 +80,9 @@ public:
     bool IsChartShown() const { return m_chartShown; }
     // The chart, as a picture, on the clipboard; false when it cannot be put there.
     bool CopyChart();
+    // The record on show, as text, on the clipboard; false when none is on
+    // show or the clipboard refuses it.
+    bool CopyRecord();
 
 private:
     vt::RecordDocument* Doc() const;
@@ -111,12 +114,22 @@ private:
 
     void OnFilePrint(wxCommandEvent& event);
     void OnSelchangeRecord(wxCommandEvent& event);
-    void OnUpdateExportText(wxUpdateUIEvent& event);
+    void OnUpdateExport(wxUpdateUIEvent& event);
     void OnExportText(wxCommandEvent& event);
+    void OnExportCsv(wxCommandEvent& event);
+    // Asks for the file and writes every record to it through `write`.
+    using ExportRecords = bool (*)(const std::string& path, const vt::RecordList& records, std::string& message);
+    void Export(const char* extension, const char* filter, ExportRecords write);
+    // The record on show as the form shows it: tab-separated cells, lines
+    // ending as the platform's text does.
+    wxString RecordText() const;
+    bool HasRecordOnShow() const;
     void OnDeleteRecord(wxCommandEvent& event);
     void OnDestroy(wxWindowDestroyEvent& event);
     void OnCopyChart(wxCommandEvent& event);
     void OnUpdateCopyChart(wxUpdateUIEvent& event);
+    void OnCopyRecord(wxCommandEvent& event);
+    void OnUpdateCopyRecord(wxUpdateUIEvent& event);
     void OnRemoveSavedRuns(wxCommandEvent& event);
     void OnUpdateRemoveSavedRuns(wxUpdateUIEvent& event);
 

@@ -66,12 +66,14 @@ TEST_F(MainFrameTest, MenuHoldsTheCommandsWithTheirTextsAndKeys)
         {wxID_SAVE, "&Save\tCtrl+S"},
         {wxID_SAVEAS, "Save &As..."},
         {XRCID("ID_EXPORT_TEXT"), "Text"},
+        {XRCID("ID_EXPORT_CSV"), "CSV..."},
         {XRCID("ID_DOWNLOAD"), "&Download"},
         {wxID_PRINT, "&Print...\tCtrl+P"},
         {wxID_PREVIEW, "Print Pre&view"},
         {wxID_PRINT_SETUP, "P&rint Setup..."},
         {XRCID("ID_HIDE_WINDOW"), "E&xit"},
         {XRCID("ID_VIEW_CHART"), "Lap &Chart"},
+        {XRCID("ID_COPY_RECORD"), "Copy &Record\tCtrl+C"},
         {XRCID("ID_COPY_CHART"), "Co&py Chart"},
     };
     for (const Item& item : items) {
