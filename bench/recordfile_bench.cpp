@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "data/CsvReport.h"
 #include "data/RecordFile.h"
 #include "data/TextReport.h"
 
@@ -291,6 +292,29 @@ void BM_Report(benchmark::State& state)
 void BM_ReportFwriteBaseline(benchmark::State& state) { WriteBaseline(state, ReportBytes(), false); }
 void BM_ReportFwriteSyncBaseline(benchmark::State& state) { WriteBaseline(state, ReportBytes(), true); }
 
+std::size_t CsvBytes()
+{
+    static const std::size_t n = [] {
+        std::string text;
+        AppendCsvReport(text, Document());
+        return text.size();
+    }();
+    return n;
+}
+
+void BM_Csv(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::string message;
+        if (!ExportCsv(PathOf("laps.csv"), Document(), message))
+            state.SkipWithError(message.c_str());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(CsvBytes()));
+}
+
+void BM_CsvFwriteBaseline(benchmark::State& state) { WriteBaseline(state, CsvBytes(), false); }
+void BM_CsvFwriteSyncBaseline(benchmark::State& state) { WriteBaseline(state, CsvBytes(), true); }
+
 BENCHMARK_CAPTURE(BM_Load, document, FileKind::Document)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FreadBaseline, document, FileKind::Document)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, headers_only, FileKind::HeadersOnly)->Unit(benchmark::kMillisecond);
@@ -304,5 +328,8 @@ BENCHMARK(BM_FwriteSyncBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Report)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportFwriteBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportFwriteSyncBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Csv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvFwriteBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvFwriteSyncBaseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "data/CsvReport.h"
 
+#include <cstring>
+
 #include "data/FileSystem.h"
 #include "data/RecordRows.h"
 #include "data/TextReport.h"
@@ -8,54 +10,61 @@ namespace vt {
 
 namespace {
 
+// Each line is written into a buffer and appended whole: appending cell by
+// cell costs the export more than writing the cells.
+// A record's name ("MCH-" and up to 20 digits) and date (up to 10
+// characters) never need quotes, so its prefix stays well within this.
+constexpr std::size_t kMaxPrefix = 64;
+constexpr std::size_t kMaxLine = kMaxPrefix + 4 * kMaxTextSize + 8;
+
 // A value cell as a number: seconds for a time, the speed as the report
 // prints it, and nothing where the report shows the speed as unknown.
-void AppendNumber(std::string& out, const LapEntry& e)
+char* WriteNumber(char* out, const LapEntry& e)
 {
-    char text[kMaxTextSize];
-    if (!IsSpeed(Kind(e))) {
-        out.append(text, WriteSeconds(text, e));
-        return;
-    }
-    char* const end = WriteSpeedText(text, e);
-    if (text[0] != '-')
-        out.append(text, end);
+    if (!IsSpeed(Kind(e)))
+        return WriteSeconds(out, e);
+    char* const end = WriteSpeedText(out, e);
+    return out[0] == '-' ? out : end;
 }
 
-void AppendCell(std::string& out, const RowCell& cell)
+char* WriteCell(char* out, const RowCell& cell)
 {
     switch (cell.shows) {
     case RowCell::Shows::Value:
-        AppendNumber(out, cell.entry);
-        break;
+        return WriteNumber(out, cell.entry);
     case RowCell::Shows::LapNumber:
-        AppendDecimal(out, LapNumber(cell.entry));
-        break;
+        return WriteDecimal(out, LapNumber(cell.entry));
     default:
-        break;
+        return out;
     }
 }
 
-void AppendRow(std::string& out, const std::string& prefix, const RowCells& row)
+char* Copy(char* out, std::string_view text)
 {
-    out += prefix;
-    AppendCell(out, CellOf(row, RowColumn::Number));
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+void AppendRow(std::string& out, std::string_view prefix, const RowCells& row)
+{
+    char line[kMaxLine];
+    char* p = WriteCell(Copy(line, prefix), CellOf(row, RowColumn::Number));
     for (RowColumn column : {RowColumn::LapTime, RowColumn::SplitTime, RowColumn::Speed}) {
-        out += ',';
-        AppendCell(out, CellOf(row, column));
+        *p++ = ',';
+        p = WriteCell(p, CellOf(row, column));
     }
-    out += "\r\n";
+    out.append(line, Copy(p, "\r\n"));
 }
 
 // A statistic's label goes in the lap column, its value in the lap time's
-// column or the speed's.
-void AppendStatistic(std::string& out, const std::string& prefix, const LapEntry& e)
+// column or the speed's. Labels need no quotes.
+void AppendStatistic(std::string& out, std::string_view prefix, const LapEntry& e)
 {
-    out += prefix;
-    AppendCsvField(out, StatisticLabel(Kind(e)));
-    out += IsSpeed(Kind(e)) ? ",,," : ",";
-    AppendNumber(out, e);
-    out += IsSpeed(Kind(e)) ? "\r\n" : ",,\r\n";
+    const bool speed = IsSpeed(Kind(e));
+    char line[kMaxLine];
+    char* p = Copy(Copy(line, prefix), StatisticLabel(Kind(e)));
+    p = WriteNumber(Copy(p, speed ? ",,," : ","), e);
+    out.append(line, Copy(p, speed ? "\r\n" : ",,\r\n"));
 }
 
 // The report's rows of one record, each led by its name and date.
@@ -68,6 +77,8 @@ void AppendRecord(std::string& out, const TimingRecord& record, std::size_t numb
     prefix += ',';
     AppendCsvField(prefix, DateText(record.header));
     prefix += ',';
+    if (prefix.size() > kMaxPrefix)
+        return;  // cannot happen; the lines' buffers rely on it
 
     RecordRows rows(RowConsumer::TextReport);
     for (const LapEntry& e : record.entries) {
