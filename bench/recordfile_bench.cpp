@@ -1,4 +1,4 @@
-// Loading, saving and reporting a large document, each beside a baseline of
+// Loading, saving, reporting and exporting a large document, each beside a baseline of
 // plain stdio moving the same number of bytes in the same run.
 #include <benchmark/benchmark.h>
 
@@ -269,51 +269,43 @@ void WriteBaseline(benchmark::State& state, std::size_t bytes, bool sync)
 void BM_FwriteBaseline(benchmark::State& state) { WriteBaseline(state, FileBytes(), false); }
 void BM_FwriteSyncBaseline(benchmark::State& state) { WriteBaseline(state, FileBytes(), true); }
 
-std::size_t ReportBytes()
-{
-    static const std::size_t n = [] {
-        std::string text;
-        AppendTextReport(text, Document());
-        return text.size();
-    }();
-    return n;
-}
+// The exports of every record, each written to a file as the window and
+// vtd write it.
+struct ExportKind {
+    const char* file;
+    void (*append)(std::string& out, const RecordList& records);
+    bool (*write)(const std::string& path, const RecordList& records, std::string& message);
+    mutable std::size_t bytes = 0;
 
-void BM_Report(benchmark::State& state)
+    std::size_t Bytes() const
+    {
+        if (bytes == 0) {
+            std::string text;
+            append(text, Document());
+            bytes = text.size();
+        }
+        return bytes;
+    }
+};
+const ExportKind kTextReport{"report.txt", AppendTextReport, ExportText};
+const ExportKind kCsvExport{"laps.csv", AppendCsvReport, ExportCsv};
+
+void Export(benchmark::State& state, const ExportKind& kind)
 {
     for (auto _ : state) {
         std::string message;
-        if (!ExportText(PathOf("report.txt"), Document(), message))
+        if (!kind.write(PathOf(kind.file), Document(), message))
             state.SkipWithError(message.c_str());
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(ReportBytes()));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kind.Bytes()));
 }
 
-void BM_ReportFwriteBaseline(benchmark::State& state) { WriteBaseline(state, ReportBytes(), false); }
-void BM_ReportFwriteSyncBaseline(benchmark::State& state) { WriteBaseline(state, ReportBytes(), true); }
-
-std::size_t CsvBytes()
-{
-    static const std::size_t n = [] {
-        std::string text;
-        AppendCsvReport(text, Document());
-        return text.size();
-    }();
-    return n;
-}
-
-void BM_Csv(benchmark::State& state)
-{
-    for (auto _ : state) {
-        std::string message;
-        if (!ExportCsv(PathOf("laps.csv"), Document(), message))
-            state.SkipWithError(message.c_str());
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(CsvBytes()));
-}
-
-void BM_CsvFwriteBaseline(benchmark::State& state) { WriteBaseline(state, CsvBytes(), false); }
-void BM_CsvFwriteSyncBaseline(benchmark::State& state) { WriteBaseline(state, CsvBytes(), true); }
+void BM_Report(benchmark::State& state) { Export(state, kTextReport); }
+void BM_ReportFwriteBaseline(benchmark::State& state) { WriteBaseline(state, kTextReport.Bytes(), false); }
+void BM_ReportFwriteSyncBaseline(benchmark::State& state) { WriteBaseline(state, kTextReport.Bytes(), true); }
+void BM_Csv(benchmark::State& state) { Export(state, kCsvExport); }
+void BM_CsvFwriteBaseline(benchmark::State& state) { WriteBaseline(state, kCsvExport.Bytes(), false); }
+void BM_CsvFwriteSyncBaseline(benchmark::State& state) { WriteBaseline(state, kCsvExport.Bytes(), true); }
 
 BENCHMARK_CAPTURE(BM_Load, document, FileKind::Document)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FreadBaseline, document, FileKind::Document)->Unit(benchmark::kMillisecond);
