@@ -72,6 +72,7 @@ CMainFrame::CMainFrame(vt::Settings& settings)
     SetIcons(res::ProgramIcons());
     SetMenuBar(wxXmlResource::Get()->LoadMenuBar("IDR_MAINFRAME"));
     SetAcceleratorTable(res::MainAccelerators());
+    wxEvtHandler::AddFilter(&m_inputWatch);
 
     m_statusBar = new wxStatusBar(this, wxID_ANY, wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE);
     // The message pane stretches; each indicator pane fits its text.
@@ -268,6 +269,17 @@ void CMainFrame::OnUpdateContinueSave(wxUpdateUIEvent& event)
 {
     event.Enable(true);
     event.Check(m_settings.ContinueSave());
+}
+
+CMainFrame::~CMainFrame() { wxEvtHandler::RemoveFilter(&m_inputWatch); }
+
+int CMainFrame::InputWatch::FilterEvent(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP || type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN ||
+        type == wxEVT_MIDDLE_DOWN)
+        m_openBarMenus = 0;
+    return Event_Skip;
 }
 
 void CMainFrame::OnMenuOpen(wxMenuEvent& event)

@@ -3,6 +3,7 @@
 // than quits.
 #pragma once
 
+#include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
@@ -16,6 +17,7 @@ class CMainFrame : public wxFrame {
 public:
     // The settings are those the menu's check marks show and change.
     explicit CMainFrame(vt::Settings& settings);
+    ~CMainFrame() override;
 
     void SetView(CVT4410View* view) { m_view = view; }
     CVT4410View* GetActiveView() const { return m_view; }
@@ -80,6 +82,19 @@ private:
     bool m_bHideToTray = true;
     int m_openBarMenus = 0;             // menus of the bar open right now
     wxLongLong m_lastBarMenuClose = 0;  // when one last closed, in ms
+    // A key or a click reaching the program's windows: no menu of the bar
+    // is open then. A command's key (Ctrl+C) has Windows tell the menu that
+    // holds the command that it opens, to bring its items up to date, and
+    // never that it closes again.
+    class InputWatch : public wxEventFilter {
+    public:
+        explicit InputWatch(int& openBarMenus) : m_openBarMenus(openBarMenus) {}
+        int FilterEvent(wxEvent& event) override;
+
+    private:
+        int& m_openBarMenus;
+    };
+    InputWatch m_inputWatch{m_openBarMenus};
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -159,6 +159,27 @@ private:
     wxString m_folder, m_name, m_path;
 };
 
+// Any dialog with this title; `check` looks inside it.
+class ExpectDialog : public wxExpectModalBase<wxDialog, ExpectDialog> {
+public:
+    ExpectDialog(const wxString& title, std::function<void(wxDialog&)> check = nullptr)
+        : m_title(title), m_check(std::move(check))
+    {
+    }
+
+protected:
+    int OnInvoked(wxDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetTitle(), m_title);
+        if (m_check)
+            m_check(*dialog);
+        return wxID_OK;
+    }
+
+private:
+    wxString m_title;
+    std::function<void(wxDialog&)> m_check;
+};
 
 using Row = std::array<std::string, 4>;
 

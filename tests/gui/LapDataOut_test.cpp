@@ -128,6 +128,22 @@ TEST_F(LapDataOutTest, CopyRecordPutsTheRecordOnShowOnTheClipboardAsTheFormShows
             << "key " << key << ": " << ClipboardText();
     }
     EXPECT_FALSE(Doc().IsModified()) << "copying changes nothing";
+
+    // On Windows the keys have the View menu told that it opens, and never
+    // that it closes: "&Help" on the bar is still the help command after them.
+    wxMenuBar* bar = Frame().GetMenuBar();
+    wxMenu* help = bar->GetMenu(bar->GetMenuCount() - 1);
+    bool shown = false;
+    wxTEST_DIALOG(
+        {
+            for (wxEventType type : {wxEVT_MENU_OPEN, wxEVT_MENU_CLOSE}) {
+                wxMenuEvent event(type, 0, help);
+                event.SetEventObject(&Frame());
+                Frame().ProcessWindowEvent(event);
+            }
+            EXPECT_TRUE(PumpUntil([&] { return shown; }, std::chrono::seconds(2)));
+        },
+        ExpectDialog("Velotrak Help", [&](wxDialog&) { shown = true; }));
 }
 
 TEST_F(LapDataOutTest, WithNoRecordOnShowCopyIsGreyedAndTheKeysDoNothing)
