@@ -28,7 +28,7 @@ constexpr const char* kUsage =
     "usage: vtd report IN.VTD OUT.txt\n"
     "       vtd csv IN.VTD OUT.csv\n"
     "       vtd stream IN.VTD OUT.bin\n"
-    "       vtd chart IN.VTD INDEX OUT.svg\n"
+    "       vtd chart IN.VTD INDEX OUT.svg [--compare [OTHER.VTD:]INDEX2]\n"
     "       vtd download OUT.VTD [--device sim:STREAM.bin] [--new-only]\n"
     "                    [--folder FOLDER]\n"
     "       vtd new IN.VTD FOLDER OUT.VTD\n"
@@ -48,10 +48,14 @@ constexpr const char* kHelp =
     "  vtd stream IN.VTD OUT.bin\n"
     "      Write the byte stream a timer holding IN's records would send.\n"
     "      Items a timer cannot send are left out with a warning.\n"
-    "  vtd chart IN.VTD INDEX OUT.svg\n"
+    "  vtd chart IN.VTD INDEX OUT.svg [--compare [OTHER.VTD:]INDEX2]\n"
     "      Draw the lap times of IN's record number INDEX (1 for the first,\n"
     "      as lists number them) as an SVG chart: a bar per lap, the average\n"
     "      lap time, the fastest and slowest laps and the split times.\n"
+    "      With --compare the record is compared with record INDEX2 of IN,\n"
+    "      or of OTHER.VTD: its laps are drawn beside the record's, lap by\n"
+    "      lap, with its average and splits, and the difference over the\n"
+    "      laps both have is written above the chart.\n"
     "  vtd download OUT.VTD [--device sim:STREAM.bin] [--new-only]\n"
     "               [--folder FOLDER]\n"
     "      Take every run the plugged-in timer sends and save them to OUT.\n"
@@ -136,24 +140,56 @@ bool ParseRecordNumber(const std::string& text, std::size_t& number)
     return number >= 1;
 }
 
-int Chart(const std::string& in, const std::string& indexText, const std::string& out)
+// Record `indexText` of `in`, loaded into `records`; `status` is 0, or the
+// exit status after saying what went wrong.
+const vt::TimingRecord* ChosenRecord(const std::string& in, const std::string& indexText, vt::RecordList& records,
+                                     std::size_t& number, int& status)
 {
-    std::size_t number = 0;
+    status = 0;
     if (!ParseRecordNumber(indexText, number)) {
         std::fprintf(stderr, "vtd: bad record number \"%s\": give 1 for the first record\n", indexText.c_str());
-        return Usage();
+        status = Usage();
+        return nullptr;
     }
-    vt::RecordList records;
     std::string message;
-    if (!vt::LoadRecordFile(in, records, message))
-        return Fail(message);
+    if (!vt::LoadRecordFile(in, records, message)) {
+        status = Fail(message);
+        return nullptr;
+    }
     if (number > records.Count()) {
         std::fprintf(stderr, "vtd: no record %zu: \"%s\" holds %zu record%s\n", number, in.c_str(), records.Count(),
                      records.Count() == 1 ? "" : "s");
-        return Usage();
+        status = Usage();
+        return nullptr;
     }
-    const std::string svg = vt::RecordChartSvg(records.At(number - 1), number, kChartWidth, kChartHeight);
+    return &records.At(number - 1);
+}
 
+// --compare INDEX, or --compare FILE:INDEX for a record of another file: the
+// index is what follows the last colon, so that Windows paths keep theirs.
+int Chart(const std::string& in, const std::string& indexText, const std::string& out, const std::string* compare)
+{
+    vt::RecordList records, others;
+    std::size_t number = 0, comparedNumber = 0;
+    int status = 0;
+    const vt::TimingRecord* record = ChosenRecord(in, indexText, records, number, status);
+    if (record == nullptr)
+        return status;
+    const vt::TimingRecord* compared = nullptr;
+    if (compare != nullptr) {
+        const auto colon = compare->find_last_of(':');
+        if (colon == std::string::npos) {
+            compared = ChosenRecord(in, *compare, others, comparedNumber, status);
+        } else {
+            compared = ChosenRecord(compare->substr(0, colon), compare->substr(colon + 1), others, comparedNumber,
+                                    status);
+        }
+        if (compared == nullptr)
+            return status;
+    }
+    const std::string svg = vt::RecordChartSvg(*record, number, kChartWidth, kChartHeight, compared, comparedNumber);
+
+    std::string message;
     const auto write = [&svg](std::FILE* file) { return std::fwrite(svg.data(), 1, svg.size(), file) == svg.size(); };
     return vt::WriteFileWhole(out, write, message) ? 0 : Fail(message);
 }
@@ -374,7 +410,9 @@ int main(int argc, char** argv)
     if (args.size() == 3 && args[0] == "stream")
         return Stream(args[1], args[2]);
     if (args.size() == 4 && args[0] == "chart")
-        return Chart(args[1], args[2], args[3]);
+        return Chart(args[1], args[2], args[3], nullptr);
+    if (args.size() == 6 && args[0] == "chart" && args[4] == "--compare")
+        return Chart(args[1], args[2], args[3], &args[5]);
     if (args.size() == 4 && args[0] == "new")
         return New(args[1], args[2], args[3]);
     if (!args.empty() && args[0] == "download")

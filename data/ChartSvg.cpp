@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace vt {
 
@@ -67,6 +69,13 @@ public:
     }
 };
 
+template <class Point>
+void Points(Svg& svg, const std::vector<Point>& points)
+{
+    for (std::size_t i = 0; i < points.size(); ++i)
+        svg << (i ? " " : "") << points[i].x << "," << points[i].y;
+}
+
 void Axis(Svg& svg, const ChartScale& scale, double x, bool right)
 {
     const double tick = right ? 4 : -4;
@@ -98,7 +107,7 @@ std::string XmlEscape(const std::string& text)
 }
 
 std::string ChartSvg(const LapChart& chart, const std::string& title, double width, double height,
-                     const ChartMargins& margins)
+                     const ChartMargins& margins, const ChartKey* key)
 {
     const double w = chart.width, h = chart.height;
     const ChartPalette& palette = PaletteFor(ChartBackground::Light);
@@ -123,11 +132,26 @@ std::string ChartSvg(const LapChart& chart, const std::string& title, double wid
             << b.height << "\" fill=\"" << barColour << "\"><title>Lap " << std::to_string(LapNumber(b.lap)) << ": "
             << TimeText(b.lap) << "</title></rect>\n";
     }
-    if (chart.asArea) {
+    if (chart.asArea && !chart.area.empty()) {
         svg << "<polygon class=\"lap-area\" data-laps=\"" << std::to_string(chart.bars.size()) << "\" fill=\""
             << barColour << "\" points=\"";
-        for (std::size_t i = 0; i < chart.area.size(); ++i)
-            svg << (i ? " " : "") << chart.area[i].x << "," << chart.area[i].y;
+        Points(svg, chart.area);
+        svg << "\"/>\n";
+    }
+    // The compared run beside the record's bars, or as an outline over its
+    // area.
+    const std::string comparedColour = Hex(palette.compared);
+    for (const ChartBar& b : chart.comparedBars) {
+        if (chart.asArea)
+            break;
+        svg << "<rect class=\"lap compare\" x=\"" << b.x << "\" y=\"" << b.top << "\" width=\"" << b.width
+            << "\" height=\"" << b.height << "\" fill=\"" << comparedColour << "\"><title>Lap "
+            << std::to_string(LapNumber(b.lap)) << ": " << TimeText(b.lap) << "</title></rect>\n";
+    }
+    if (chart.asArea && !chart.comparedArea.empty()) {
+        svg << "<polygon class=\"lap-area compare\" data-laps=\"" << std::to_string(chart.comparedBars.size())
+            << "\" fill=\"none\" stroke=\"" << comparedColour << "\" stroke-width=\"1.5\" points=\"";
+        Points(svg, chart.comparedArea);
         svg << "\"/>\n";
     }
 
@@ -148,12 +172,25 @@ std::string ChartSvg(const LapChart& chart, const std::string& title, double wid
             << AverageText(chart) << "</text>\n";
     }
 
+    if (chart.comparedAverageY) {
+        const double y = *chart.comparedAverageY;
+        svg << "<line class=\"average compare\" x1=\"0\" y1=\"" << y << "\" x2=\"" << w << "\" y2=\"" << y
+            << "\" stroke=\"" << comparedColour << "\" stroke-width=\"1.5\" stroke-dasharray=\"2 3\"/>\n";
+    }
+
     if (!chart.splits.empty()) {
         svg << "<polyline class=\"splits\" fill=\"none\" stroke=\"" << splitColour
             << "\" stroke-width=\"1.5\" points=\"";
-        for (std::size_t i = 0; i < chart.splits.size(); ++i)
-            svg << (i ? " " : "") << chart.splits[i].x << "," << chart.splits[i].y;
+        Points(svg, chart.splits);
         svg << "\"/>\n";
+    }
+    if (!chart.comparedSplits.empty()) {
+        svg << "<polyline class=\"splits compare\" fill=\"none\" stroke=\"" << comparedColour
+            << "\" stroke-width=\"1.5\" stroke-dasharray=\"4 3\" points=\"";
+        Points(svg, chart.comparedSplits);
+        svg << "\"/>\n";
+    }
+    if (!chart.splits.empty() || !chart.comparedSplits.empty()) {
         svg << "<line class=\"axis right\" x1=\"" << w << "\" y1=\"0\" x2=\"" << w << "\" y2=\"" << h
             << "\" stroke=\"" << splitColour << "\"/>\n";
         Axis(svg, chart.splitScale, w, true);
@@ -168,6 +205,24 @@ std::string ChartSvg(const LapChart& chart, const std::string& title, double wid
         svg << "<text class=\"lap-label\" x=\"" << l.x << "\" y=\"" << h + 14 << "\" text-anchor=\"middle\">"
             << XmlEscape(l.text) << "</text>\n";
     }
+    if (key != nullptr) {
+        // Above the plot: a swatch and a name for each run on the left, the
+        // difference on the right.
+        const double y = -8;
+        double x = 0;
+        for (const auto& [label, colour] : {std::pair{key->record + " " + key->recordDate, barColour},
+                                            {key->compared + " " + key->comparedDate, comparedColour}}) {
+            svg << "<rect class=\"key\" x=\"" << x << "\" y=\"" << y - 9 << "\" width=\"10\" height=\"10\" fill=\""
+                << colour << "\"/>\n";
+            svg << "<text class=\"key\" x=\"" << x + 14 << "\" y=\"" << y << "\">" << XmlEscape(label) << "</text>\n";
+            x += 14 + 6.5 * double(label.size()) + 16;
+        }
+        const std::string difference = DifferenceLine(chart, key->record, key->compared);
+        if (!difference.empty()) {
+            svg << "<text class=\"difference\" x=\"" << w << "\" y=\"" << y << "\" text-anchor=\"end\">"
+                << XmlEscape(difference) << "</text>\n";
+        }
+    }
     if (!chart.message.empty()) {
         svg << "<text class=\"message\" x=\"" << w / 2 << "\" y=\"" << h / 2 << "\" text-anchor=\"middle\" font-size=\"16\">"
             << XmlEscape(chart.message) << "</text>\n";
@@ -176,13 +231,21 @@ std::string ChartSvg(const LapChart& chart, const std::string& title, double wid
     return std::move(svg.out);
 }
 
-std::string RecordChartSvg(const TimingRecord& record, std::size_t number, double width, double height)
+std::string RecordChartSvg(const TimingRecord& record, std::size_t number, double width, double height,
+                           const TimingRecord* compared, std::size_t comparedNumber)
 {
-    const ChartMargins margins;
+    ChartMargins margins;
+    ChartKey key;
+    std::string title = RecordName(record.header, number, 3) + "  " + DateText(record.header);
+    if (compared != nullptr) {
+        margins.top += 16;  // the key's line
+        key = {RecordName(record.header, number, 3), RecordName(compared->header, comparedNumber, 3),
+               DateText(record.header), DateText(compared->header)};
+        title = key.record + " " + key.recordDate + " vs " + key.compared + " " + key.comparedDate;
+    }
     const LapChart chart = MakeLapChart(record, std::max(0.0, width - margins.left - margins.right),
-                                        std::max(0.0, height - margins.top - margins.bottom));
-    const std::string title = RecordName(record.header, number, 3) + "  " + DateText(record.header);
-    return ChartSvg(chart, title, width, height, margins);
+                                        std::max(0.0, height - margins.top - margins.bottom), {}, compared);
+    return ChartSvg(chart, title, width, height, margins, compared != nullptr ? &key : nullptr);
 }
 
 }  // namespace vt

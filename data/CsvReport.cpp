@@ -113,9 +113,8 @@ void AppendCsvField(std::string& out, std::string_view field)
 
 char* WriteSeconds(char* out, const LapEntry& e)
 {
-    const unsigned hundredths =
-        (((e.bytes[0] >> 4) * 60u + DigitPair(e.bytes[1])) * 60u + DigitPair(e.bytes[2])) * 100u + DigitPair(e.bytes[3]);
-    out = WriteDecimal(out, hundredths / 100);
+    const std::uint64_t hundredths = TimeHundredths(e);
+    out = WriteDecimal(out, unsigned(hundredths / 100));
     *out++ = '.';
     *out++ = char('0' + hundredths % 100 / 10);
     *out++ = char('0' + hundredths % 10);

@@ -16,10 +16,6 @@
 
 namespace vt {
 
-// A time entry's value in hundredths; digit pairs count at face value, as
-// its text shows them.
-std::uint64_t TimeHundredths(const LapEntry& e);
-
 struct LapChartOptions {
     double barFill = 0.8;          // share of a bar's slot the bar covers
     double minBarWidth = 2.0;      // narrower bars merge into an area
@@ -105,10 +101,30 @@ struct LapChart {
     ChartScale splitScale;
 
     std::string message;  // "No laps" for a chart without bars
+
+    // With a run to compare with: laps are matched by their order, the
+    // record's i-th lap with the compared run's i-th, each pair in one slot
+    // of the longer run's count. The record's bar takes the left of the
+    // pair's room, the compared one, narrower, the right; a lap that only
+    // one run has stands alone. Too many slots for the narrower bar make
+    // both runs areas. One scale fits both runs' laps, another both runs'
+    // splits; the marks are the record's.
+    bool comparing = false;
+    std::size_t slots = 0;  // the bars' count without a compared run
+    std::vector<ChartBar> comparedBars;
+    std::vector<ChartVertex> comparedArea;
+    std::optional<double> comparedAverageY;
+    double comparedAverageHundredths = 0;
+    std::vector<ChartPoint> comparedSplits;
+    // Over the laps both runs have: their count and the sum of the record's
+    // lap times less the compared run's.
+    std::size_t commonLaps = 0;
+    std::int64_t differenceHundredths = 0;
 };
 
+// The chart of `record`, compared with `compared` when there is one.
 LapChart MakeLapChart(const TimingRecord& record, double width, double height,
-                      const LapChartOptions& options = {});
+                      const LapChartOptions& options = {}, const TimingRecord* compared = nullptr);
 
 // A colour as its red, green and blue parts.
 struct ChartColour {
@@ -122,6 +138,7 @@ enum class ChartBackground { Light, Dark };
 // contrast on it; the background, the texts and the axes are the drawer's.
 struct ChartPalette {
     ChartColour bar, hover, fastest, slowest, average, split;
+    ChartColour compared;  // the compared run's bars, average and splits
 
     ChartColour Of(LapMark mark) const { return mark == LapMark::Fastest ? fastest : slowest; }
 };
@@ -132,14 +149,39 @@ const ChartPalette& PaletteFor(ChartBackground background);
 ChartColour BarColour(const LapChart& chart, std::size_t bar, const ChartPalette& palette);
 
 struct ChartHit {
-    std::size_t bar = 0;
-    unsigned lapNumber = 0;
-    std::string timeText;  // as TimeText writes it
+    std::size_t bar = 0;    // the slot: the record's bar, or the compared one, of that index
+    unsigned lapNumber = 0; // the record's lap's, else the compared one's
+    std::string timeText;   // of the record's lap, as TimeText writes it; empty where it has none
 };
 
 // The lap whose column holds (x, y): the bar's slot across the full height,
 // edges included, so that short and thin bars are easy to point at.
 std::optional<ChartHit> LapAt(const LapChart& chart, double x, double y);
+
+// What the chart's header says of the slot under the pointer: "Lap 5: " and
+// the record's time; comparing, " vs " the compared run's time (either
+// "no lap" where its run has none) and the difference in seconds, signed,
+// record less compared: "Lap 5: 0:01'17.65 vs 0:01'18.11 (−0.46)".
+struct ChartHover {
+    enum class Faster { Neither, Record, Compared };
+    std::string lap;       // "Lap 5: "
+    std::string record;    // "0:01'17.65"
+    std::string compared;  // empty without a compared run
+    std::string difference;  // " (−0.46)", empty unless both runs have the lap
+    Faster faster = Faster::Neither;
+
+    std::string Text() const;
+};
+ChartHover HoverAt(const LapChart& chart, std::size_t slot);
+
+// Hundredths as signed seconds with two decimals: "−3.21" (a true minus
+// sign, in UTF-8), "+0.46", "0.00".
+std::string SignedSeconds(std::int64_t hundredths);
+
+// The line under the key while comparing: "Over 12 laps: −3.21 (MCH-0003
+// faster)", the run named by `recordName` or `comparedName`, "(even)" for
+// no difference; empty when the runs have no lap in common.
+std::string DifferenceLine(const LapChart& chart, const std::string& recordName, const std::string& comparedName);
 
 // A scale's tick text for a value in hundredths: seconds up to a minute,
 // then the time form's m'ss and h:mm'ss, with hundredths only when present.

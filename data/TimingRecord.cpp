@@ -63,6 +63,20 @@ std::uint32_t SpeedValue(const LapEntry& e)
            (b[2] & 0x0Fu) * 1000u + (b[2] >> 4) * 100u + (b[3] & 0x0Fu) * 10u + (b[3] >> 4);
 }
 
+std::size_t LapCount(const TimingRecord& record)
+{
+    std::size_t laps = 0;
+    for (const LapEntry& e : record.entries)
+        laps += Kind(e) == EntryKind::LapTime ? 1 : 0;
+    return laps;
+}
+
+std::uint64_t TimeHundredths(const LapEntry& e)
+{
+    const std::uint64_t hours = e.bytes[0] >> 4;
+    return ((hours * 60 + DigitPair(e.bytes[1])) * 60 + DigitPair(e.bytes[2])) * 100 + DigitPair(e.bytes[3]);
+}
+
 std::string KindName(const RecordHeader& h)
 {
     return Kind(h) == EntryKind::HeaderMSP ? "MSP" : "MCH";

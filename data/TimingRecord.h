@@ -57,6 +57,12 @@ constexpr EntryKind Kind(const RecordHeader& h) { return EntryKind(h.bytes[0] & 
 constexpr EntryKind Kind(const LapEntry& e) { return EntryKind(e.bytes[0] & 0x0F); }
 constexpr unsigned LapNumber(const LapEntry& e) { return e.bytes[4]; }
 std::uint32_t SpeedValue(const LapEntry& e);
+// How many LapTime entries a record holds.
+std::size_t LapCount(const TimingRecord& record);
+
+// A time entry's value in hundredths; digit pairs count at face value, as
+// its text shows them.
+std::uint64_t TimeHundredths(const LapEntry& e);
 
 // Texts are UTF-8 (in practice ASCII); the window converts at its edge.
 std::string KindName(const RecordHeader& h);

@@ -49,6 +49,14 @@ inline constexpr const char* kRemoveSavedRunsQuestion = "Remove the %d runs alre
 inline constexpr const char* kRemoveSavedRunQuestion = "Remove the run already saved?";
 inline constexpr const char* kReplaceQuestion = "%s already exists.\nDo you want to replace it?";
 
+// View > Compare With...: the run to compare with, of this document or of a
+// record file.
+inline constexpr const char* kCompareCaption = "Compare With";
+inline constexpr const char* kComparePrompt = "Compare the run on show with:";
+inline constexpr const char* kCompareFileItem = "From a File...";
+inline constexpr const char* kCompareFilePrompt = "Compare the run on show with a run of %s:";
+inline constexpr const char* kFileHoldsNoRuns = "%s holds no runs.";
+
 // The reports' save dialogs.
 inline constexpr const char* kTextFilter = "Text Files (*.txt)|*.txt";
 inline constexpr const char* kTextExtension = ".TXT";

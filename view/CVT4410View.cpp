@@ -4,8 +4,10 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/choicdlg.h>
 #include <wx/clipbrd.h>
 #include <wx/cmndata.h>
+#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
@@ -19,6 +21,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "data/FileSystem.h"
+#include "data/RecordFile.h"
 #include "data/SavedMark.h"
 #include "data/CsvReport.h"
 #include "data/TextReport.h"
@@ -55,6 +58,10 @@ wxBEGIN_EVENT_TABLE(CVT4410View, wxView)
     EVT_BUTTON(XRCID("IDC_DELETE_RECORD"), CVT4410View::OnDeleteRecord)
     EVT_MENU(XRCID("ID_COPY_CHART"), CVT4410View::OnCopyChart)
     EVT_UPDATE_UI(XRCID("ID_COPY_CHART"), CVT4410View::OnUpdateCopyChart)
+    EVT_MENU(XRCID("ID_COMPARE_WITH"), CVT4410View::OnCompareWith)
+    EVT_UPDATE_UI(XRCID("ID_COMPARE_WITH"), CVT4410View::OnUpdateCompareWith)
+    EVT_MENU(XRCID("ID_STOP_COMPARING"), CVT4410View::OnStopComparing)
+    EVT_UPDATE_UI(XRCID("ID_STOP_COMPARING"), CVT4410View::OnUpdateStopComparing)
     EVT_MENU(XRCID("ID_COPY_RECORD"), CVT4410View::OnCopyRecord)
     EVT_UPDATE_UI(XRCID("ID_COPY_RECORD"), CVT4410View::OnUpdateCopyRecord)
     EVT_MENU(XRCID("ID_REMOVE_SAVED_RUNS"), CVT4410View::OnRemoveSavedRuns)
@@ -122,6 +129,7 @@ void CVT4410View::OnInitialUpdate()
     if (m_form == nullptr)
         return;
     DoDataExchange();
+    StopComparing();  // a comparison belongs to the document it was made in
     // The columns are made once, before the first refresh: rows added to a
     // list without columns would lose every cell but the first.
     m_lapList->SetRows(&m_laps);
@@ -166,8 +174,122 @@ void CVT4410View::ShowChartOf(long record)
 {
     if (m_lapChart == nullptr)
         return;
-    m_lapChart->SetRecord(record >= 0 ? &Doc()->Records() : nullptr, record);
+    const bool known = record >= 0 && std::size_t(record) < Doc()->Records().Count();
+    m_lapChart->SetRecord(record >= 0 ? &Doc()->Records() : nullptr, record,
+                          known ? NameOf(std::size_t(record)) : wxString());
     ChartChanged();
+}
+
+wxString CVT4410View::NameOf(std::size_t index) const
+{
+    // A record a slice of news added may not be in the box yet: it gets
+    // the name the box will show.
+    if (m_recordBox != nullptr && index < m_recordBox->GetCount())
+        return m_recordBox->GetString(unsigned(index));
+    return vt::FromUtf8(vt::RecordName(Doc()->Records().At(index).header, index + 1, 4));
+}
+
+namespace {
+
+// "MCH-0003 16/3/24, 12 laps"
+wxString RunChoice(const wxString& name, const vt::TimingRecord& run)
+{
+    const std::size_t laps = vt::LapCount(run);
+    return wxString::Format("%s %s, %zu lap%s", name, vt::FromUtf8(vt::DateText(run.header)), laps,
+                            laps == 1 ? "" : "s");
+}
+
+}  // namespace
+
+void CVT4410View::Compare(const vt::TimingRecord& run, long index, const wxString& name)
+{
+    m_comparedIndex = index;
+    m_lapChart->Compare(run, name);
+}
+
+void CVT4410View::OnCompareWith(wxCommandEvent&)
+{
+    if (!HasRecordOnShow() || m_lapChart == nullptr)
+        return;
+    const vt::RecordList& records = Doc()->Records();
+    wxArrayString choices;
+    std::vector<std::size_t> indexes;
+    for (std::size_t i = 0; i < records.Count(); ++i) {
+        if (long(i) == m_laps.Record())
+            continue;
+        choices.Add(RunChoice(NameOf(i), records.At(i)));
+        indexes.push_back(i);
+    }
+    choices.Add(res::kCompareFileItem);
+    wxSingleChoiceDialog dialog(m_form, res::kComparePrompt, res::kCompareCaption, choices);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const std::size_t chosen = std::size_t(dialog.GetSelection());
+    if (chosen >= indexes.size()) {
+        CompareWithFile();
+        return;
+    }
+    Compare(records.At(indexes[chosen]), long(indexes[chosen]), NameOf(indexes[chosen]));
+}
+
+void CVT4410View::CompareWithFile()
+{
+    wxFileDialog open(m_form, "Open", vt::FromUtf8(m_settings.DefaultPath()), wxString(),
+                      wxString(res::kFilterName) + "|*.VTD", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (open.ShowModal() != wxID_OK)
+        return;
+    vt::RecordList runs;
+    std::string message;
+    const wxString fileName = wxFileName(open.GetPath()).GetFullName();
+    if (!vt::LoadRecordFile(vt::ToUtf8(open.GetPath()), runs, message) || runs.Empty()) {
+        const wxString text = message.empty() ? wxString::Format(res::kFileHoldsNoRuns, fileName) : vt::FromUtf8(message);
+        vt::MessageDialog(m_form, text, res::kAppTitle, wxOK | wxICON_WARNING).ShowModal();
+        return;
+    }
+    // Named as a list of that file names them.
+    wxArrayString choices, names;
+    for (std::size_t i = 0; i < runs.Count(); ++i) {
+        const vt::RecordHeader& header = runs.At(i).header;
+        names.Add(vt::FromUtf8(vt::RecordName(header, i + 1, 3)));
+        choices.Add(RunChoice(names.Last(), runs.At(i)));
+    }
+    wxSingleChoiceDialog dialog(m_form, wxString::Format(res::kCompareFilePrompt, fileName), res::kCompareCaption,
+                                choices);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const std::size_t chosen = std::size_t(dialog.GetSelection());
+    Compare(runs.At(chosen), -1, names[chosen]);
+}
+
+void CVT4410View::OnUpdateCompareWith(wxUpdateUIEvent& event) { event.Enable(m_chartShown && HasRecordOnShow()); }
+
+void CVT4410View::OnStopComparing(wxCommandEvent&) { StopComparing(); }
+
+void CVT4410View::StopComparing()
+{
+    m_comparedIndex = -1;
+    if (m_lapChart != nullptr)
+        m_lapChart->StopComparing();
+}
+
+void CVT4410View::FollowComparedRun()
+{
+    if (m_comparedIndex < 0 || m_lapChart == nullptr || m_lapChart->ComparedRun() == nullptr)
+        return;
+    const vt::TimingRecord run = *m_lapChart->ComparedRun();
+    const vt::RecordList& records = Doc()->Records();
+    for (std::size_t i = 0; i < records.Count(); ++i) {
+        if (records.At(i) == run) {
+            Compare(records.At(i), long(i), NameOf(i));
+            return;
+        }
+    }
+    StopComparing();
+}
+
+void CVT4410View::OnUpdateStopComparing(wxUpdateUIEvent& event)
+{
+    event.Enable(m_lapChart != nullptr && m_lapChart->IsComparing());
 }
 
 void CVT4410View::ChartChanged()
@@ -376,11 +498,13 @@ void CVT4410View::RefreshRecords()
         return;
     const vt::RecordList& records = Doc()->Records();
     if (records.Empty()) {
+        StopComparing();
         ClearForm();
         return;
     }
     m_recordBox->Assign(records.Count(),
                       [&records](std::size_t i) { return vt::RecordName(records.At(i).header, i + 1, 3); });
+    FollowComparedRun();
     m_recordBox->SetSelection(int(records.Count() - 1));
     ShowSelectedRecord();
 }
@@ -528,6 +652,11 @@ void CVT4410View::RemoveRecord(std::size_t index)
 {
     if (m_recordBox == nullptr || index >= m_recordBox->GetCount())
         return;
+    // Comparing ends with the compared run; later runs move up.
+    if (m_comparedIndex == long(index))
+        StopComparing();
+    else if (m_comparedIndex > long(index))
+        --m_comparedIndex;
     m_recordBox->Delete(unsigned(index));
     if (m_recordBox->GetCount() > 0) {
         m_recordBox->SetSelection(std::min(int(index), int(m_recordBox->GetCount()) - 1));

@@ -72,6 +72,11 @@ public:
     vt::RecordBox* RecordBox() const { return m_recordBox; }
     vt::LapListCtrl* LapList() const { return m_lapList; }
     vt::LapChartCtrl* LapChart() const { return m_lapChart; }
+    // The chart compares the record on show with `run` of this document
+    // (`index`), or of a file (-1), named `name` ("MCH-0003").
+    void Compare(const vt::TimingRecord& run, long index, const wxString& name);
+    // The name the Record box gives record `index`.
+    wxString NameOf(std::size_t index) const;
     // The line beside the Record box that says whether the run is saved.
     wxStaticText* SavedMark() const { return m_savedMark; }
 
@@ -128,6 +133,16 @@ private:
     void OnDestroy(wxWindowDestroyEvent& event);
     void OnCopyChart(wxCommandEvent& event);
     void OnUpdateCopyChart(wxUpdateUIEvent& event);
+    void OnCompareWith(wxCommandEvent& event);
+    void OnUpdateCompareWith(wxUpdateUIEvent& event);
+    void OnStopComparing(wxCommandEvent& event);
+    void OnUpdateStopComparing(wxUpdateUIEvent& event);
+    // A run of a record file the user picks, to compare with.
+    void CompareWithFile();
+    void StopComparing();
+    // After the document changed as a whole: the compared run of the
+    // document is found again, or comparing ends.
+    void FollowComparedRun();
     void OnCopyRecord(wxCommandEvent& event);
     void OnUpdateCopyRecord(wxUpdateUIEvent& event);
     void OnRemoveSavedRuns(wxCommandEvent& event);
@@ -162,6 +177,9 @@ private:
     bool m_listEmptied = false;
     bool m_rowPending = false;  // a row written is still to be shown and selected
     bool m_chartPending = false;  // the shown record changed during news
+    // The document's record the chart compares with (-1: a run of a file,
+    // or none); it follows deletions.
+    long m_comparedIndex = -1;
 
     wxDECLARE_CLASS(CVT4410View);
     wxDECLARE_EVENT_TABLE();

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
@@ -45,9 +47,17 @@ wxColour Wx(vt::ChartColour c)
     return wxColour(c.red, c.green, c.blue);
 }
 
-wxString HoverLine(const vt::ChartBar& bar)
+// A path through `points`, placed at (px, py).
+template <class Point>
+wxGraphicsPath Polyline(wxGraphicsContext& gc, double px, double py, const std::vector<Point>& points)
 {
-    return wxString::Format("Lap %u: %s", vt::LapNumber(bar.lap), vt::FromUtf8(vt::TimeText(bar.lap)));
+    wxGraphicsPath path = gc.CreatePath();
+    if (points.empty())
+        return path;
+    path.MoveToPoint(px + points.front().x, py + points.front().y);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        path.AddLineToPoint(px + points[i].x, py + points[i].y);
+    return path;
 }
 
 }  // namespace
@@ -65,12 +75,36 @@ LapChartCtrl::LapChartCtrl(wxWindow* parent)
     Bind(wxEVT_SYS_COLOUR_CHANGED, &LapChartCtrl::OnColoursChanged, this);
 }
 
-void LapChartCtrl::SetRecord(const vt::RecordList* records, long index)
+void LapChartCtrl::SetRecord(const vt::RecordList* records, long index, const wxString& name)
 {
     m_records = records;
     m_index = index;
+    m_name = name;
     m_hover.reset();
     m_layout.reset();
+}
+
+void LapChartCtrl::Compare(vt::TimingRecord run, const wxString& name)
+{
+    m_compared = Compared{std::move(run), name};
+    m_hover.reset();
+    RecordChanged();
+}
+
+void LapChartCtrl::StopComparing()
+{
+    if (!m_compared)
+        return;
+    m_compared.reset();
+    m_hover.reset();
+    RecordChanged();
+}
+
+wxString LapChartCtrl::DifferenceText()
+{
+    if (!m_compared || Record() == nullptr)
+        return wxString();
+    return vt::FromUtf8(vt::DifferenceLine(Chart(), vt::ToUtf8(m_name), vt::ToUtf8(m_compared->name)));
 }
 
 void LapChartCtrl::RecordChanged()
@@ -105,7 +139,8 @@ LapChartCtrl::Layout LapChartCtrl::MakeLayout(const wxSize& size) const
     // The header line above, the lap numbers below; the side margins are
     // made for the widest scale text once a first try has made the scales.
     double left = Dip(40), right = Dip(12);
-    const double top = std::ceil(line + 2 * gap), bottom = std::ceil(line + gap);
+    // Comparing, the runs' names and the difference take two more lines.
+    const double top = std::ceil(line + 2 * gap + (m_compared ? 2 * line + gap : 0)), bottom = std::ceil(line + gap);
     vt::LapChartOptions options;
     options.labelCharWidth = width("0");
     options.labelGap = width("0");
@@ -118,15 +153,16 @@ LapChartCtrl::Layout LapChartCtrl::MakeLayout(const wxSize& size) const
     for (int pass = 0; pass < 2; ++pass) {
         layout.plot = wxRect2DDouble(left, top, std::max(0.0, size.x - left - right),
                                      std::max(0.0, size.y - top - bottom));
-        layout.chart =
-            vt::MakeLapChart(record ? *record : empty, layout.plot.m_width, layout.plot.m_height, options);
+        layout.chart = vt::MakeLapChart(record ? *record : empty, layout.plot.m_width, layout.plot.m_height, options,
+                                        m_compared ? &m_compared->run : nullptr);
         double widest = 0, widestSplit = 0;
         for (const vt::ChartTick& t : layout.chart.lapScale.ticks)
             widest = std::max(widest, width(t.text));
         for (const vt::ChartTick& t : layout.chart.splitScale.ticks)
             widestSplit = std::max(widestSplit, width(t.text));
         const double newLeft = std::ceil(widest + 2 * gap);
-        const double newRight = layout.chart.splits.empty() ? Dip(12) : std::ceil(widestSplit + 2 * gap);
+        const bool splits = !layout.chart.splits.empty() || !layout.chart.comparedSplits.empty();
+        const double newRight = splits ? std::ceil(widestSplit + 2 * gap) : Dip(12);
         if (newLeft == left && newRight == right)
             break;
         left = newLeft;
@@ -151,9 +187,9 @@ const vt::LapChart& LapChartCtrl::Chart() { return CurrentLayout().chart; }
 
 wxString LapChartCtrl::HoverText() const
 {
-    if (!m_hover || !m_layout || *m_hover >= m_layout->chart.bars.size())
+    if (!m_hover || !m_layout || *m_hover >= m_layout->chart.slots)
         return wxString();
-    return HoverLine(m_layout->chart.bars[*m_hover]);
+    return vt::FromUtf8(vt::HoverAt(m_layout->chart, *m_hover).Text());
 }
 
 // What the parts of one drawing share.
@@ -164,7 +200,7 @@ struct LapChartCtrl::Scene {
     double px, py;  // the plot's top left corner in the window
     double gap;
     double line;        // the height of a line of text
-    std::size_t hover;  // the pointer's bar, or the bars' count for none
+    std::size_t hover;  // the pointer's slot, or the slots' count for none
     std::vector<Text> texts;
 };
 
@@ -179,7 +215,7 @@ std::vector<LapChartCtrl::Text> LapChartCtrl::Draw(wxGraphicsContext& gc, const 
                 layout.plot.m_y,
                 Dip(6),
                 double(GetTextExtent("0").y),
-                withHover && m_hover ? *m_hover : chart.bars.size(),
+                withHover && m_hover ? *m_hover : chart.slots,
                 {}};
 
     gc.SetPen(wxNullPen);
@@ -190,9 +226,10 @@ std::vector<LapChartCtrl::Text> LapChartCtrl::Draw(wxGraphicsContext& gc, const 
 
     // Room for the message, the header and four keys besides the scales'
     // and the labels' texts.
-    scene.texts.reserve(chart.lapScale.ticks.size() + chart.splitScale.ticks.size() + chart.lapLabels.size() + 6);
+    scene.texts.reserve(chart.lapScale.ticks.size() + chart.splitScale.ticks.size() + chart.lapLabels.size() + 12);
     DrawGrid(scene);
     DrawLaps(scene);
+    DrawCompared(scene);
     DrawMarks(scene);
     DrawAverage(scene);
     DrawSplits(scene);
@@ -245,9 +282,8 @@ void LapChartCtrl::DrawLaps(Scene& s) const
     area.CloseSubpath();
     gc.SetBrush(wxBrush(Wx(s.look.series.bar)));
     gc.FillPath(area);
-    if (s.hover < chart.bars.size()) {
-        const vt::ChartBar& b = chart.bars[s.hover];
-        const double x = std::round(s.px + b.x + b.width / 2) + 0.5;
+    if (s.hover < chart.slots) {
+        const double x = std::round(s.px + chart.width * (double(s.hover) + 0.5) / double(chart.slots)) + 0.5;
         gc.SetPen(wxPen(Wx(s.look.series.hover), 1));
         gc.StrokeLine(x, s.py, x, s.py + chart.height);
     }
@@ -280,17 +316,15 @@ void LapChartCtrl::DrawAverage(Scene& s) const
 void LapChartCtrl::DrawSplits(Scene& s) const
 {
     const vt::LapChart& chart = s.chart;
+    const wxColour colour = Wx(s.look.series.split);
+    for (const vt::ChartTick& t : chart.splitScale.ticks)
+        s.texts.push_back({vt::FromUtf8(t.text), s.px + chart.width + s.gap, std::round(s.py + t.y) - s.line / 2, colour});
     if (chart.splits.empty())
         return;
     wxGraphicsContext& gc = s.gc;
-    const wxColour colour = Wx(s.look.series.split);
-    wxGraphicsPath path = gc.CreatePath();
-    path.MoveToPoint(s.px + chart.splits.front().x, s.py + chart.splits.front().y);
-    for (std::size_t i = 1; i < chart.splits.size(); ++i)
-        path.AddLineToPoint(s.px + chart.splits[i].x, s.py + chart.splits[i].y);
     gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(colour).Width(Dip(1.5))));
     gc.SetBrush(wxNullBrush);
-    gc.StrokePath(path);
+    gc.StrokePath(Polyline(gc, s.px, s.py, chart.splits));
     // Dots while there is room for them.
     if (double(chart.splits.size()) * Dip(8) <= chart.width) {
         gc.SetPen(wxNullPen);
@@ -299,8 +333,36 @@ void LapChartCtrl::DrawSplits(Scene& s) const
         for (const vt::ChartPoint& p : chart.splits)
             gc.DrawEllipse(s.px + p.x - r, s.py + p.y - r, 2 * r, 2 * r);
     }
-    for (const vt::ChartTick& t : chart.splitScale.ticks)
-        s.texts.push_back({vt::FromUtf8(t.text), s.px + chart.width + s.gap, std::round(s.py + t.y) - s.line / 2, colour});
+}
+
+void LapChartCtrl::DrawCompared(Scene& s) const
+{
+    const vt::LapChart& chart = s.chart;
+    if (!chart.comparing)
+        return;
+    wxGraphicsContext& gc = s.gc;
+    const wxColour colour = Wx(s.look.series.compared);
+    if (!chart.asArea) {
+        gc.SetPen(wxNullPen);
+        gc.SetBrush(wxBrush(colour));
+        for (const vt::ChartBar& b : chart.comparedBars)
+            gc.DrawRectangle(s.px + b.x, s.py + b.top, b.width, b.height);
+    } else if (!chart.comparedArea.empty()) {
+        // An outline over the record's area, which it would hide.
+        gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(colour).Width(Dip(1.5))));
+        gc.SetBrush(wxNullBrush);
+        gc.StrokePath(Polyline(gc, s.px, s.py, chart.comparedArea));
+    }
+    gc.SetBrush(wxNullBrush);
+    if (chart.comparedAverageY) {
+        const double y = s.py + *chart.comparedAverageY;
+        gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(colour).Width(Dip(1.5)).Style(wxPENSTYLE_DOT)));
+        gc.StrokeLine(s.px, y, s.px + chart.width, y);
+    }
+    if (!chart.comparedSplits.empty()) {
+        gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(colour).Width(Dip(1.5)).Style(wxPENSTYLE_LONG_DASH)));
+        gc.StrokePath(Polyline(gc, s.px, s.py, chart.comparedSplits));
+    }
 }
 
 void LapChartCtrl::DrawAxes(Scene& s) const
@@ -329,12 +391,29 @@ void LapChartCtrl::DrawHeader(Scene& s) const
 {
     const vt::LapChart& chart = s.chart;
     const double y = s.gap;
-    wxString header;
-    if (s.hover < chart.bars.size())
-        header = HoverLine(chart.bars[s.hover]);
-    else if (chart.averageY)
-        header = "Average: " + vt::FromUtf8(vt::AverageText(chart));
-    s.texts.push_back({header, s.px, y, s.look.text});
+    if (s.hover < chart.slots) {
+        // The faster of two times in the fastest lap's colour.
+        using Faster = vt::ChartHover::Faster;
+        const vt::ChartHover hover = vt::HoverAt(chart, s.hover);
+        const wxColour fastest = Wx(s.look.series.fastest);
+        const std::pair<std::string, wxColour> parts[] = {
+            {hover.lap, s.look.text},
+            {hover.record, hover.faster == Faster::Record ? fastest : s.look.text},
+            {hover.compared.empty() ? "" : " vs ", s.look.text},
+            {hover.compared, hover.faster == Faster::Compared ? fastest : s.look.text},
+            {hover.difference, s.look.text},
+        };
+        double x = s.px;
+        for (const auto& [text, colour] : parts) {
+            if (text.empty())
+                continue;
+            const wxString part = vt::FromUtf8(text);
+            s.texts.push_back({part, x, y, colour});
+            x += TextWidth(part);
+        }
+    } else if (chart.averageY) {
+        s.texts.push_back({"Average: " + vt::FromUtf8(vt::AverageText(chart)), s.px, y, s.look.text});
+    }
 
     // The key, right-aligned: a square for the marks, a short line for the
     // lines.
@@ -367,6 +446,34 @@ void LapChartCtrl::DrawHeader(Scene& s) const
         }
         x -= 2 * s.gap;
     }
+    DrawComparedKey(s);
+}
+
+void LapChartCtrl::DrawComparedKey(Scene& s) const
+{
+    if (!m_compared)
+        return;
+    const vt::LapChart& chart = s.chart;
+    const double swatch = Dip(10);
+    double y = s.gap + s.line + s.gap / 2;
+    double x = s.px + chart.width;
+    // Each run by its name and date: "MCH-0003 16/3/24".
+    const std::pair<wxString, vt::ChartColour> runs[] = {
+        {m_name + " " + vt::FromUtf8(vt::DateText(Record()->header)), s.look.series.bar},
+        {m_compared->name + " " + vt::FromUtf8(vt::DateText(m_compared->run.header)), s.look.series.compared}};
+    for (std::size_t k = std::size(runs); k-- > 0;) {
+        x -= TextWidth(runs[k].first);
+        s.texts.push_back({runs[k].first, x, y, s.look.text});
+        x -= s.gap / 2 + swatch;
+        s.gc.SetPen(wxNullPen);
+        s.gc.SetBrush(wxBrush(Wx(runs[k].second)));
+        s.gc.DrawRectangle(x, y + (s.line - swatch) / 2, swatch, swatch);
+        x -= 2 * s.gap;
+    }
+    const wxString difference =
+        vt::FromUtf8(vt::DifferenceLine(chart, vt::ToUtf8(m_name), vt::ToUtf8(m_compared->name)));
+    y += s.line + s.gap / 2;
+    s.texts.push_back({difference, s.px + chart.width - TextWidth(difference), y, s.look.text});
 }
 
 void LapChartCtrl::DrawTexts(wxDC& dc, const std::vector<Text>& texts) const

@@ -26,8 +26,18 @@ public:
     explicit LapChartCtrl(wxWindow* parent);
 
     // Shows record `index` of `records` (none: a null list or -1) from the
-    // next RecordChanged on.
-    void SetRecord(const vt::RecordList* records, long index);
+    // next RecordChanged on; `name` names it while comparing ("MCH-0003";
+    // the key adds its date).
+    void SetRecord(const vt::RecordList* records, long index, const wxString& name = wxString());
+
+    // Draws `run` beside the record on show, named `name`, until
+    // StopComparing; a copy, so that it stays whatever becomes of its file.
+    void Compare(vt::TimingRecord run, const wxString& name);
+    void StopComparing();
+    bool IsComparing() const { return m_compared.has_value(); }
+    const vt::TimingRecord* ComparedRun() const { return m_compared ? &m_compared->run : nullptr; }
+    // "Over 12 laps: −3.21 (MCH-0003 faster)" while comparing, else empty.
+    wxString DifferenceText();
     // The shown record, or which one is shown, has changed: drawn anew.
     void RecordChanged();
 
@@ -38,7 +48,8 @@ public:
     // Where the plot area lies in the window, and the geometry drawn in it.
     wxRect2DDouble PlotArea();
     const vt::LapChart& Chart();
-    // "Lap 12: 0:01'02.34" while the pointer is over a lap, else empty.
+    // "Lap 12: 0:01'02.34" while the pointer is over a lap, else empty;
+    // comparing, "Lap 12: 0:01'02.34 vs 0:01'03.00 (−0.66)".
     wxString HoverText() const;
 
 private:
@@ -70,7 +81,9 @@ private:
     void DrawSplits(Scene& scene) const;    // their line and dots, and their scale on the right
     void DrawAxes(Scene& scene) const;      // and the lap numbers below
     void DrawMessage(Scene& scene) const;   // "No laps"
+    void DrawCompared(Scene& scene) const;  // the compared run's bars or area, average and splits
     void DrawHeader(Scene& scene) const;    // the pointer's lap or the average, and the key
+    void DrawComparedKey(Scene& scene) const;  // both runs' names, and the difference under them
     void DrawTexts(wxDC& dc, const std::vector<Text>& texts) const;
     double TextWidth(const wxString& text) const;  // in the window's font
     const vt::TimingRecord* Record() const;
@@ -85,6 +98,12 @@ private:
 
     const vt::RecordList* m_records = nullptr;
     long m_index = -1;
+    wxString m_name;
+    struct Compared {
+        vt::TimingRecord run;
+        wxString name;
+    };
+    std::optional<Compared> m_compared;
     std::optional<Layout> m_layout;  // empty when it must be made anew
     wxSize m_layoutSize;
     std::optional<std::size_t> m_hover;  // the bar under the pointer

@@ -360,5 +360,213 @@ TEST(ChartSvg, DrawsTheGeometryAsEscapedXml)
     EXPECT_EQ(Count(empty, "class=\"average\""), 0u);
 }
 
+// Laps of the given hundredths, numbered from 1, each with a split when
+// `splits` says so.
+TimingRecord Laps(std::initializer_list<unsigned> times, bool splits = false)
+{
+    std::vector<LapEntry> entries;
+    unsigned lap = 0, total = 0;
+    for (unsigned t : times) {
+        entries.push_back(Lap(++lap, t));
+        total += t;
+        if (splits)
+            entries.push_back(Split(lap, total));
+    }
+    return Session(entries);
+}
+
+struct CompareCase {
+    const char* name;
+    TimingRecord record, compared;
+    std::size_t slots, bars, comparedBars;
+    bool asArea;
+    std::uint64_t scaleMax;
+    std::size_t commonLaps;
+    std::int64_t difference;
+    std::function<void(const LapChart&)> more;
+};
+
+TEST(LapChartCompare, BothRunsShareSlotsAndScales)
+{
+    std::vector<LapEntry> many, manyOther;
+    for (unsigned i = 0; i < 3000; ++i) {
+        many.push_back(Lap(i % 256, 6000 + i % 7));
+        if (i < 2500)
+            manyOther.push_back(Lap(i % 256, 6100));
+    }
+    const CompareCase cases[] = {
+        {"same lap count: pairs side by side, the record's the wider", Laps({6000, 5000, 7000}), Laps({6500, 6500, 6500}),
+         3, 3, 3, false, 12000, 3, -1500,
+         [](const LapChart& c) {
+             // Slots of 100 / 3; the pair takes 0.8 of it, the record 0.6 of that.
+             const double slot = 100.0 / 3, pair = slot * 0.8;
+             for (std::size_t i = 0; i < 3; ++i) {
+                 EXPECT_NEAR(c.bars[i].x, slot * double(i) + (slot - pair) / 2, 1e-9);
+                 EXPECT_NEAR(c.bars[i].width, pair * 0.6, 1e-9);
+                 EXPECT_NEAR(c.comparedBars[i].x, c.bars[i].x + c.bars[i].width, 1e-9);
+                 EXPECT_NEAR(c.comparedBars[i].width, pair * 0.4, 1e-9);
+                 EXPECT_NEAR(c.comparedBars[i].height, 200 * 6500.0 / 12000, 1e-9);
+             }
+             ASSERT_TRUE(c.comparedAverageY.has_value());
+             EXPECT_NEAR(*c.comparedAverageY, 200 - 200 * 6500.0 / 12000, 1e-9);
+             EXPECT_NEAR(*c.averageY, 200 - 200 * 6000.0 / 12000, 1e-9);
+             EXPECT_EQ(c.marks.size(), 2u) << "the record's fastest and slowest";
+             ASSERT_EQ(c.lapLabels.size(), 3u);
+             EXPECT_NEAR(c.lapLabels[1].x, 50, 1e-9) << "labels at the slots' centres";
+         }},
+        {"the compared run is longer and sets the scale", Laps({6000, 5000}), Laps({6000, 6000, 15000, 6000}), 4, 2, 4,
+         false, 15000, 2, -1000,
+         [](const LapChart& c) {
+             ASSERT_EQ(c.lapLabels.size(), 4u);
+             EXPECT_EQ(c.lapLabels[3].text, "4");
+             EXPECT_NEAR(c.comparedBars[3].x + c.comparedBars[3].width, 100 - 25 * 0.1, 1e-9);
+             const auto hit = LapAt(c, 80, 100);  // slot 3: the compared run's alone
+             ASSERT_TRUE(hit.has_value());
+             EXPECT_EQ(hit->bar, 3u);
+             EXPECT_EQ(hit->lapNumber, 4u);
+             EXPECT_EQ(hit->timeText, "");
+         }},
+        {"a record without laps shows the compared run alone", Session({Split(1, 3000)}), Laps({6000, 6000}), 2, 0, 2,
+         false, 6000, 0, 0,
+         [](const LapChart& c) {
+             EXPECT_TRUE(c.message.empty());
+             EXPECT_FALSE(c.averageY.has_value());
+             EXPECT_TRUE(c.comparedAverageY.has_value());
+             EXPECT_TRUE(c.marks.empty());
+             EXPECT_EQ(DifferenceLine(c, "A", "B"), "");
+         }},
+        // The differences: -100 a lap, plus i % 7 for the ith.
+        {"thousands of laps make areas of both runs", Session(many), Session(manyOther), 3000, 3000, 2500, true,
+         12000, 2500, -250000 + 357 * 21,
+         [](const LapChart& c) {
+             ASSERT_EQ(c.area.size(), 2 * 3000u + 2);
+             ASSERT_EQ(c.comparedArea.size(), 2 * 2500u + 2);
+             EXPECT_EQ(c.comparedArea.front().x, 0);
+             EXPECT_NEAR(c.comparedArea.back().x, 600.0 * 2500 / 3000, 1e-9) << "ends with its last lap";
+             EXPECT_EQ(c.comparedArea.back().y, 50);
+             EXPECT_NEAR(c.comparedArea[1].y, 50 - 50 * 6100.0 / 12000, 1e-9);
+         }},
+        {"splits in the compared run only", Laps({6000, 6000}), Laps({6000, 6000}, true), 2, 2, 2, false, 6000, 2, 0,
+         [](const LapChart& c) {
+             EXPECT_TRUE(c.splits.empty());
+             ASSERT_EQ(c.comparedSplits.size(), 2u);
+             EXPECT_EQ(c.splitScale.max, 12000u);
+             EXPECT_NEAR(c.comparedSplits[1].x, c.comparedBars[1].x + c.comparedBars[1].width / 2, 1e-9);
+             EXPECT_NEAR(c.comparedSplits[1].y, 0, 1e-9) << "2'00 is the split scale's top";
+         }},
+        {"splits in both runs share their scale", Laps({6000, 6000}, true), Laps({9000, 9000}, true), 2, 2, 2, false,
+         12000, 2, -6000,
+         [](const LapChart& c) {
+             EXPECT_EQ(c.splitScale.max, 30000u);  // 3'00 -> 5'00
+             ASSERT_EQ(c.splits.size(), 2u);
+             EXPECT_NEAR(c.splits[1].y, 200 - 200 * 12000.0 / 30000, 1e-9);
+             EXPECT_NEAR(c.comparedSplits[1].y, 200 - 200 * 18000.0 / 30000, 1e-9);
+         }},
+    };
+    for (const CompareCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool wide = c.slots > 100;
+        const LapChart chart = MakeLapChart(c.record, wide ? 600 : 100, wide ? 50 : 200, {}, &c.compared);
+        EXPECT_TRUE(chart.comparing);
+        EXPECT_EQ(chart.slots, c.slots);
+        ASSERT_EQ(chart.bars.size(), c.bars);
+        ASSERT_EQ(chart.comparedBars.size(), c.comparedBars);
+        EXPECT_EQ(chart.asArea, c.asArea);
+        EXPECT_EQ(chart.lapScale.max, c.scaleMax);
+        EXPECT_EQ(chart.commonLaps, c.commonLaps);
+        EXPECT_EQ(chart.differenceHundredths, c.difference);
+        // Both runs on the one scale, every bar inside the plot.
+        for (const std::vector<ChartBar>* bars : {&chart.bars, &chart.comparedBars}) {
+            for (const ChartBar& b : *bars) {
+                EXPECT_NEAR(b.height, chart.height * double(b.hundredths) / double(chart.lapScale.max), 1e-9);
+                EXPECT_GE(b.x, -1e-9);
+                EXPECT_LE(b.x + b.width, chart.width + 1e-9);
+            }
+        }
+        if (c.more)
+            c.more(chart);
+    }
+
+    // Without a compared run nothing of it is made.
+    const LapChart alone = MakeLapChart(Laps({6000, 5000}), 100, 200);
+    EXPECT_FALSE(alone.comparing);
+    EXPECT_EQ(alone.slots, 2u);
+    EXPECT_TRUE(alone.comparedBars.empty());
+    EXPECT_FALSE(alone.comparedAverageY.has_value());
+}
+
+TEST(LapChartCompare, TheDifferenceIsSignedSecondsNamingTheFasterRun)
+{
+    const struct {
+        std::int64_t hundredths;
+        const char* text;
+    } seconds[] = {
+        {-321, "\xE2\x88\x92" "3.21"}, {46, "+0.46"}, {0, "0.00"}, {-5, "\xE2\x88\x92" "0.05"}, {12345, "+123.45"},
+        {-360000, "\xE2\x88\x92" "3600.00"},
+    };
+    for (const auto& s : seconds)
+        EXPECT_EQ(SignedSeconds(s.hundredths), s.text) << s.hundredths;
+
+    const struct {
+        TimingRecord record, compared;
+        const char* line;
+    } lines[] = {
+        {Laps({7765, 7811}), Laps({7811, 7830}), "Over 2 laps: \xE2\x88\x92" "0.65 (MCH-0003 faster)"},
+        {Laps({7811, 7830, 9000}), Laps({7765, 7811}), "Over 2 laps: +0.65 (MCH-0001 faster)"},
+        {Laps({7000, 8000}), Laps({8000, 7000}), "Over 2 laps: 0.00 (even)"},
+        {Laps({7000}), Laps({7100, 7100}), "Over 1 lap: \xE2\x88\x92" "1.00 (MCH-0003 faster)"},
+        {Laps({}), Laps({7100}), ""},
+    };
+    for (const auto& l : lines) {
+        const LapChart chart = MakeLapChart(l.record, 100, 200, {}, &l.compared);
+        EXPECT_EQ(DifferenceLine(chart, "MCH-0003", "MCH-0001"), l.line);
+    }
+}
+
+TEST(LapChartCompare, PointingNamesBothTimesAndTheDifference)
+{
+    const TimingRecord record = Laps({7765, 7811, 7000}), compared = Laps({7811, 7765});
+    const LapChart chart = MakeLapChart(record, 100, 200, {}, &compared);
+    using Faster = ChartHover::Faster;
+    const struct {
+        std::size_t slot;
+        const char* text;
+        Faster faster;
+    } cases[] = {
+        {0, "Lap 1: 0:01'17.65 vs 0:01'18.11 (\xE2\x88\x92" "0.46)", Faster::Record},
+        {1, "Lap 2: 0:01'18.11 vs 0:01'17.65 (+0.46)", Faster::Compared},
+        {2, "Lap 3: 0:01'10.00 vs no lap", Faster::Neither},
+        {3, "", Faster::Neither},
+    };
+    for (const auto& c : cases) {
+        const ChartHover hover = HoverAt(chart, c.slot);
+        EXPECT_EQ(hover.Text(), c.text) << c.slot;
+        EXPECT_EQ(hover.faster, c.faster) << c.slot;
+    }
+    const LapChart reversed = MakeLapChart(compared, 100, 200, {}, &record);
+    EXPECT_EQ(HoverAt(reversed, 2).Text(), "Lap 3: no lap vs 0:01'10.00");
+    EXPECT_EQ(HoverAt(MakeLapChart(record, 100, 200), 0).Text(), "Lap 1: 0:01'17.65") << "alone, as ever";
+}
+
+TEST(ChartSvg, AComparedRunIsASecondSeries)
+{
+    const TimingRecord record = Laps({6000, 5000, 7000}, true), compared = Laps({6500, 6500, 6500, 6000}, true);
+    const std::string svg = RecordChartSvg(record, 3, 800, 450, &compared, 1);
+    EXPECT_EQ(Count(svg, "<rect class=\"lap\""), 3u);
+    EXPECT_EQ(Count(svg, "<rect class=\"lap compare\""), 4u);
+    EXPECT_EQ(Count(svg, "<line class=\"average compare\""), 1u);
+    EXPECT_EQ(Count(svg, "<polyline class=\"splits compare\""), 1u);
+    EXPECT_EQ(Attribute(svg, "<rect class=\"lap compare\"", "fill"), Hex(PaletteFor(ChartBackground::Light).compared));
+    EXPECT_NE(svg.find("<title>MCH-003 15/3/24 vs MCH-001 15/3/24</title>"), std::string::npos);
+    EXPECT_NE(svg.find(">Over 3 laps: \xE2\x88\x92" "15.00 (MCH-003 faster)</text>"), std::string::npos);
+
+    std::vector<LapEntry> many(5000, Lap(1, 4000));
+    const TimingRecord manyRuns = Session(many);
+    const std::string area = RecordChartSvg(manyRuns, 1, 800, 450, &manyRuns, 2);
+    EXPECT_EQ(Count(area, "class=\"lap compare\""), 0u);
+    EXPECT_NE(area.find("<polygon class=\"lap-area compare\" data-laps=\"5000\""), std::string::npos);
+    EXPECT_EQ(RecordChartSvg(record, 3, 800, 450).find("compare"), std::string::npos) << "alone, as ever";
+}
+
 }  // namespace
 }  // namespace vt

@@ -14,12 +14,13 @@ namespace {
 
 using namespace vt::test;
 
-// The height attribute of every <rect class="lap">, in document order.
-std::vector<double> LapRectHeights(const std::string& svg)
+// The height attribute of every <rect class="lap"> (or of `kind`), in
+// document order.
+std::vector<double> LapRectHeights(const std::string& svg, const std::string& kind = "lap")
 {
     std::vector<double> heights;
-    for (auto at = svg.find("<rect class=\"lap\""); at != std::string::npos;
-         at = svg.find("<rect class=\"lap\"", at + 1)) {
+    const std::string start = "<rect class=\"" + kind + "\"";
+    for (auto at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1)) {
         const auto end = svg.find('>', at);
         const auto h = svg.find(" height=\"", at);
         if (end == std::string::npos || h == std::string::npos || h > end) {
@@ -90,6 +91,72 @@ TEST(VtdChart, BadRecordNumbersAreUsageErrors)
     EXPECT_EQ(Vtd(dir, "chart " + Q(in) + " 1").status, 2);
     EXPECT_EQ(Vtd(dir, "--help > " + Q(dir / "help.txt")).status, 0);
     EXPECT_NE(ReadText(dir / "help.txt").find("vtd chart IN.VTD INDEX OUT.svg"), std::string::npos);
+}
+
+std::vector<double> LapTimes(const TimingRecord& record)
+{
+    std::vector<double> times;
+    for (const LapEntry& e : record.entries)
+        if (Kind(e) == EntryKind::LapTime)
+            times.push_back(double(TimeHundredths(e)));
+    return times;
+}
+
+TEST(VtdChart, CompareDrawsTheOtherRunAsASecondSeriesOnTheSameScale)
+{
+    TempDir dir;
+    const std::string track = (kSamples / "Track-2024-03-15.VTD").string(),
+                      road = (kSamples / "Road-2024-03-22.VTD").string(), out = dir / "chart.svg";
+    RecordList tracks, roads;
+    std::string message;
+    ASSERT_TRUE(LoadRecordFile(track, tracks, message)) << message;
+    ASSERT_TRUE(LoadRecordFile(road, roads, message)) << message;
+    const struct {
+        std::string compare;
+        const TimingRecord& compared;
+        const char* name;
+    } cases[] = {
+        {"3", tracks.At(2), "MCH-003 16/3/24"},
+        {road + ":2", roads.At(1), "MCH-002 05/4/24"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.compare);
+        const VtdRun run = Vtd(dir, "chart " + Q(track) + " 1 " + Q(out) + " --compare " + Q(c.compare));
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string svg = ReadText(out);
+        EXPECT_NE(svg.find("<title>MCH-001 15/3/24 vs " + std::string(c.name) + "</title>"), std::string::npos);
+        // Every height against the first of the record's laps: one scale.
+        const std::vector<double> own = LapTimes(tracks.At(0)), other = LapTimes(c.compared);
+        const std::vector<double> ownHeights = LapRectHeights(svg), otherHeights = LapRectHeights(svg, "lap compare");
+        ASSERT_EQ(ownHeights.size(), own.size());
+        ASSERT_EQ(otherHeights.size(), other.size());
+        for (std::size_t i = 0; i < own.size(); ++i)
+            EXPECT_NEAR(ownHeights[i] / ownHeights[0], own[i] / own[0], 1e-4) << "lap " << i + 1;
+        for (std::size_t i = 0; i < other.size(); ++i)
+            EXPECT_NEAR(otherHeights[i] / ownHeights[0], other[i] / own[0], 1e-4) << "compared lap " << i + 1;
+        EXPECT_NE(svg.find("<text class=\"difference\""), std::string::npos);
+    }
+
+    // A bad index is a usage error, a file that cannot be read fails.
+    const struct {
+        std::string compare;
+        int status;
+        const char* mention;
+    } bad[] = {
+        {"0", 2, "bad record number \"0\""},
+        {"4", 2, "no record 4"},
+        {road + ":3", 2, "no record 3"},
+        {road + ":x", 2, "bad record number \"x\""},
+        {(dir / "missing.VTD") + ":1", 1, "missing.VTD"},
+    };
+    for (const auto& b : bad) {
+        const VtdRun run = Vtd(dir, "chart " + Q(track) + " 1 " + Q(out + ".bad") + " --compare " + Q(b.compare));
+        EXPECT_EQ(run.status, b.status) << b.compare;
+        EXPECT_NE(run.err.find(b.mention), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out + ".bad")) << b.compare;
+    }
+    EXPECT_EQ(Vtd(dir, "chart " + Q(track) + " 1 " + Q(out) + " --compare").status, 2);
+    EXPECT_EQ(Vtd(dir, "chart " + Q(track) + " 1 " + Q(out) + " --versus 2").status, 2);
 }
 
 }  // namespace

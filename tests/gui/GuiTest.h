@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/choicdlg.h>
+#include <wx/listbox.h>
 #include <wx/image.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
@@ -179,6 +181,38 @@ protected:
 private:
     wxString m_title;
     std::function<void(wxDialog&)> m_check;
+};
+
+// A single-choice dialog offering exactly `choices`, answered by choosing
+// the one at `choose` (-1 cancels it).
+class ExpectChoice : public wxExpectModalBase<wxSingleChoiceDialog, ExpectChoice> {
+public:
+    ExpectChoice(std::vector<wxString> choices, int choose) : m_choices(std::move(choices)), m_choose(choose) {}
+
+protected:
+    int OnInvoked(wxSingleChoiceDialog* dialog) const override
+    {
+        wxListBox* list = nullptr;
+        for (wxWindow* child : dialog->GetChildren()) {
+            if (list == nullptr)
+                list = wxDynamicCast(child, wxListBox);
+        }
+        EXPECT_NE(list, nullptr);
+        if (list != nullptr) {
+            std::vector<wxString> shown;
+            for (unsigned i = 0; i < list->GetCount(); ++i)
+                shown.push_back(list->GetString(i));
+            EXPECT_EQ(shown, m_choices);
+        }
+        if (m_choose < 0)
+            return wxID_CANCEL;
+        dialog->SetSelection(m_choose);
+        return wxID_OK;
+    }
+
+private:
+    std::vector<wxString> m_choices;
+    int m_choose;
 };
 
 using Row = std::array<std::string, 4>;

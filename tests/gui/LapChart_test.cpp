@@ -4,6 +4,7 @@
 #include "GuiTest.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -12,6 +13,7 @@
 #include <wx/settings.h>
 #include <wx/xrc/xmlres.h>
 
+#include "data/RecordFile.h"
 #include "device/DownloadStream.h"
 #include "device/SimulatedTimer.h"
 
@@ -270,6 +272,151 @@ TEST_F(LapChartTest, HidingIsRemembered)
     EXPECT_FALSE(IsEnabled(XRCID("ID_COPY_CHART")));
     Command(XRCID("ID_VIEW_CHART"));
     EXPECT_TRUE(App().Settings().ShowChart());
+}
+
+// Laps of the given hundredths, dated the `day`th of April 2024.
+vt::TimingRecord Times(std::initializer_list<unsigned> times, std::uint8_t day)
+{
+    vt::TimingRecord record{Header(0x00, day, 0x04, 0x42), {}};
+    unsigned lap = 0;
+    for (unsigned t : times)
+        record.entries.push_back(Time(EntryKind::LapTime, ++lap, 0, t / 6000, t / 100 % 60, t % 100));
+    return record;
+}
+
+// Three runs of one athlete: MCH-001 of 1/4 with two laps, MCH-002 of 2/4
+// with three, MCH-003 of 3/4 with three, on show after an open.
+const vt::RecordList kWeeks = vt::test::List({
+    Times({7811, 7700}, 0x10),
+    Times({7900, 7800, 7765}, 0x20),
+    Times({7765, 7811, 7000}, 0x30),
+});
+
+class CompareTest : public LapChartTest {
+protected:
+    // The colour drawn at the middle of a bar of the chart's picture.
+    wxColour ColourIn(const vt::ChartBar& bar)
+    {
+        const wxImage picture = Chart().RenderBitmap(Chart().GetClientSize()).ConvertToImage();
+        const wxRect2DDouble plot = Chart().PlotArea();
+        const int x = int(plot.m_x + bar.x + bar.width / 2), y = int(plot.m_y + bar.top + bar.height / 2);
+        return wxColour(picture.GetRed(x, y), picture.GetGreen(x, y), picture.GetBlue(x, y));
+    }
+    const vt::ChartPalette& Palette()
+    {
+        const bool dark = wxSystemSettings::GetAppearance().IsUsingDarkBackground();
+        return vt::PaletteFor(dark ? vt::ChartBackground::Dark : vt::ChartBackground::Light);
+    }
+};
+
+wxColour Wx(vt::ChartColour c) { return wxColour(c.red, c.green, c.blue); }
+
+TEST_F(CompareTest, ARunOfTheDocumentIsDrawnBesideTheRunOnShow)
+{
+    Open(WriteFile("weeks.VTD", kWeeks));
+    EXPECT_FALSE(IsEnabled(XRCID("ID_STOP_COMPARING")));
+    ASSERT_TRUE(IsEnabled(XRCID("ID_COMPARE_WITH")));
+    // The other runs with their dates and laps, then a file's.
+    wxTEST_DIALOG(Command(XRCID("ID_COMPARE_WITH")),
+                  ExpectChoice({"MCH-001 01/4/24, 2 laps", "MCH-002 02/4/24, 3 laps", "From a File..."}, 1));
+    Pump(std::chrono::milliseconds(100));
+    ASSERT_TRUE(Chart().IsComparing());
+    EXPECT_TRUE(IsEnabled(XRCID("ID_STOP_COMPARING")));
+    const vt::LapChart chart = Chart().Chart();
+    ASSERT_EQ(chart.bars.size(), 3u);
+    ASSERT_EQ(chart.comparedBars.size(), 3u);
+    // MCH-003 less MCH-002: -1.35, +0.11, -7.65.
+    EXPECT_EQ(Chart().DifferenceText(), wxString::FromUTF8("Over 3 laps: \xE2\x88\x92" "8.89 (MCH-003 faster)"));
+
+    // Both series are on the picture in their own colours.
+    EXPECT_EQ(ColourIn(chart.comparedBars[0]), Wx(Palette().compared));
+    EXPECT_EQ(ColourIn(chart.bars[0]), Wx(Palette().bar)) << "neither the fastest nor the slowest";
+
+    // Pointing at a lap names both times and the difference.
+    const wxRect2DDouble plot = Chart().PlotArea();
+    MoveTo(plot.m_x + chart.comparedBars[0].x, plot.m_y + 5);
+    EXPECT_EQ(Chart().HoverText(), wxString::FromUTF8("Lap 1: 0:01'17.65 vs 0:01'19.00 (\xE2\x88\x92" "1.35)"));
+
+    // Copy Chart copies the comparison as shown.
+    Command(XRCID("ID_COPY_CHART"));
+    {
+        wxClipboardLocker locked;
+        ASSERT_FALSE(!locked);
+        wxBitmapDataObject data;
+        ASSERT_TRUE(wxTheClipboard->GetData(data));
+        const wxImage picture = data.GetBitmap().ConvertToImage();
+        const vt::ChartBar& b = chart.comparedBars[2];
+        const int x = int(plot.m_x + b.x + b.width / 2), y = int(plot.m_y + b.top + b.height / 2);
+        EXPECT_EQ(wxColour(picture.GetRed(x, y), picture.GetGreen(x, y), picture.GetBlue(x, y)), Wx(Palette().compared));
+    }
+
+    // Another record on show keeps the comparison.
+    ChooseRecord(0);
+    EXPECT_TRUE(Chart().IsComparing());
+    EXPECT_EQ(Chart().Chart().slots, 3u) << "the longer run's laps";
+
+    Command(XRCID("ID_STOP_COMPARING"));
+    EXPECT_FALSE(Chart().IsComparing());
+    EXPECT_TRUE(Chart().Chart().comparedBars.empty());
+    EXPECT_FALSE(IsEnabled(XRCID("ID_STOP_COMPARING")));
+}
+
+TEST_F(CompareTest, ARunOfAFileIsChosenAfterTheOpenDialog)
+{
+    Open(WriteFile("weeks.VTD", kWeeks));
+    const std::string track = (std::filesystem::path(VT_SOURCE_DIR) / "samples" / "Track-2024-03-15.VTD").string();
+    wxTEST_DIALOG(Command(XRCID("ID_COMPARE_WITH")),
+                  ExpectChoice({"MCH-001 01/4/24, 2 laps", "MCH-002 02/4/24, 3 laps", "From a File..."}, 2),
+                  ExpectFileDialog("", "", track),
+                  ExpectChoice({"MCH-001 15/3/24, 6 laps", "MSP-002 15/3/24, 8 laps", "MCH-003 16/3/24, 12 laps"}, 2));
+    ASSERT_TRUE(Chart().IsComparing());
+    EXPECT_EQ(Chart().Chart().comparedBars.size(), 12u);
+    EXPECT_EQ(Chart().Chart().slots, 12u);
+    EXPECT_TRUE(Chart().DifferenceText().EndsWith(" faster)")) << Chart().DifferenceText();
+
+    // A file that is not a record file says why, and the comparison stays.
+    const std::string bad = m_dir / "bad.VTD";
+    vt::test::WriteBytes(bad, {1, 2, 3});
+    std::string reason;
+    vt::RecordList unused;
+    ASSERT_FALSE(vt::LoadRecordFile(bad, unused, reason));
+    wxTEST_DIALOG(Command(XRCID("ID_COMPARE_WITH")),
+                  ExpectChoice({"MCH-001 01/4/24, 2 laps", "MCH-002 02/4/24, 3 laps", "From a File..."}, 2),
+                  ExpectFileDialog("", "", bad),
+                  ExpectMessage(wxString::FromUTF8(reason), "Velotrak", wxOK));
+    EXPECT_EQ(Chart().Chart().comparedBars.size(), 12u);
+}
+
+TEST_F(CompareTest, ComparingEndsWithTheComparedRunAndWithNewOrOpen)
+{
+    const std::string weeks = WriteFile("weeks.VTD", kWeeks);
+    Open(weeks);
+    wxTEST_DIALOG(Command(XRCID("ID_COMPARE_WITH")),
+                  ExpectChoice({"MCH-001 01/4/24, 2 laps", "MCH-002 02/4/24, 3 laps", "From a File..."}, 1));
+    // Another run deleted: the compared one moves up and stays.
+    ChooseRecord(0);
+    wxTEST_DIALOG(Command(XRCID("IDC_DELETE_RECORD")), ExpectMessage("Delete MCH-001 record?", "Velotrak", wxYES));
+    ASSERT_TRUE(Chart().IsComparing());
+    ASSERT_NE(Chart().ComparedRun(), nullptr);
+    EXPECT_EQ(*Chart().ComparedRun(), kWeeks.At(1));
+    // The compared run deleted: comparing ends.
+    ChooseRecord(0);
+    wxTEST_DIALOG(Command(XRCID("IDC_DELETE_RECORD")), ExpectMessage("Delete MCH-002 record?", "Velotrak", wxYES));
+    EXPECT_FALSE(Chart().IsComparing());
+
+    for (const bool open : {true, false}) {
+        Doc().Modify(false);
+        Open(weeks);
+        wxTEST_DIALOG(Command(XRCID("ID_COMPARE_WITH")),
+                      ExpectChoice({"MCH-001 01/4/24, 2 laps", "MCH-002 02/4/24, 3 laps", "From a File..."}, 0));
+        ASSERT_TRUE(Chart().IsComparing());
+        if (open)
+            Open(weeks);
+        else
+            ASSERT_TRUE(App().NewDocument());
+        EXPECT_FALSE(Chart().IsComparing()) << (open ? "Open" : "New");
+    }
+    EXPECT_FALSE(IsEnabled(XRCID("ID_COMPARE_WITH"))) << "nothing on show to compare";
 }
 
 }  // namespace

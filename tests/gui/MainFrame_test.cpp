@@ -51,6 +51,8 @@ TEST_F(MainFrameTest, MenuHoldsTheCommandsWithTheirTextsAndKeys)
         {wxID_PRINT_SETUP, "P&rint Setup..."},
         {XRCID("ID_HIDE_WINDOW"), "E&xit"},
         {XRCID("ID_VIEW_CHART"), "Lap &Chart"},
+        {XRCID("ID_COMPARE_WITH"), "Compare &With..."},
+        {XRCID("ID_STOP_COMPARING"), "&Stop Comparing"},
         {XRCID("ID_COPY_RECORD"), "Copy &Record\tCtrl+C"},
         {XRCID("ID_COPY_CHART"), "Co&py Chart"},
     };
