@@ -4,7 +4,6 @@
 #include <vector>
 
 #include <wx/button.h>
-#include <wx/choicdlg.h>
 #include <wx/clipbrd.h>
 #include <wx/cmndata.h>
 #include <wx/filedlg.h>
@@ -31,6 +30,7 @@
 #include "view/RecordBox.h"
 #include "view/RecordDocument.h"
 #include "view/RecordPrintout.h"
+#include "view/RunChoiceDialog.h"
 #include "view/SaveDialog.h"
 #include "view/Utf8.h"
 
@@ -212,24 +212,27 @@ void CVT4410View::OnCompareWith(wxCommandEvent&)
     if (!HasRecordOnShow() || m_lapChart == nullptr)
         return;
     const vt::RecordList& records = Doc()->Records();
-    wxArrayString choices;
-    std::vector<std::size_t> indexes;
+    std::vector<std::size_t> others;
+    others.reserve(records.Count());
     for (std::size_t i = 0; i < records.Count(); ++i) {
-        if (long(i) == m_laps.Record())
-            continue;
-        choices.Add(RunChoice(NameOf(i), records.At(i)));
-        indexes.push_back(i);
+        if (long(i) != m_laps.Record())
+            others.push_back(i);
     }
-    choices.Add(res::kCompareFileItem);
-    wxSingleChoiceDialog dialog(m_form, res::kComparePrompt, res::kCompareCaption, choices);
-    if (dialog.ShowModal() != wxID_OK)
+    // The lines are written as the list draws them.
+    vt::RunChoiceDialog dialog(m_form, res::kCompareCaption, res::kComparePrompt, others.size() + 1,
+                               [&](std::size_t line) {
+                                   return line < others.size()
+                                              ? RunChoice(NameOf(others[line]), records.At(others[line]))
+                                              : wxString(res::kCompareFileItem);
+                               });
+    if (dialog.ShowModal() != wxID_OK || dialog.Selection() < 0)
         return;
-    const std::size_t chosen = std::size_t(dialog.GetSelection());
-    if (chosen >= indexes.size()) {
+    const std::size_t chosen = std::size_t(dialog.Selection());
+    if (chosen >= others.size()) {
         CompareWithFile();
         return;
     }
-    Compare(records.At(indexes[chosen]), long(indexes[chosen]), NameOf(indexes[chosen]));
+    Compare(records.At(others[chosen]), long(others[chosen]), NameOf(others[chosen]));
 }
 
 void CVT4410View::CompareWithFile()
@@ -247,18 +250,13 @@ void CVT4410View::CompareWithFile()
         return;
     }
     // Named as a list of that file names them.
-    wxArrayString choices, names;
-    for (std::size_t i = 0; i < runs.Count(); ++i) {
-        const vt::RecordHeader& header = runs.At(i).header;
-        names.Add(vt::FromUtf8(vt::RecordName(header, i + 1, 3)));
-        choices.Add(RunChoice(names.Last(), runs.At(i)));
-    }
-    wxSingleChoiceDialog dialog(m_form, wxString::Format(res::kCompareFilePrompt, fileName), res::kCompareCaption,
-                                choices);
-    if (dialog.ShowModal() != wxID_OK)
+    auto name = [&runs](std::size_t i) { return vt::FromUtf8(vt::RecordName(runs.At(i).header, i + 1, 3)); };
+    vt::RunChoiceDialog dialog(m_form, res::kCompareCaption, wxString::Format(res::kCompareFilePrompt, fileName),
+                               runs.Count(), [&](std::size_t i) { return RunChoice(name(i), runs.At(i)); });
+    if (dialog.ShowModal() != wxID_OK || dialog.Selection() < 0)
         return;
-    const std::size_t chosen = std::size_t(dialog.GetSelection());
-    Compare(runs.At(chosen), -1, names[chosen]);
+    const std::size_t chosen = std::size_t(dialog.Selection());
+    Compare(runs.At(chosen), -1, name(chosen));
 }
 
 void CVT4410View::OnUpdateCompareWith(wxUpdateUIEvent& event) { event.Enable(m_chartShown && HasRecordOnShow()); }

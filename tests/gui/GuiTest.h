@@ -12,8 +12,6 @@
 #include <vector>
 
 #include <wx/button.h>
-#include <wx/choicdlg.h>
-#include <wx/listbox.h>
 #include <wx/image.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
@@ -30,6 +28,7 @@
 #include "app/VT4410App.h"
 #include "app/VT4410Doc.h"
 #include "view/CVT4410View.h"
+#include "view/RunChoiceDialog.h"
 
 // GoogleTest shows wxString values as text.
 inline void PrintTo(const wxString& s, std::ostream* os) { *os << '"' << s.utf8_string() << '"'; }
@@ -183,27 +182,20 @@ private:
     std::function<void(wxDialog&)> m_check;
 };
 
-// A single-choice dialog offering exactly `choices`, answered by choosing
-// the one at `choose` (-1 cancels it).
-class ExpectChoice : public wxExpectModalBase<wxSingleChoiceDialog, ExpectChoice> {
+// The choice of a run offering exactly `choices`, answered by choosing the
+// one at `choose` (-1 cancels it).
+class ExpectChoice : public wxExpectModalBase<vt::RunChoiceDialog, ExpectChoice> {
 public:
     ExpectChoice(std::vector<wxString> choices, int choose) : m_choices(std::move(choices)), m_choose(choose) {}
 
 protected:
-    int OnInvoked(wxSingleChoiceDialog* dialog) const override
+    int OnInvoked(vt::RunChoiceDialog* dialog) const override
     {
-        wxListBox* list = nullptr;
-        for (wxWindow* child : dialog->GetChildren()) {
-            if (list == nullptr)
-                list = wxDynamicCast(child, wxListBox);
-        }
-        EXPECT_NE(list, nullptr);
-        if (list != nullptr) {
-            std::vector<wxString> shown;
-            for (unsigned i = 0; i < list->GetCount(); ++i)
-                shown.push_back(list->GetString(i));
-            EXPECT_EQ(shown, m_choices);
-        }
+        std::vector<wxString> shown;
+        for (std::size_t i = 0; i < dialog->Count(); ++i)
+            shown.push_back(dialog->Text(i));
+        EXPECT_EQ(shown, m_choices);
+        EXPECT_EQ(dialog->Selection(), 0) << "the first is chosen";
         if (m_choose < 0)
             return wxID_CANCEL;
         dialog->SetSelection(m_choose);

@@ -11,6 +11,7 @@
 #include <wx/clipbrd.h>
 #include <wx/config.h>
 #include <wx/settings.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include "data/RecordFile.h"
@@ -393,6 +394,11 @@ TEST_F(CompareTest, ComparingEndsWithTheComparedRunAndWithNewOrOpen)
     Open(weeks);
     wxTEST_DIALOG(Command(XRCID("ID_COMPARE_WITH")),
                   ExpectChoice({"MCH-001 01/4/24, 2 laps", "MCH-002 02/4/24, 3 laps", "From a File..."}, 1));
+    // The document drawn anew as a whole (as after Remove Saved Runs): the
+    // compared run is found again.
+    Doc().UpdateAllViews();
+    ASSERT_TRUE(Chart().IsComparing());
+    EXPECT_EQ(*Chart().ComparedRun(), kWeeks.At(1));
     // Another run deleted: the compared one moves up and stays.
     ChooseRecord(0);
     wxTEST_DIALOG(Command(XRCID("IDC_DELETE_RECORD")), ExpectMessage("Delete MCH-001 record?", "Velotrak", wxYES));
@@ -417,6 +423,24 @@ TEST_F(CompareTest, ComparingEndsWithTheComparedRunAndWithNewOrOpen)
         EXPECT_FALSE(Chart().IsComparing()) << (open ? "Open" : "New");
     }
     EXPECT_FALSE(IsEnabled(XRCID("ID_COMPARE_WITH"))) << "nothing on show to compare";
+}
+
+TEST_F(CompareTest, TheKeysMoveThroughTheRunsOnOffer)
+{
+    // Manual procedure: View > Compare With..., press Down and Enter: the
+    // second run is compared.
+    vt::RunChoiceDialog dialog(&Frame(), "Compare With", "Compare the run on show with:", 3,
+                               [](std::size_t i) { return wxString::Format("run %zu", i); });
+    dialog.Show();
+    ASSERT_TRUE(PumpUntil([&] {
+        const wxWindow* focus = wxWindow::FindFocus();
+        return focus != nullptr && wxDynamicCast(focus, wxListCtrl) != nullptr && wxGetTopLevelParent(const_cast<wxWindow*>(focus)) == &dialog;
+    }, std::chrono::seconds(3))) << "the keyboard is on the list";
+    EXPECT_EQ(dialog.Selection(), 0);
+    wxUIActionSimulator keys;
+    keys.Char(WXK_DOWN);
+    EXPECT_TRUE(PumpUntil([&] { return dialog.Selection() == 1; }, std::chrono::seconds(3)));
+    dialog.Hide();
 }
 
 }  // namespace
