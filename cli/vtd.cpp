@@ -1,16 +1,19 @@
 // vtd: the program's record files from the command line, for scripts and
 // for machines without a display.
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/Arguments.h"
+#include "cli/StandardStreams.h"
 #include "data/ChartSvg.h"
 #include "data/CsvReport.h"
 #include "data/FileSystem.h"
@@ -21,6 +24,7 @@
 #include "device/DeviceFactory.h"
 #include "device/Download.h"
 #include "device/DownloadStream.h"
+#include "resources/Version.h"
 
 namespace {
 
@@ -32,7 +36,7 @@ constexpr const char* kUsage =
     "       vtd download OUT.VTD [--device sim:STREAM.bin] [--new-only]\n"
     "                    [--folder FOLDER]\n"
     "       vtd new IN.VTD FOLDER OUT.VTD\n"
-    "       vtd --help\n";
+    "       vtd help | --help | --version\n";
 
 constexpr const char* kHelp =
     "vtd - record files of the VT4410 lap and split timer\n"
@@ -80,6 +84,12 @@ constexpr const char* kHelp =
     "      header and entries as the timer sent them. Says how many are new\n"
     "      on stderr; OUT is written also when none is. Files in FOLDER that\n"
     "      are not record files are skipped and counted.\n"
+    "  vtd help, vtd --help, vtd COMMAND --help\n"
+    "      Print this help. vtd --version prints the version.\n"
+    "\n"
+    "A file named - is standard input where IN.VTD is read (report, csv,\n"
+    "chart, new) and standard output for every output, so that\n"
+    "`vtd report IN.VTD - | less` shows the report.\n"
     "\n"
     "Exit status: 0 on success, 1 when a file cannot be read, is not a\n"
     "record file or is damaged, or the output cannot be written (the output\n"
@@ -87,27 +97,66 @@ constexpr const char* kHelp =
     "read or sends damaged data; 2 for usage errors, also a record number\n"
     "IN does not hold.\n";
 
-int Usage()
+// A usage error: what is wrong, in one line, then how vtd is used.
+int Usage(const std::string& problem)
 {
+    std::fprintf(stderr, "vtd: %s\n", problem.c_str());
     std::fputs(kUsage, stderr);
     return 2;
 }
 
-int Fail(const std::string& message)
+// Every message reads "vtd: " and a lower-case start, also the texts the
+// window shares ("Cannot open ..."); names such as "USB" keep theirs.
+int Fail(std::string message)
 {
+    if (message.size() > 1 && std::isupper(static_cast<unsigned char>(message[0])) &&
+        std::islower(static_cast<unsigned char>(message[1])))
+        message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
     std::fprintf(stderr, "vtd: %s\n", message.c_str());
     return 1;
 }
 
-using Export = bool (*)(const std::string& path, const vt::RecordList& records, std::string& message);
+// "1 record", "2 records".
+std::string Counted(std::size_t n, const std::string& one, const std::string& many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+std::string Counted(std::size_t n, const std::string& noun) { return Counted(n, noun, noun + "s"); }
 
-int Report(const std::string& in, const std::string& out, Export write)
+// "-" stands for standard input and standard output.
+constexpr const char* kStandard = "-";
+
+bool LoadInput(const std::string& in, vt::RecordList& records, std::string& message)
+{
+    if (in != kStandard)
+        return vt::LoadRecordFile(in, records, message);
+    UseBinaryStandardStreams();
+    return vt::LoadRecordStream(stdin, "standard input", records, message);
+}
+
+// A file is replaced only by a complete one; standard output takes the
+// bytes as they come.
+bool WriteOutput(const std::string& out, const std::function<bool(std::FILE*)>& write, std::string& message)
+{
+    if (out != kStandard)
+        return vt::WriteFileWhole(out, write, message);
+    UseBinaryStandardStreams();
+    if (!write(stdout) || std::fflush(stdout) != 0) {
+        message = "Cannot write to standard output: " + vt::ErrnoText(errno) + ".";
+        return false;
+    }
+    return true;
+}
+
+using WriteRecords = bool (*)(std::FILE* file, const vt::RecordList& records);
+
+int Report(const std::string& in, const std::string& out, WriteRecords write)
 {
     vt::RecordList records;
     std::string message;
-    if (!vt::LoadRecordFile(in, records, message))
+    if (!LoadInput(in, records, message))
         return Fail(message);
-    if (!write(out, records, message))
+    if (!WriteOutput(out, [&](std::FILE* file) { return write(file, records); }, message))
         return Fail(message);
     return 0;
 }
@@ -116,7 +165,7 @@ int Stream(const std::string& in, const std::string& out)
 {
     vt::RecordList records;
     std::string message;
-    if (!vt::LoadRecordFile(in, records, message))
+    if (!LoadInput(in, records, message))
         return Fail(message);
     std::vector<std::string> warnings;
     const std::vector<std::uint8_t> bytes = vt::EncodeStream(records, warnings);
@@ -126,7 +175,7 @@ int Stream(const std::string& in, const std::string& out)
     const auto write = [&bytes](std::FILE* file) {
         return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     };
-    return vt::WriteFileWhole(out, write, message) ? 0 : Fail(message);
+    return WriteOutput(out, write, message) ? 0 : Fail(message);
 }
 
 constexpr double kChartWidth = 800, kChartHeight = 450;
@@ -147,19 +196,18 @@ const vt::TimingRecord* ChosenRecord(const std::string& in, const std::string& i
 {
     status = 0;
     if (!ParseRecordNumber(indexText, number)) {
-        std::fprintf(stderr, "vtd: bad record number \"%s\": give 1 for the first record\n", indexText.c_str());
-        status = Usage();
+        status = Usage("bad record number \"" + indexText + "\": give 1 for the first record");
         return nullptr;
     }
     std::string message;
-    if (!vt::LoadRecordFile(in, records, message)) {
+    if (!LoadInput(in, records, message)) {
         status = Fail(message);
         return nullptr;
     }
     if (number > records.Count()) {
-        std::fprintf(stderr, "vtd: no record %zu: \"%s\" holds %zu record%s\n", number, in.c_str(), records.Count(),
-                     records.Count() == 1 ? "" : "s");
-        status = Usage();
+        const std::string name = in == kStandard ? std::string("standard input") : "\"" + in + "\"";
+        status = Usage("no record " + std::to_string(number) + ": " + name + " holds " +
+                       Counted(records.Count(), "record"));
         return nullptr;
     }
     return &records.At(number - 1);
@@ -191,7 +239,7 @@ int Chart(const std::string& in, const std::string& indexText, const std::string
 
     std::string message;
     const auto write = [&svg](std::FILE* file) { return std::fwrite(svg.data(), 1, svg.size(), file) == svg.size(); };
-    return vt::WriteFileWhole(out, write, message) ? 0 : Fail(message);
+    return WriteOutput(out, write, message) ? 0 : Fail(message);
 }
 
 // The runs of `runs`, in their order, that no record file under `folder`
@@ -259,7 +307,8 @@ int Download(const std::string& out, const DownloadOptions& options)
     // repeatable, so nothing is received that could not be kept.
     vt::AtomicFileWriter writer;
     std::string reason;
-    if (!writer.Open(out, reason))
+    const bool toStandard = out == kStandard;
+    if (!toStandard && !writer.Open(out, reason))
         return Fail("Cannot save \"" + out + "\": " + reason + ".");
 
     vt::DeviceSetup setup;
@@ -279,7 +328,8 @@ int Download(const std::string& out, const DownloadOptions& options)
         const Clock::time_point now = Clock::now();
         if (p.records == lastRecords && now - lastLine < std::chrono::milliseconds(200))
             return;
-        std::fprintf(stderr, "vtd: %zu records, %zu entries so far\n", p.records, p.entries);
+        std::fprintf(stderr, "vtd: %s, %s so far\n", Counted(p.records, "record").c_str(),
+                     Counted(p.entries, "entry", "entries").c_str());
         lastLine = now;
         lastRecords = p.records;
     };
@@ -308,7 +358,9 @@ int Download(const std::string& out, const DownloadOptions& options)
     for (const vt::TimingRecord& r : kept.Records())
         entries += r.entries.size();
     const char* which = options.newOnly ? "new " : "";
-    if (!vt::WriteRecordFile(writer.Stream(), kept) || !writer.Commit(reason)) {
+    const bool written = toStandard ? WriteOutput(out, [&kept](std::FILE* file) { return vt::WriteRecordFile(file, kept); }, reason)
+                                    : vt::WriteRecordFile(writer.Stream(), kept) && writer.Commit(reason);
+    if (!written) {
         if (reason.empty())
             reason = vt::ErrnoText(errno);
         writer.Discard();
@@ -323,15 +375,17 @@ int Download(const std::string& out, const DownloadOptions& options)
     const std::string count = vt::DownloadCountText(received.Count(), received.Count() - fresh.Count());
     std::fprintf(stderr, "vtd: %s\n", count.c_str());
 
-    const std::string saved = std::to_string(kept.Count()) + " " + which + "records (" + std::to_string(entries) +
-                              " entries) received before it are saved in \"" + out + "\".";
+    const std::string place = toStandard ? std::string("written to standard output") : "saved in \"" + out + "\"";
+    const std::string saved = Counted(kept.Count(), which + std::string("record")) + " (" +
+                              Counted(entries, "entry", "entries") + ") received before it " +
+                              (kept.Count() == 1 ? "is " : "are ") + place + ".";
     switch (result.outcome) {
     case vt::DownloadOutcome::Interrupted:
         std::fprintf(stderr, "vtd: interrupted: the %s\n", saved.c_str());
         return 128 + g_stopSignal;  // as the shell reports a program the signal ended
     case vt::DownloadOutcome::Finished:
-        std::fprintf(stderr, "vtd: %zu %srecords, %zu entries saved in \"%s\"\n", kept.Count(), which, entries,
-                     out.c_str());
+        std::fprintf(stderr, "vtd: %s, %s %s\n", Counted(kept.Count(), which + std::string("record")).c_str(),
+                     Counted(entries, "entry", "entries").c_str(), place.c_str());
         return 0;
     case vt::DownloadOutcome::ReadFailed:
         return Fail("The timer could not be read (was it pulled out?). The " + saved);
@@ -349,73 +403,142 @@ int New(const std::string& in, const std::string& folder, const std::string& out
 {
     vt::RecordList runs;
     std::string message;
-    if (!vt::LoadRecordFile(in, runs, message))
+    if (!LoadInput(in, runs, message))
         return Fail(message);
     const vt::RecordList fresh = NewRuns(runs, folder);
-    if (!vt::SaveRecordFile(out, fresh, message))
+    const bool saved = out == kStandard
+                           ? WriteOutput(out, [&fresh](std::FILE* file) { return vt::WriteRecordFile(file, fresh); }, message)
+                           : vt::SaveRecordFile(out, fresh, message);
+    if (!saved)
         return Fail(message);
-    std::fprintf(stderr, "vtd: %zu of %zu runs are new\n", fresh.Count(), runs.Count());
+    std::fprintf(stderr, "vtd: %zu of %s %s new\n", fresh.Count(), Counted(runs.Count(), "run").c_str(),
+                 fresh.Count() == 1 ? "is" : "are");
     return 0;
 }
 
 // download OUT.VTD [--device DEVICE] [--new-only] [--folder FOLDER], in
-// any order; 2 for anything else.
+// any order.
 int DownloadCommand(const std::vector<std::string>& args)
 {
     std::string out;
     DownloadOptions options;
     bool haveOut = false, haveDevice = false, haveFolder = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--device" && i + 1 < args.size() && !haveDevice) {
-            options.device = args[++i].c_str();
-            haveDevice = true;
-        } else if (args[i] == "--new-only" && !options.newOnly) {
+        const std::string& arg = args[i];
+        if (arg == "--device" || arg == "--folder") {
+            bool& given = arg == "--device" ? haveDevice : haveFolder;
+            if (given)
+                return Usage(arg + " given twice");
+            // An option where the value should be is a value forgotten; a
+            // folder named so can be given as ./-NAME.
+            if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1][0] == '-')
+                return Usage(arg + " needs a value");
+            given = true;
+            if (arg == "--device")
+                options.device = args[++i].c_str();
+            else
+                options.folder = args[++i];
+        } else if (arg == "--new-only") {
+            if (options.newOnly)
+                return Usage(arg + " given twice");
             options.newOnly = true;
-        } else if (args[i] == "--folder" && i + 1 < args.size() && !haveFolder) {
-            // An option where the folder should be is a folder forgotten;
-            // a folder named so can be given as ./-NAME.
-            options.folder = args[++i];
-            if (options.folder.empty() || options.folder[0] == '-')
-                return Usage();
-            haveFolder = true;
-        } else if (!args[i].empty() && args[i][0] != '-' && !haveOut) {
-            out = args[i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Usage("unknown option '" + arg + "'");
+        } else if (!haveOut) {
+            out = arg;
             haveOut = true;
         } else {
-            return Usage();
+            return Usage("unexpected argument '" + arg + "'");
         }
     }
     if (!haveOut)
-        return Usage();
-    if (haveDevice && std::strncmp(options.device, "sim:", 4) != 0) {
-        std::fprintf(stderr, "vtd: unknown device \"%s\": only sim:STREAM.bin can be given\n", options.device);
-        return Usage();
-    }
+        return Usage("download needs OUT.VTD");
+    if (haveDevice && std::strncmp(options.device, "sim:", 4) != 0)
+        return Usage(std::string("unknown device \"") + options.device + "\": only sim:STREAM.bin can be given");
     return Download(out, options);
+}
+
+// The commands with a fixed number of operands, and what they need.
+struct Shape {
+    const char* name;
+    std::size_t operands;
+    const char* needs;
+};
+constexpr Shape kShapes[] = {
+    {"report", 2, "IN.VTD and OUT.txt"},  {"csv", 2, "IN.VTD and OUT.csv"},
+    {"stream", 2, "IN.VTD and OUT.bin"},  {"chart", 3, "IN.VTD, INDEX and OUT.svg"},
+    {"new", 3, "IN.VTD, FOLDER and OUT.VTD"},
+};
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// "-" alone is standard input or output, and "-1" a record number the
+// command will turn away; anything else with a dash is an option.
+bool IsOption(const std::string& arg)
+{
+    return arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
+}
+
+int Run(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return Usage("a command is needed");
+    const std::string& command = args[0];
+    if (IsHelp(command) || command == "help") {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        std::fputs("vtd " VT_VERSION_TEXT "\n", stdout);
+        return 0;
+    }
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (IsHelp(args[i])) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+    }
+    if (command == "download")
+        return DownloadCommand(args);
+    const Shape* shape = nullptr;
+    for (const Shape& s : kShapes) {
+        if (command == s.name)
+            shape = &s;
+    }
+    if (shape == nullptr)
+        return Usage((IsOption(command) ? "unknown option '" : "unknown command '") + command + "'");
+
+    std::vector<std::string> operands;
+    const std::string* compare = nullptr;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (command == "chart" && args[i] == "--compare") {
+            if (compare != nullptr)
+                return Usage("--compare given twice");
+            if (i + 1 >= args.size())
+                return Usage("--compare needs a value");
+            compare = &args[++i];
+        } else if (IsOption(args[i])) {
+            return Usage("unknown option '" + args[i] + "'");
+        } else if (operands.size() == shape->operands) {
+            return Usage("unexpected argument '" + args[i] + "'");
+        } else {
+            operands.push_back(args[i]);
+        }
+    }
+    if (operands.size() < shape->operands)
+        return Usage(command + " needs " + shape->needs);
+
+    if (command == "report")
+        return Report(operands[0], operands[1], vt::WriteTextReport);
+    if (command == "csv")
+        return Report(operands[0], operands[1], vt::WriteCsvReport);
+    if (command == "stream")
+        return Stream(operands[0], operands[1]);
+    if (command == "chart")
+        return Chart(operands[0], operands[1], operands[2], compare);
+    return New(operands[0], operands[1], operands[2]);
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    const std::vector<std::string> args = Utf8Arguments(argc, argv);
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    if (args.size() == 3 && args[0] == "report")
-        return Report(args[1], args[2], vt::ExportText);
-    if (args.size() == 3 && args[0] == "csv")
-        return Report(args[1], args[2], vt::ExportCsv);
-    if (args.size() == 3 && args[0] == "stream")
-        return Stream(args[1], args[2]);
-    if (args.size() == 4 && args[0] == "chart")
-        return Chart(args[1], args[2], args[3], nullptr);
-    if (args.size() == 6 && args[0] == "chart" && args[4] == "--compare")
-        return Chart(args[1], args[2], args[3], &args[5]);
-    if (args.size() == 4 && args[0] == "new")
-        return New(args[1], args[2], args[3]);
-    if (!args.empty() && args[0] == "download")
-        return DownloadCommand(args);
-    return Usage();
-}
+int main(int argc, char** argv) { return Run(Utf8Arguments(argc, argv)); }

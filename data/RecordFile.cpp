@@ -396,6 +396,29 @@ bool WriteRecordFile(std::FILE* file, const RecordList& records)
     return flush();
 }
 
+namespace {
+
+// What a load that failed says, naming the file as `name`.
+std::string LoadFailure(LoadStatus status, const std::string& name, int readError)
+{
+    switch (status) {
+    case LoadStatus::Loaded:
+        break;
+    case LoadStatus::CannotOpen:
+    case LoadStatus::ReadFailed:
+        return "Cannot read " + name + ": " + ErrnoText(readError ? readError : EIO) + ".";
+    case LoadStatus::TooShort:
+        return name + " is too short to be a record file.";
+    case LoadStatus::NotRecordFile:
+        return name + " is not a record file.";
+    case LoadStatus::Damaged:
+        return name + " is damaged: it ends before the records it announces.";
+    }
+    return {};
+}
+
+}  // namespace
+
 bool LoadRecordFile(const std::string& path, RecordList& records, std::string& message)
 {
     std::string reason;
@@ -415,25 +438,33 @@ bool LoadRecordFile(const std::string& path, RecordList& records, std::string& m
     const int readError = errno;
     std::fclose(file);
 
-    switch (status) {
-    case LoadStatus::Loaded:
-        records = std::move(loaded);
-        return true;
-    case LoadStatus::CannotOpen:
-    case LoadStatus::ReadFailed:
-        message = "Cannot read " + Quoted(path) + ": " + ErrnoText(readError ? readError : EIO) + ".";
-        break;
-    case LoadStatus::TooShort:
-        message = Quoted(path) + " is too short to be a record file.";
-        break;
-    case LoadStatus::NotRecordFile:
-        message = Quoted(path) + " is not a record file.";
-        break;
-    case LoadStatus::Damaged:
-        message = Quoted(path) + " is damaged: it ends before the records it announces.";
-        break;
+    if (status != LoadStatus::Loaded) {
+        message = LoadFailure(status, Quoted(path), readError);
+        return false;
     }
-    return false;
+    records = std::move(loaded);
+    return true;
+}
+
+bool LoadRecordStream(std::FILE* file, const std::string& name, RecordList& records, std::string& message)
+{
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t piece[1 << 16];
+    errno = 0;
+    for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;)
+        bytes.insert(bytes.end(), piece, piece + got);
+    if (std::ferror(file)) {
+        message = LoadFailure(LoadStatus::ReadFailed, name, errno);
+        return false;
+    }
+    std::vector<TimingRecord> loaded;
+    const LoadStatus status = ParseRecordFile(bytes.data(), bytes.size(), loaded);
+    if (status != LoadStatus::Loaded) {
+        message = LoadFailure(status, name, 0);
+        return false;
+    }
+    records.Assign(std::move(loaded));
+    return true;
 }
 
 bool SaveRecordFile(const std::string& path, const RecordList& records, std::string& message)

@@ -55,6 +55,11 @@ bool WriteRecordFile(std::FILE* file, const RecordList& records);
 // `records` untouched; `message` then names the file and the reason.
 bool LoadRecordFile(const std::string& path, RecordList& records, std::string& message);
 
+// The same from a stream that cannot seek, such as standard input: read to
+// its end, then parsed; `name` stands for it in `message` ("standard
+// input").
+bool LoadRecordStream(std::FILE* file, const std::string& name, RecordList& records, std::string& message);
+
 // Saves atomically: the target is replaced only by a complete file, and a
 // failed save leaves an existing file as it was.
 bool SaveRecordFile(const std::string& path, const RecordList& records, std::string& message);

@@ -105,7 +105,7 @@ TEST(VtdDownloadNew, AFailedDownloadKeepsTheNewRunsAmongWhatArrived)
     const VtdRun run = Vtd(dir, "download " + Q(out) + " --new-only --folder " + Q(dir / "folder") + " --device " +
                                     Q("sim:" + (dir / "damaged.bin")));
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_TRUE(Has(run.err, "Data corrupted")) << run.err;
+    EXPECT_TRUE(Has(run.err, "data corrupted")) << run.err;
     EXPECT_TRUE(Has(run.err, "vtd: 5 runs: 3 already saved, 2 new")) << run.err;
     EXPECT_EQ(ReadBytes(out), RecordFileBytes(all.Runs(3, 5)));
 }

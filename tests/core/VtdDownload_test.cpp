@@ -105,8 +105,8 @@ TEST(VtdDownload, FailuresSaveWhatArrivedAndExitWithOne)
     } cases[] = {
         {"nothing to send", {}, 0, RecordList{}, "0 records"},
         {"damaged", Units({header, lap, {0x0B, 0, 0, 0, 0}, lap}), 1,
-         List({Record(HeaderFromUnit(header.data()), {EntryFromUnit(lap.data())})}), "Data corrupted"},
-        {"no header", Units({lap, header}), 1, RecordList{}, "Data corrupted"},
+         List({Record(HeaderFromUnit(header.data()), {EntryFromUnit(lap.data())})}), "data corrupted"},
+        {"no header", Units({lap, header}), 1, RecordList{}, "data corrupted"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,7 +205,7 @@ TEST(VtdDownload, NoTimerIsAClearFailure)
     TempDir dir;
     const VtdRun run = Vtd(dir, "download " + Q(dir / "out.VTD"));
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("No timer found"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("no timer found"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "out.VTD"));
 }
 #endif
