@@ -49,6 +49,9 @@ inline constexpr const char* kRemoveSavedRunsQuestion = "Remove the %d runs alre
 inline constexpr const char* kRemoveSavedRunQuestion = "Remove the run already saved?";
 inline constexpr const char* kReplaceQuestion = "%s already exists.\nDo you want to replace it?";
 
+// In the chart's place while no record is on show.
+inline constexpr const char* kEmptyChartPrompt = "Plug in the timer, or open a record file (File > Open)";
+
 // View > Compare With...: the run to compare with, of this document or of a
 // record file.
 inline constexpr const char* kCompareCaption = "Compare With";

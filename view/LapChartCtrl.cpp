@@ -12,6 +12,7 @@
 #include <wx/graphics.h>
 #include <wx/settings.h>
 
+#include "resources/Strings.h"
 #include "view/Utf8.h"
 
 namespace vt {
@@ -99,6 +100,8 @@ void LapChartCtrl::StopComparing()
     m_hover.reset();
     RecordChanged();
 }
+
+wxString LapChartCtrl::Prompt() const { return Record() == nullptr ? wxString(res::kEmptyChartPrompt) : wxString(); }
 
 wxString LapChartCtrl::DifferenceText()
 {
@@ -221,8 +224,12 @@ std::vector<LapChartCtrl::Text> LapChartCtrl::Draw(wxGraphicsContext& gc, const 
     gc.SetPen(wxNullPen);
     gc.SetBrush(wxBrush(scene.look.background));
     gc.DrawRectangle(0, 0, size.x, size.y);
-    if (Record() == nullptr)
-        return {};
+    if (Record() == nullptr) {
+        // An empty window says how runs come into it.
+        const wxString prompt = Prompt();
+        const wxSize extent = GetTextExtent(prompt);
+        return {{prompt, (size.x - extent.x) / 2.0, (size.y - extent.y) / 2.0, scene.look.text}};
+    }
 
     // Room for the message, the header and four keys besides the scales'
     // and the labels' texts.

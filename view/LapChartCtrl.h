@@ -48,6 +48,8 @@ public:
     // Where the plot area lies in the window, and the geometry drawn in it.
     wxRect2DDouble PlotArea();
     const vt::LapChart& Chart();
+    // What the chart says while no record is on show, else empty.
+    wxString Prompt() const;
     // "Lap 12: 0:01'02.34" while the pointer is over a lap, else empty;
     // comparing, "Lap 12: 0:01'02.34 vs 0:01'03.00 (−0.66)".
     wxString HoverText() const;

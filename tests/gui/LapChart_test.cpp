@@ -275,6 +275,25 @@ TEST_F(LapChartTest, HidingIsRemembered)
     EXPECT_TRUE(App().Settings().ShowChart());
 }
 
+TEST_F(LapChartTest, AnEmptyWindowSaysHowRunsComeIn)
+{
+    ASSERT_TRUE(App().NewDocument());
+    EXPECT_EQ(Chart().Prompt(), "Plug in the timer, or open a record file (File > Open)");
+    // The words are drawn across the middle of the chart.
+    auto inked = [&] {
+        const wxImage picture = Chart().RenderBitmap(Chart().GetClientSize()).ConvertToImage();
+        const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+        int count = 0;
+        for (int y = picture.GetHeight() / 2 - 10; y < picture.GetHeight() / 2 + 10; ++y)
+            for (int x = picture.GetWidth() / 4; x < picture.GetWidth() * 3 / 4; ++x)
+                count += wxColour(picture.GetRed(x, y), picture.GetGreen(x, y), picture.GetBlue(x, y)) != background;
+        return count;
+    };
+    EXPECT_GT(inked(), 50);
+    Open(WriteFile("runs.VTD", vt::test::List({Laps(3)})));
+    EXPECT_EQ(Chart().Prompt(), "");
+}
+
 // Laps of the given hundredths, dated the `day`th of April 2024.
 vt::TimingRecord Times(std::initializer_list<unsigned> times, std::uint8_t day)
 {
@@ -434,7 +453,8 @@ TEST_F(CompareTest, TheKeysMoveThroughTheRunsOnOffer)
     dialog.Show();
     ASSERT_TRUE(PumpUntil([&] {
         const wxWindow* focus = wxWindow::FindFocus();
-        return focus != nullptr && wxDynamicCast(focus, wxListCtrl) != nullptr && wxGetTopLevelParent(const_cast<wxWindow*>(focus)) == &dialog;
+        return dynamic_cast<const wxListCtrl*>(focus) != nullptr &&
+               wxGetTopLevelParent(const_cast<wxWindow*>(focus)) == &dialog;
     }, std::chrono::seconds(3))) << "the keyboard is on the list";
     EXPECT_EQ(dialog.Selection(), 0);
     wxUIActionSimulator keys;

@@ -66,6 +66,9 @@ TEST_F(MainFrameTest, MenuHoldsTheCommandsWithTheirTextsAndKeys)
     ASSERT_NE(exportIndex, wxNOT_FOUND);
     EXPECT_EQ(file->FindItem(exportIndex)->GetItemLabel(), "&Export");
 
+    // The greyed Download says why it is greyed.
+    EXPECT_EQ(bar->FindItem(XRCID("ID_DOWNLOAD"))->GetHelp(), "Downloading starts by itself when the timer is plugged in");
+
     // Download has no handler and stays disabled; Exit is always there.
     bar->UpdateMenus();
     EXPECT_FALSE(IsEnabled(XRCID("ID_DOWNLOAD")));
