@@ -16,7 +16,14 @@ namespace {
 
 using namespace vt::test;
 
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+// Without its line end, LF or (Windows' text streams) CR LF.
+std::string FirstLine(const std::string& text)
+{
+    std::string line = text.substr(0, text.find('\n'));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
 
 TEST(VtdUsage, AnErrorIsNamedInOneLineBeforeTheUsage)
 {
@@ -63,7 +70,8 @@ TEST(VtdUsage, HelpAndVersionGoToStandardOutputAndSucceed)
         EXPECT_EQ(run.err, "") << args;
     }
     EXPECT_EQ(Vtd(dir, "--version > " + Q(out)).status, 0);
-    EXPECT_EQ(ReadText(out), std::string("vtd ") + VT_VERSION_TEXT + "\n");
+    EXPECT_EQ(FirstLine(ReadText(out)), std::string("vtd ") + VT_VERSION_TEXT);
+    EXPECT_EQ(ReadText(out).find('\n'), ReadText(out).size() - 1) << "one line";
 }
 
 TEST(VtdUsage, DashIsStandardInputAndOutput)
