@@ -111,6 +111,15 @@ TEST(VtdUsage, DashIsStandardInputAndOutput)
     EXPECT_EQ(ReadBytes(out), RecordFileBytes(records));
     EXPECT_NE(fresh.err.find("3 of 3 runs are new"), std::string::npos) << fresh.err;
 
+    // A download written to standard output holds what a file would.
+    const std::string stream = dir / "timer.bin";
+    ASSERT_EQ(Vtd(dir, "stream " + Q(track) + " " + Q(stream)).status, 0);
+    const VtdRun download =
+        Vtd(dir, "download - --device " + Q("sim:" + stream) + " --folder " + Q(dir / "empty") + " > " + Q(out));
+    ASSERT_EQ(download.status, 0) << download.err;
+    EXPECT_EQ(ReadBytes(out), RecordFileBytes(records));
+    EXPECT_NE(download.err.find("written to standard output"), std::string::npos) << download.err;
+
     // What standard input holds is checked as a file's bytes are.
     test::WriteBytes(dir / "short.bin", {1, 2, 3});
     const VtdRun bad = Vtd(dir, "report - " + Q(out) + " < " + Q(dir / "short.bin"));
