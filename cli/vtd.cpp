@@ -24,6 +24,7 @@
 #include "device/DeviceFactory.h"
 #include "device/Download.h"
 #include "device/DownloadStream.h"
+#include "device/HidLink.h"
 #include "resources/Version.h"
 
 namespace {
@@ -340,8 +341,13 @@ int Download(const std::string& out, const DownloadOptions& options)
     session.SetBackend(setup.backend);
     vt::RecordListDocument document;
     const vt::DownloadResult result = vt::RunDownload(session, document, rules, progress);
-    if (result.outcome == vt::DownloadOutcome::NotFound)
-        return Fail("No timer found (USB vendor 258A, product 0003): it is not plugged in, or this user may not open it.");
+    if (result.outcome == vt::DownloadOutcome::NotFound) {
+        if (!result.problem.empty())
+            return Fail(result.problem);
+        const std::string advice = vt::TimerAccessAdvice();
+        return Fail("No timer found (USB vendor 258A, product 0003): it is not plugged in, or this user may not open it." +
+                    (advice.empty() ? advice : " " + advice));
+    }
     if (result.droppedBytes > 0)
         std::fprintf(stderr, "vtd: the stream ended inside a unit: its last %zu bytes were dropped\n",
                      result.droppedBytes);

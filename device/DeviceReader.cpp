@@ -144,6 +144,7 @@ void Run(std::shared_ptr<Shared> s, std::shared_ptr<HidBackend> backend, std::sh
                 s->pending.openPath = link.OpenPath();
             } else {
                 s->pending.notFound = true;
+                s->pending.problem = link.Problem();
             }
             wake = s->NeedsWake();
         }

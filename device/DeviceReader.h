@@ -29,7 +29,7 @@ struct ReaderBatch {
     // timer answered empty: a unit cut there cannot be completed.
     std::vector<std::size_t> pauses;
     bool ended = false;       // after `bytes`, the timer could not be read: the reader has ended
-    std::string problem;      // why, in words for the user, when the system cannot make the requests
+    std::string problem;      // why, in words for the user, when the system cannot make the requests or refuses the timer
     // The reads of the link whose answers this batch ends with, counted
     // from the open.
     std::uint64_t reads = 0;

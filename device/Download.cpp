@@ -97,6 +97,7 @@ DownloadResult RunDownload(DownloadSession& session, RecordListDocument& documen
         case DownloadSession::Event::Opened:
             break;
         case DownloadSession::Event::NotFound:
+            result.problem = session.Problem();
             return end(DownloadOutcome::NotFound);
         case DownloadSession::Event::ReadFailed:
             result.problem = session.Problem();

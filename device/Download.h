@@ -48,7 +48,7 @@ struct DownloadResult {
     // the download stopped, inside a unit.
     std::size_t droppedBytes = 0;
     // Why the timer could not be read, for the user, when the system cannot
-    // make the requests at all.
+    // make the requests at all, or refused a timer it lists.
     std::string problem;
 };
 

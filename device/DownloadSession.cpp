@@ -90,6 +90,7 @@ DownloadSession::Progress DownloadSession::Process(DecoderDocument& document,
             return p;
         }
         if (m_batch.notFound) {
+            m_problem = m_batch.problem;
             Close();
             p.event = Event::NotFound;
             return p;

@@ -56,7 +56,8 @@ public:
     // unless open.
     const std::string& OpenPath() const { return m_openPath; }
     // Why the timer could not be read, for the user, when the system cannot
-    // make the requests at all; empty otherwise. Kept until the next Connect.
+    // make the requests at all or refused a timer it lists; empty otherwise.
+    // Kept until the next Connect.
     const std::string& Problem() const { return m_problem; }
     // Whether every reader so far has closed its device.
     bool Released() const;

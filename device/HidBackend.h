@@ -61,14 +61,40 @@ public:
     virtual bool GetInputReport(std::uint8_t* report, std::size_t length, HidFailure& failure) = 0;
 };
 
+// A HID interface as the system lists it. Where the list itself names the
+// device (`identified`), a timer the system refuses to open can be told
+// from any other device the user may not open.
+struct HidListing {
+    std::string path;
+    bool identified = false;
+    HidAttributes attributes;
+    std::uint16_t usagePage = 0;
+};
+
 class HidBackend {
 public:
     virtual ~HidBackend() = default;
     // Paths of the present HID device interfaces, in the system's order.
     virtual std::vector<std::string> Enumerate() = 0;
+    // The same list with what the system tells of each interface unopened;
+    // by default the paths alone.
+    virtual std::vector<HidListing> List()
+    {
+        std::vector<HidListing> listings;
+        for (std::string& path : Enumerate())
+            listings.push_back(HidListing{std::move(path), false, {}, 0});
+        return listings;
+    }
     // Opens a path with read and write access, sharing it for reading only;
     // null when the system refuses.
     virtual std::unique_ptr<HidDevice> Open(const std::string& path) = 0;
+    // Open, saying why the system refused, in one sentence for the user,
+    // where the system tells; `refusal` is left empty otherwise.
+    virtual std::unique_ptr<HidDevice> TryOpen(const std::string& path, std::string& refusal)
+    {
+        refusal.clear();
+        return Open(path);
+    }
 };
 
 }  // namespace vt

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "device/DeviceFactory.h"
+#include "device/HidLink.h"
 #include "device/KernelSupport.h"
 
 namespace vt {
@@ -77,11 +78,43 @@ public:
         return paths;
     }
 
+    // The list is read from sysfs, which names every device to every user.
+    std::vector<HidListing> List() override
+    {
+        std::vector<HidListing> listings;
+        hid_device_info* list = hid_enumerate(0, 0);
+        for (const hid_device_info* d = list; d != nullptr; d = d->next) {
+            if (d->path == nullptr)
+                continue;
+            HidListing listing;
+            listing.path = d->path;
+            listing.identified = true;
+            listing.attributes.vendorId = d->vendor_id;
+            listing.attributes.productId = d->product_id;
+            listing.attributes.version = d->release_number;
+            listing.usagePage = d->usage_page;
+            listings.push_back(std::move(listing));
+        }
+        hid_free_enumeration(list);
+        return listings;
+    }
+
     std::unique_ptr<HidDevice> Open(const std::string& path) override
     {
+        std::string refusal;
+        return TryOpen(path, refusal);
+    }
+
+    std::unique_ptr<HidDevice> TryOpen(const std::string& path, std::string& refusal) override
+    {
+        refusal.clear();
+        errno = 0;
         hid_device* device = hid_open_path(path.c_str());
-        if (device == nullptr)
+        if (device == nullptr) {
+            const int code = errno != 0 ? errno : EIO;
+            refusal = DescribeOpenRefusal(code, path);
             return nullptr;
+        }
         return std::make_unique<HidapiDevice>(device);
     }
 };

@@ -10,4 +10,9 @@ void WriteDiagnosticLine(const char* line)
     std::fflush(stderr);
 }
 
+const char* TimerAccessAdvice()
+{
+    return "The udev rule 70-vt4410.rules opens it to the user at the desk: install it, then plug the timer in again.";
+}
+
 }  // namespace vt

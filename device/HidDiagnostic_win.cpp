@@ -25,4 +25,7 @@ void WriteDiagnosticLine(const char* line)
     OutputDebugStringA(line);
 }
 
+// Windows opens a HID device to every user.
+const char* TimerAccessAdvice() { return ""; }
+
 }  // namespace vt

@@ -1,6 +1,7 @@
 #include "device/HidLink.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -8,6 +9,16 @@
 #include <vector>
 
 namespace vt {
+
+std::string DescribeOpenRefusal(int error, const std::string& path)
+{
+    if (error == EACCES || error == EPERM) {
+        std::string text = "The timer is plugged in, but this user may not open it (" + path + ").";
+        const std::string advice = TimerAccessAdvice();
+        return advice.empty() ? text : text + " " + advice;
+    }
+    return "The timer is plugged in, but it cannot be opened (" + path + "): " + std::strerror(error) + ".";
+}
 
 void HidLink::SetBackend(HidBackend* backend)
 {
@@ -21,11 +32,20 @@ bool HidLink::Open()
     m_problem.clear();
     if (m_backend == nullptr)
         return false;
-    const std::vector<std::string> paths = m_backend->Enumerate();
-    for (const std::string& path : paths) {
-        std::unique_ptr<HidDevice> device = m_backend->Open(path);
-        if (!device)
-            continue;  // for instance held by another program with write access
+    const std::vector<HidListing> listings = m_backend->List();
+    std::string refused;
+    for (const HidListing& listing : listings) {
+        const std::string& path = listing.path;
+        std::string refusal;
+        std::unique_ptr<HidDevice> device = m_backend->TryOpen(path, refusal);
+        if (!device) {
+            // Held by another program, or not this user's to open: when the
+            // list names it as the timer, the user is told why.
+            if (refused.empty() && listing.identified && listing.attributes.vendorId == vendorId &&
+                listing.attributes.productId == productId && listing.usagePage == kTimerUsagePage)
+                refused = refusal;
+            continue;
+        }
         if (!device->GetAttributes(attributes))
             continue;
         if (attributes.vendorId != vendorId || attributes.productId != productId)
@@ -43,6 +63,7 @@ bool HidLink::Open()
         m_reportPending = 0;
         return true;
     }
+    m_problem = refused;
     return false;
 }
 

@@ -22,6 +22,15 @@ inline constexpr std::uint16_t kTimerUsagePage = 0xFF00;
 // Writes one diagnostic line where the platform's developers look for it.
 void WriteDiagnosticLine(const char* line);
 
+// What gives a user access to the timer on this platform, in one sentence,
+// for a search that found none; empty where nothing needs to be set up.
+const char* TimerAccessAdvice();
+
+// Why the system would not open the interface at `path` that its list
+// names as the timer, in one sentence for the user; `error` is the errno
+// value of the refusal.
+std::string DescribeOpenRefusal(int error, const std::string& path);
+
 class HidLink {
 public:
     static constexpr std::size_t kReportBufferSize = 256;
@@ -50,9 +59,10 @@ public:
     // The path of the open device as the backend enumerated it; empty while
     // closed.
     const std::string& OpenPath() const { return m_path; }
-    // Why the timer could not be read, for the user, when the system cannot
-    // make the requests at all (HidFailure::unsupported); empty otherwise.
-    // Kept after the link closes, until the next Open.
+    // Why the timer could not be read, for the user: the system cannot make
+    // the requests at all (HidFailure::unsupported), or Open found the timer
+    // listed but was refused it; empty otherwise. Kept after the link
+    // closes, until the next Open.
     const std::string& Problem() const { return m_problem; }
 
     // Copies up to `capacity` stream bytes to `destination`, asking the

@@ -24,6 +24,7 @@ struct SimDevice {
     SimulatedTimer::Flaw flaw = SimulatedTimer::Flaw::None;
     std::uint16_t usagePage = kTimerUsagePage;
     std::uint16_t usage = 0x0001;
+    int refusal = 0;  // the errno value the system refuses it with; 0 opens
     bool present = true;
     unsigned generation = 0;  // counts pluggings, so old handles stay dead
     int openHandles = 0;
@@ -293,15 +294,53 @@ std::vector<std::string> SimulatedTimer::Enumerate()
     return paths;
 }
 
+std::vector<HidListing> SimulatedTimer::List()
+{
+    std::vector<HidListing> listings;
+    for (std::string& path : Enumerate()) {
+        HidListing listing;
+        listing.path = std::move(path);
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        for (const SimDevice& d : m_state->devices)
+            if (d.path == listing.path) {
+                listing.identified = true;
+                listing.attributes.vendorId = d.vendorId;
+                listing.attributes.productId = d.productId;
+                listing.usagePage = d.usagePage;
+            }
+        listings.push_back(std::move(listing));
+    }
+    return listings;
+}
+
 std::unique_ptr<HidDevice> SimulatedTimer::Open(const std::string& path)
 {
+    std::string refusal;
+    return TryOpen(path, refusal);
+}
+
+std::unique_ptr<HidDevice> SimulatedTimer::TryOpen(const std::string& path, std::string& refusal)
+{
+    refusal.clear();
     std::lock_guard<std::mutex> lock(m_state->mutex);
     for (std::size_t i = 0; i < m_state->devices.size(); ++i) {
         const SimDevice& d = m_state->devices[i];
-        if (d.path == path && d.present && d.flaw != Flaw::RefusesOpen)
+        if (d.path != path || !d.present)
+            continue;
+        const int error = d.flaw == Flaw::RefusesOpen ? EBUSY : d.refusal;
+        if (error == 0)
             return std::make_unique<SimHandle>(m_state, i);
+        refusal = DescribeOpenRefusal(error, path);
+        return nullptr;
     }
+    refusal = DescribeOpenRefusal(ENOENT, path);
     return nullptr;
+}
+
+void SimulatedTimer::RefuseOpen(int error)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->devices[0].refusal = error;
 }
 
 void SimulatedTimer::SetStream(std::vector<std::uint8_t> bytes)

@@ -37,7 +37,10 @@ public:
     SimulatedTimer& operator=(const SimulatedTimer&) = delete;
 
     std::vector<std::string> Enumerate() override;
+    // Names every device as the Linux list does.
+    std::vector<HidListing> List() override;
     std::unique_ptr<HidDevice> Open(const std::string& path) override;
+    std::unique_ptr<HidDevice> TryOpen(const std::string& path, std::string& refusal) override;
 
     // The bytes of the runs it holds, sent from the start.
     void SetStream(std::vector<std::uint8_t> bytes);
@@ -75,6 +78,10 @@ public:
     // older than 5.11 every request fails as it does there. Empty (at
     // start): a kernel that answers.
     void SetKernelRelease(std::string release);
+
+    // The system refuses the timer itself with this errno value (EACCES: a
+    // user without the udev rule); 0, at start, opens it.
+    void RefuseOpen(int error);
 
     // Another HID device, plugged in at once (raising an arrival). It is
     // enumerated before the timer and answers every request empty. Its top

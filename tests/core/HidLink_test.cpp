@@ -135,6 +135,50 @@ TEST_F(HidLinkTest, KeyboardAndMouseCollectionsOfTheTimerArePassedOver)
     EXPECT_TRUE(link.OpenPath().empty());
 }
 
+TEST_F(HidLinkTest, ATimerTheSystemRefusesIsNamedWithTheReason)
+{
+    // Only a refused interface the list names as the timer's own collection
+    // is worth telling the user about.
+    struct Case {
+        const char* what;
+        std::uint16_t vendorId, productId, usagePage;
+        bool timerOpens;
+        bool told;
+    };
+    const Case cases[] = {
+        {"the timer's own collection, no other timer", kTimerVendorId, kTimerProductId, kTimerUsagePage, false, true},
+        {"another timer opens", kTimerVendorId, kTimerProductId, kTimerUsagePage, true, false},
+        {"the timer's keyboard collection", kTimerVendorId, kTimerProductId, 0x0001, false, false},
+        {"another vendor's device", 0x1234, kTimerProductId, kTimerUsagePage, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatedTimer system;
+        HidLink searching{&system};
+        const std::size_t refused = system.AddDevice(c.vendorId, c.productId, SimulatedTimer::Flaw::RefusesOpen, c.usagePage);
+        if (!c.timerOpens)
+            system.Unplug();
+        EXPECT_EQ(searching.Open(), c.timerOpens);
+        EXPECT_EQ(searching.Problem(), c.told ? DescribeOpenRefusal(EBUSY, system.DevicePath(refused)) : "");
+    }
+
+    // A user the system may not give the timer to is told what gives access.
+    sim.RefuseOpen(EACCES);
+    EXPECT_FALSE(link.Open());
+    const std::string problem = link.Problem();
+    EXPECT_EQ(problem.rfind("The timer is plugged in, but this user may not open it (sim:timer).", 0), 0u) << problem;
+#ifndef _WIN32
+    EXPECT_NE(problem.find("udev rule 70-vt4410.rules"), std::string::npos) << problem;
+#endif
+    EXPECT_TRUE(g_lines.empty()) << "said once, by whoever shows it";
+    sim.RefuseOpen(0);
+    EXPECT_TRUE(link.Open());
+    EXPECT_EQ(link.Problem(), "") << "gone once the timer opens";
+
+    EXPECT_EQ(DescribeOpenRefusal(EBUSY, "/dev/hidraw3"),
+              std::string("The timer is plugged in, but it cannot be opened (/dev/hidraw3): ") + std::strerror(EBUSY) + ".");
+}
+
 TEST_F(HidLinkTest, TheOpenPathIsKeptWhileOpen)
 {
     const std::size_t second = sim.AddDevice(kTimerVendorId, kTimerProductId);

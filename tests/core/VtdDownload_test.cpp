@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "data/RecordFile.h"
 #include "device/Download.h"
 #include "device/DownloadStream.h"
+#include "device/HidLink.h"
 #include "device/SimulatedTimer.h"
 
 namespace vt {
@@ -205,7 +207,8 @@ TEST(VtdDownload, NoTimerIsAClearFailure)
     TempDir dir;
     const VtdRun run = Vtd(dir, "download " + Q(dir / "out.VTD"));
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("no timer found"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("vtd: no timer found"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("udev rule 70-vt4410.rules"), std::string::npos) << "what gives access: " << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "out.VTD"));
 }
 #endif
@@ -252,6 +255,17 @@ TEST(RunDownload, APulledOutTimerKeepsTheRecordsReceived)
     EXPECT_EQ(rig.document.RecordCount(), 2u);
     EXPECT_EQ(last.records, 2u);
     EXPECT_EQ(last.entries, 6u);
+}
+
+TEST(RunDownload, ATimerTheSystemRefusesEndsItWithTheReason)
+{
+    Rig rig;
+    rig.sim->SetStream(FiveRecords());
+    rig.sim->RefuseOpen(EACCES);
+    const DownloadResult result = rig.Run(DownloadRules{});
+    EXPECT_EQ(result.outcome, DownloadOutcome::NotFound);
+    EXPECT_EQ(result.problem, DescribeOpenRefusal(EACCES, SimulatedTimer::kTimerPath));
+    EXPECT_EQ(rig.document.RecordCount(), 0u);
 }
 
 TEST(RunDownload, ATimerDoneSendingEndsItOnlyOnceItsLastBytesAreDecoded)

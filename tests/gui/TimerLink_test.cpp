@@ -1,5 +1,7 @@
 // The record view's link to the timer: a system that cannot read the timer,
 // and two timers plugged in at once.
+#include <cerrno>
+
 #include "GuiTest.h"
 
 #include "device/HidLink.h"
@@ -40,6 +42,24 @@ TEST_F(TimerLinkTest, AKernelTooOldIsNamedInTheStatusBarAndOnStandardError)
     EXPECT_TRUE(Download().IsConnected());
     // "Connected!", then the run counted once the timer pauses.
     EXPECT_TRUE(PumpUntil([&] { return StatusText() == "1 run: 0 already saved, 1 new"; })) << StatusText();
+}
+
+TEST_F(TimerLinkTest, ATimerThisUserMayNotOpenIsNamedInTheStatusBar)
+{
+    vt::SimulatedTimer& timer = UseSimulator();
+    timer.SetStream({0x00, 0x51, 0x03, 0x42, 0x00});  // one run's header
+    timer.RefuseOpen(EACCES);
+    timer.PlugIn();
+    const wxString reason = wxString::FromUTF8(vt::DescribeOpenRefusal(EACCES, vt::SimulatedTimer::kTimerPath));
+    ASSERT_TRUE(PumpUntil([&] { return StatusText() == reason; })) << StatusText();
+    EXPECT_FALSE(Download().IsConnected());
+
+    // Access given (the rule installed), the timer plugged in again is read.
+    timer.Unplug();
+    timer.RefuseOpen(0);
+    timer.PlugIn();
+    ASSERT_TRUE(PumpUntil([&] { return Doc().Records().Count() == 1; }));
+    EXPECT_TRUE(Download().IsConnected());
 }
 
 TEST_F(TimerLinkTest, UnpluggingTheTimerNotInUseKeepsTheLink)
