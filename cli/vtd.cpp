@@ -1,5 +1,6 @@
 // vtd: the program's record files from the command line, for scripts and
 // for machines without a display.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -25,6 +26,7 @@
 #include "device/Download.h"
 #include "device/DownloadStream.h"
 #include "device/HidLink.h"
+#include "resources/Reference.h"
 #include "resources/Version.h"
 
 namespace {
@@ -72,6 +74,8 @@ constexpr const char* kHelp =
     "      paced. Progress goes to stderr. Whatever arrived is saved, also\n"
     "      when the download fails or is interrupted (Ctrl+C, SIGTERM,\n"
     "      SIGHUP: exit status 130, 143, 129).\n"
+    "      A timer plugged in that this user may not open is named, with the\n"
+    "      reason, in place of \"no timer found\".\n"
     "      Then says how many of the runs received are saved already\n"
     "      (\"12 runs: 9 already saved, 3 new\"): held by a record file under\n"
     "      FOLDER, or else under the record folder the window uses (its\n"
@@ -91,12 +95,45 @@ constexpr const char* kHelp =
     "A file named - is standard input where IN.VTD is read (report, csv,\n"
     "chart, new) and standard output for every output, so that\n"
     "`vtd report IN.VTD - | less` shows the report.\n"
-    "\n"
-    "Exit status: 0 on success, 1 when a file cannot be read, is not a\n"
-    "record file or is damaged, or the output cannot be written (the output\n"
-    "is then left as it was), when no timer is found, the timer cannot be\n"
-    "read or sends damaged data; 2 for usage errors, also a record number\n"
-    "IN does not hold.\n";
+    "\n";
+
+// `text` in lines of at most 78 columns, each after `indent` blanks.
+std::string Wrapped(const std::string& text, std::size_t indent)
+{
+    constexpr std::size_t kWidth = 78;
+    std::string out, line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        if (!line.empty() && indent + line.size() + 1 + word.size() > kWidth) {
+            out += std::string(indent, ' ') + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    if (!line.empty())
+        out += std::string(indent, ' ') + line + "\n";
+    return out;
+}
+
+template <std::size_t N>
+std::string Table(const char* title, const res::ReferenceRow (&rows)[N])
+{
+    std::string out = std::string(title) + "\n";
+    for (const res::ReferenceRow& row : rows)
+        out += "  " + std::string(row.key) + "\n" + Wrapped(row.text, 6);
+    return out;
+}
+
+void PrintHelp()
+{
+    std::fputs(kHelp, stdout);
+    const std::string reference = Table("Exit status:", res::kVtdExitStatus) + "\n" +
+                                  Table("Environment:", res::kEnvironment) + Wrapped(res::kEnvironmentRefused, 2);
+    std::fputs(reference.c_str(), stdout);
+}
 
 // A usage error: what is wrong, in one line, then how vtd is used.
 int Usage(const std::string& problem)
@@ -491,7 +528,7 @@ int Run(const std::vector<std::string>& args)
         return Usage("a command is needed");
     const std::string& command = args[0];
     if (IsHelp(command) || command == "help") {
-        std::fputs(kHelp, stdout);
+        PrintHelp();
         return 0;
     }
     if (command == "--version") {
@@ -500,7 +537,7 @@ int Run(const std::vector<std::string>& args)
     }
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (IsHelp(args[i])) {
-            std::fputs(kHelp, stdout);
+            PrintHelp();
             return 0;
         }
     }
