@@ -34,42 +34,8 @@ done
 
 step() { echo "== $*"; }
 
-# Unpacks the newest wxWidgets archive for TRIPLE into DIR/wxmsw (again only
-# when the archive changed) and sets wx_args to the CMake arguments that
-# find it; wx_args stays empty when there is none.
-wx_args=()
-find_wxmsw() {  # TRIPLE DIR
-  local triple=$1 dir=$root/$2 archive name prefix
-  wx_args=()
-  # A missing folder is no archive, not the end of the checks.
-  archive=$(find "$wxmsw" -maxdepth 1 -name "wxmsw-*-$triple.tar.xz" 2> /dev/null | sort -V | tail -n 1) || true
-  if [[ -z "$archive" ]]; then
-    echo "cross-windows: no wxmsw-*-$triple.tar.xz in $wxmsw (VT_WXMSW): VT4410.exe is not built for $triple"
-    return
-  fi
-  name=$(basename "$archive" .tar.xz)
-  prefix="$dir/wxmsw/$name"
-  if [[ ! -f "$prefix/.unpacked" || "$archive" -nt "$prefix/.unpacked" ]]; then
-    rm -rf "$dir/wxmsw"
-    mkdir -p "$dir/wxmsw"
-    tar -xJf "$archive" -C "$dir/wxmsw"
-    [[ -d "$prefix/lib/cmake/wxWidgets" ]] || { echo "cross-windows: $archive holds no $name/lib/cmake/wxWidgets" >&2; exit 1; }
-    touch "$prefix/.unpacked"
-  fi
-  wx_args=(-DVT_GUI=ON "-DwxWidgets_DIR=$prefix/lib/cmake/wxWidgets" "-DCMAKE_FIND_ROOT_PATH=/usr/$triple;$prefix")
-}
-
-# -O2, not -O3: GCC 12 for i686 warns falsely (stringop-overflow) about
-# std::vector::insert at -O3, and warnings are errors here.
-configure() {  # ARCH BUILD-DIR [CMAKE-ARGS...]
-  local arch=$1 dir=$2
-  shift 2
-  step "Windows $arch: configure $dir"
-  mkdir -p "$dir"
-  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DVT_GUI=OFF -DVT_BENCH=OFF -DVT_TESTS=ON "$@" \
-    > "$dir/configure.log" || { cat "$dir/configure.log"; exit 1; }
-}
+# shellcheck source=scripts/windows-common.sh
+source "$root/scripts/windows-common.sh"
 
 # A private wine prefix, so nothing outside the build folder is touched;
 # no Mono or Gecko installer is offered on its first start. Its display
@@ -82,13 +48,13 @@ wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f > /dev/null
 wineserver -k 2> /dev/null || true  # the next start reads the driver
 
 find_wxmsw x86_64-w64-mingw32 build-win64
-configure x86_64 build-win64 -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" "${wx_args[@]}"
+configure x86_64 build-win64 -DVT_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" "${wx_args[@]}"
 gui64=$(grep -q '^VT_GUI:BOOL=ON' build-win64/CMakeCache.txt && echo yes || echo no)
 cmake --build build-win64 -j"$jobs"
 
 # i686 runs nothing here: only what is checked below is built.
 find_wxmsw i686-w64-mingw32 build-win32
-configure i686 build-win32 -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "${wx_args[@]}"
+configure i686 build-win32 -DVT_TESTS=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "${wx_args[@]}"
 gui32=$(grep -q '^VT_GUI:BOOL=ON' build-win32/CMakeCache.txt && echo yes || echo no)
 targets32=(vtd launcher core_tests windows_tests windows_shell_tests instance_probe)
 [[ $gui32 == yes ]] && targets32+=(VT4410)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package, made from a Linux build folder and checked as a user
-# of it would meet it (run under tests/gui/with-xvfb.sh, which sets DISPLAY):
+# The Debian package, made from a Linux build folder by scripts/package.sh
+# and checked as a user of it would meet it (run under tests/gui/with-xvfb.sh,
+# which sets DISPLAY):
 #   deb-check.sh BUILD-DIR
 # 1. `dpkg-deb -c` lists what it installs, at the version of the project;
 # 2. lintian reports no error;
@@ -17,9 +18,10 @@ source "$root/tests/check.sh"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
 package="$build/vt4410_${version}_${arch}.deb"
+# Made as a user makes it, by the script the README names.
 rm -f "$package"
-(cd "$build" && cpack -G DEB > cpack-deb.log 2>&1) || { cat "$build/cpack-deb.log"; exit 1; }
-check "cpack made vt4410_${version}_${arch}.deb" yes "$([[ -f "$package" ]] && echo yes || echo no)"
+"$root/scripts/package.sh" "$build" > "$build/package.log" 2>&1 || { cat "$build/package.log"; exit 1; }
+check "scripts/package.sh made vt4410_${version}_${arch}.deb" yes "$([[ -f "$package" ]] && echo yes || echo no)"
 
 echo "-- what the package installs"
 files=$(dpkg-deb -c "$package" | awk '$1 !~ /^d/ { print $NF }' | sed 's|^\./|/|')
