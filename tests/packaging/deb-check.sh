@@ -93,6 +93,8 @@ check "installed launcher starts a program" 0 "$status"
 # The window on a record file, as a file manager opens it (Exec=VT4410 %f).
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/vt4410.desktop)
 check "the desktop entry opens a file with the installed program" "VT4410 %f" "$exec_line"
+# The name a user finds it by in the desktop's menu.
+check "the desktop entry is named Velotrak" "Velotrak" "$(sed -n 's/^Name=//p' /usr/share/applications/vt4410.desktop)"
 cp "$sample" "$home/Track.VTD"
 env "${home_env[@]}" /usr/bin/VT4410 "$home/Track.VTD" > "$home/window.log" 2>&1 &
 program=$!
