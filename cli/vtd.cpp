@@ -382,8 +382,8 @@ int Download(const std::string& out, const DownloadOptions& options)
         if (!result.problem.empty())
             return Fail(result.problem);
         const std::string advice = vt::TimerAccessAdvice();
-        return Fail("No timer found (USB vendor 258A, product 0003): it is not plugged in, or this user may not open it." +
-                    (advice.empty() ? advice : " " + advice));
+        return Fail("No timer found (USB vendor 258A, product 0003): it is not plugged in, or this user may not open it" +
+                    (advice.empty() ? std::string(".") : " (" + advice + ")."));
     }
     if (result.droppedBytes > 0)
         std::fprintf(stderr, "vtd: the stream ended inside a unit: its last %zu bytes were dropped\n",

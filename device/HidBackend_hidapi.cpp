@@ -112,7 +112,7 @@ public:
         hid_device* device = hid_open_path(path.c_str());
         if (device == nullptr) {
             const int code = errno != 0 ? errno : EIO;
-            refusal = DescribeOpenRefusal(code, path);
+            refusal = DescribeOpenRefusal(code);
             return nullptr;
         }
         return std::make_unique<HidapiDevice>(device);

@@ -12,7 +12,7 @@ void WriteDiagnosticLine(const char* line)
 
 const char* TimerAccessAdvice()
 {
-    return "The udev rule 70-vt4410.rules opens it to the user at the desk: install it, then plug the timer in again.";
+    return "install the udev rule 70-vt4410.rules";
 }
 
 }  // namespace vt

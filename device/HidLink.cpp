@@ -10,14 +10,14 @@
 
 namespace vt {
 
-std::string DescribeOpenRefusal(int error, const std::string& path)
+std::string DescribeOpenRefusal(int error)
 {
+    // Short enough for the window's status bar at its least width.
     if (error == EACCES || error == EPERM) {
-        std::string text = "The timer is plugged in, but this user may not open it (" + path + ").";
         const std::string advice = TimerAccessAdvice();
-        return advice.empty() ? text : text + " " + advice;
+        return advice.empty() ? "No access to the timer." : "No access to the timer: " + advice + ".";
     }
-    return "The timer is plugged in, but it cannot be opened (" + path + "): " + std::strerror(error) + ".";
+    return "The timer cannot be opened: " + std::string(std::strerror(error)) + ".";
 }
 
 void HidLink::SetBackend(HidBackend* backend)

@@ -22,14 +22,14 @@ inline constexpr std::uint16_t kTimerUsagePage = 0xFF00;
 // Writes one diagnostic line where the platform's developers look for it.
 void WriteDiagnosticLine(const char* line);
 
-// What gives a user access to the timer on this platform, in one sentence,
-// for a search that found none; empty where nothing needs to be set up.
+// What gives a user access to the timer on this platform, as a clause that
+// follows a colon ("...: install ..."); empty where nothing needs setting up.
 const char* TimerAccessAdvice();
 
-// Why the system would not open the interface at `path` that its list
-// names as the timer, in one sentence for the user; `error` is the errno
-// value of the refusal.
-std::string DescribeOpenRefusal(int error, const std::string& path);
+// Why the system would not open an interface that its list names as the
+// timer, in one sentence for the user; `error` is the errno value of the
+// refusal.
+std::string DescribeOpenRefusal(int error);
 
 class HidLink {
 public:

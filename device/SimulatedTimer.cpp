@@ -330,10 +330,10 @@ std::unique_ptr<HidDevice> SimulatedTimer::TryOpen(const std::string& path, std:
         const int error = d.flaw == Flaw::RefusesOpen ? EBUSY : d.refusal;
         if (error == 0)
             return std::make_unique<SimHandle>(m_state, i);
-        refusal = DescribeOpenRefusal(error, path);
+        refusal = DescribeOpenRefusal(error);
         return nullptr;
     }
-    refusal = DescribeOpenRefusal(ENOENT, path);
+    refusal = DescribeOpenRefusal(ENOENT);
     return nullptr;
 }
 

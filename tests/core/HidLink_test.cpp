@@ -155,18 +155,18 @@ TEST_F(HidLinkTest, ATimerTheSystemRefusesIsNamedWithTheReason)
         SCOPED_TRACE(c.what);
         SimulatedTimer system;
         HidLink searching{&system};
-        const std::size_t refused = system.AddDevice(c.vendorId, c.productId, SimulatedTimer::Flaw::RefusesOpen, c.usagePage);
+        system.AddDevice(c.vendorId, c.productId, SimulatedTimer::Flaw::RefusesOpen, c.usagePage);
         if (!c.timerOpens)
             system.Unplug();
         EXPECT_EQ(searching.Open(), c.timerOpens);
-        EXPECT_EQ(searching.Problem(), c.told ? DescribeOpenRefusal(EBUSY, system.DevicePath(refused)) : "");
+        EXPECT_EQ(searching.Problem(), c.told ? DescribeOpenRefusal(EBUSY) : "");
     }
 
     // A user the system may not give the timer to is told what gives access.
     sim.RefuseOpen(EACCES);
     EXPECT_FALSE(link.Open());
     const std::string problem = link.Problem();
-    EXPECT_EQ(problem.rfind("The timer is plugged in, but this user may not open it (sim:timer).", 0), 0u) << problem;
+    EXPECT_EQ(problem.rfind("No access to the timer", 0), 0u) << problem;
 #ifndef _WIN32
     EXPECT_NE(problem.find("udev rule 70-vt4410.rules"), std::string::npos) << problem;
 #endif
@@ -175,8 +175,7 @@ TEST_F(HidLinkTest, ATimerTheSystemRefusesIsNamedWithTheReason)
     EXPECT_TRUE(link.Open());
     EXPECT_EQ(link.Problem(), "") << "gone once the timer opens";
 
-    EXPECT_EQ(DescribeOpenRefusal(EBUSY, "/dev/hidraw3"),
-              std::string("The timer is plugged in, but it cannot be opened (/dev/hidraw3): ") + std::strerror(EBUSY) + ".");
+    EXPECT_EQ(DescribeOpenRefusal(EBUSY), std::string("The timer cannot be opened: ") + std::strerror(EBUSY) + ".");
 }
 
 TEST_F(HidLinkTest, TheOpenPathIsKeptWhileOpen)

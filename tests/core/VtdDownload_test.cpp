@@ -264,7 +264,7 @@ TEST(RunDownload, ATimerTheSystemRefusesEndsItWithTheReason)
     rig.sim->RefuseOpen(EACCES);
     const DownloadResult result = rig.Run(DownloadRules{});
     EXPECT_EQ(result.outcome, DownloadOutcome::NotFound);
-    EXPECT_EQ(result.problem, DescribeOpenRefusal(EACCES, SimulatedTimer::kTimerPath));
+    EXPECT_EQ(result.problem, DescribeOpenRefusal(EACCES));
     EXPECT_EQ(rig.document.RecordCount(), 0u);
 }
 

@@ -50,9 +50,14 @@ TEST_F(TimerLinkTest, ATimerThisUserMayNotOpenIsNamedInTheStatusBar)
     timer.SetStream({0x00, 0x51, 0x03, 0x42, 0x00});  // one run's header
     timer.RefuseOpen(EACCES);
     timer.PlugIn();
-    const wxString reason = wxString::FromUTF8(vt::DescribeOpenRefusal(EACCES, vt::SimulatedTimer::kTimerPath));
+    const wxString reason = wxString::FromUTF8(vt::DescribeOpenRefusal(EACCES));
     ASSERT_TRUE(PumpUntil([&] { return StatusText() == reason; })) << StatusText();
     EXPECT_FALSE(Download().IsConnected());
+    // Whole in the status bar of the window at its least width.
+    wxStatusBar* bar = Frame().GetStatusBar();
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(0, field));
+    EXPECT_LT(bar->GetTextExtent(reason).x, field.width) << "the text is cut in the status bar";
 
     // Access given (the rule installed), the timer plugged in again is read.
     timer.Unplug();
