@@ -42,10 +42,10 @@ void DescribeRequestFailure(int error, const char* release, HidFailure& failure)
         failure.SetText(std::strerror(error));
         return;
     }
+    // Short enough for the window's status bar at its least width.
     char text[160];
-    std::snprintf(text, sizeof text,
-                  "Cannot read the timer: the Linux kernel %.64s is too old; the timer needs Linux %u.%u or later.",
-                  release, kInputReportKernelMajor, kInputReportKernelMinor);
+    std::snprintf(text, sizeof text, "The timer needs Linux %u.%u or later, not %.64s.", kInputReportKernelMajor,
+                  kInputReportKernelMinor, release);
     failure.SetText(text);
 }
 

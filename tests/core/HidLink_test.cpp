@@ -299,7 +299,7 @@ TEST_F(HidLinkTest, APulledOutTimerCannotBeRead)
 TEST_F(HidLinkTest, AKernelTooOldForInputReportsIsSaidInOneLine)
 {
     const std::string message =
-        "Cannot read the timer: the Linux kernel 5.10.0-23-amd64 is too old; the timer needs Linux 5.11 or later.";
+        "The timer needs Linux 5.11 or later, not 5.10.0-23-amd64.";
     sim.SetStream(Sequence(10));
     sim.SetKernelRelease("5.10.0-23-amd64");
     ASSERT_TRUE(link.Open());

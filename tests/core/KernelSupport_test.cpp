@@ -47,7 +47,7 @@ TEST(KernelSupport, ReleasesBefore511AreTooOldComparedAsNumbers)
 TEST(KernelSupport, OnlyTheOldKernelsRefusalIsSaidAsSuch)
 {
     const std::string oldKernel =
-        "Cannot read the timer: the Linux kernel 5.10.0-23-amd64 is too old; the timer needs Linux 5.11 or later.";
+        "The timer needs Linux 5.11 or later, not 5.10.0-23-amd64.";
     const struct {
         int error;
         const char* release;
@@ -80,9 +80,7 @@ TEST(KernelSupport, ALongReleaseIsCutAndTheSentenceKept)
     HidFailure failure;
     DescribeRequestFailure(EINVAL, release.c_str(), failure);
     EXPECT_TRUE(failure.unsupported);
-    EXPECT_NE(failure.text.find("Linux kernel " + release.substr(0, 64) + " is too old;"), std::string::npos)
-        << failure.text;
-    EXPECT_TRUE(failure.text.ends_with("needs Linux 5.11 or later.")) << failure.text;
+    EXPECT_EQ(failure.text, "The timer needs Linux 5.11 or later, not " + release.substr(0, 64) + ".");
 }
 
 }  // namespace

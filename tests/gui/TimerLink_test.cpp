@@ -10,12 +10,22 @@
 namespace guitest {
 namespace {
 
-class TimerLinkTest : public WindowTest {};
+class TimerLinkTest : public WindowTest {
+protected:
+    // Not cut in the status bar of the window at its least width.
+    void ExpectWholeInStatusBar(const wxString& text)
+    {
+        wxStatusBar* bar = Frame().GetStatusBar();
+        wxRect field;
+        ASSERT_TRUE(bar->GetFieldRect(0, field));
+        EXPECT_LT(bar->GetTextExtent(text).x, field.width) << text;
+    }
+};
 
 TEST_F(TimerLinkTest, AKernelTooOldIsNamedInTheStatusBarAndOnStandardError)
 {
     const std::string message =
-        "Cannot read the timer: the Linux kernel 5.10.0-23-amd64 is too old; the timer needs Linux 5.11 or later.";
+        "The timer needs Linux 5.11 or later, not 5.10.0-23-amd64.";
     vt::SimulatedTimer& timer = UseSimulator();
     timer.SetStream({0x00, 0x51, 0x03, 0x42, 0x00});  // one run's header
     timer.SetKernelRelease("5.10.0-23-amd64");
@@ -31,6 +41,7 @@ TEST_F(TimerLinkTest, AKernelTooOldIsNamedInTheStatusBarAndOnStandardError)
     EXPECT_EQ(err.find("(0x"), std::string::npos) << "no generic read error: " << err;
 #endif
     ASSERT_TRUE(said) << StatusText();
+    ExpectWholeInStatusBar(StatusText());
     EXPECT_FALSE(Download().IsConnected());
     EXPECT_TRUE(Doc().Records().Empty());
 
@@ -53,11 +64,7 @@ TEST_F(TimerLinkTest, ATimerThisUserMayNotOpenIsNamedInTheStatusBar)
     const wxString reason = wxString::FromUTF8(vt::DescribeOpenRefusal(EACCES));
     ASSERT_TRUE(PumpUntil([&] { return StatusText() == reason; })) << StatusText();
     EXPECT_FALSE(Download().IsConnected());
-    // Whole in the status bar of the window at its least width.
-    wxStatusBar* bar = Frame().GetStatusBar();
-    wxRect field;
-    ASSERT_TRUE(bar->GetFieldRect(0, field));
-    EXPECT_LT(bar->GetTextExtent(reason).x, field.width) << "the text is cut in the status bar";
+    ExpectWholeInStatusBar(reason);
 
     // Access given (the rule installed), the timer plugged in again is read.
     timer.Unplug();
