@@ -3,21 +3,32 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each stage says when it starts, so that a slow run shows where its time went.
+stage() { printf '=== %s (%d:%02d in)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
+
+stage "packages"
 scripts/install-deps.sh --windows --packages
 
+stage "build"
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
+stage "tests"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 # The Debian package: its contents, lintian, dpkg -i and dpkg -r.
+stage "Debian package"
 tests/gui/with-xvfb.sh "-screen 0 1280x1024x24" tests/packaging/deb-check.sh build
 
 # The same tests under AddressSanitizer and UBSan (build-asan).
+stage "AddressSanitizer and UBSan"
 scripts/sanitize.sh
 
 # The core tests under ThreadSanitizer: the reader thread and the session (build-tsan).
+stage "ThreadSanitizer"
 scripts/tsan.sh
 
 # The Windows side: cross-built for x86_64 and i686, checked under wine64.
+stage "Windows"
 scripts/cross-windows.sh build
+stage "done"
