@@ -102,7 +102,8 @@ TEST_F(TrayTest, VuruvIrodAndDoubleClickBringTheWindowBackWithANewDocument)
         wxTEST_DIALOG(c.doubleClick ? DoubleClickTray() : SendToTray(XRCID("ID_TRAY_RESTORE")),
                       ExpectMessage("Save changes to Untitled?", "Velotrak", wxNO));
         EXPECT_TRUE(Frame().IsShown()) << c.how;
-        EXPECT_FALSE(Frame().IsIconized()) << c.how;
+        // GTK reports the window restored when the display says so.
+        EXPECT_TRUE(PumpUntil([&] { return !Frame().IsIconized(); })) << c.how;
         EXPECT_TRUE(Doc().Records().Empty()) << c.how;
         EXPECT_TRUE(RecordNames().empty()) << c.how;
         EXPECT_FALSE(Doc().IsModified()) << c.how;
