@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/filename.h>
+#include <wx/utils.h>
 #include <wx/msgdlg.h>
 
 #include "view/MessageDialog.h"
@@ -10,6 +11,7 @@
 #include "view/Utf8.h"
 #include "data/FileSystem.h"
 #include "data/RecordFile.h"
+#include "data/ReplaceGuard.h"
 #include "data/SavedRuns.h"
 #include "resources/Strings.h"
 
@@ -41,6 +43,7 @@ bool CVT4410Doc::OnNewDocument()
     Modify(false);
     SetDocumentSaved(false);
     m_records.Clear();
+    m_deleted.Clear();
     ForgetMarks(false);
     ShowTitle();
     return true;
@@ -55,6 +58,7 @@ bool CVT4410Doc::OnOpenDocument(const wxString& path)
         return false;
     }
     m_records = std::move(loaded);
+    m_deleted.Clear();
     NameAfter(path, true);
     Modify(false);
     SetDocumentSaved(true);
@@ -62,8 +66,43 @@ bool CVT4410Doc::OnOpenDocument(const wxString& path)
     return true;
 }
 
+bool CVT4410Doc::MayReplace(const wxString& path)
+{
+    // Only a record file that is there and reads has runs to lose.
+    if (!wxFileName::FileExists(path))
+        return true;
+    vt::RecordList replaced;
+    std::string message;
+    if (!vt::LoadRecordFile(vt::ToUtf8(path), replaced, message))
+        return true;
+    const vt::RecordList dropped = vt::RunsDroppedBy(replaced, m_records, m_deleted);
+    if (dropped.Empty())
+        return true;
+    // The folder's thread knows the other files; a folder it cannot read in
+    // time holds none of the runs, as far as this question goes.
+    std::vector<bool> held;
+    {
+        wxBusyCursor busy;
+        if (m_checker == nullptr ||
+            !m_checker->HeldElsewhere(m_settings.DefaultPath(), vt::ToUtf8(path), dropped, kGuardPatience, held))
+            held.assign(dropped.Count(), false);
+    }
+    const std::size_t lost = std::size_t(std::count(held.begin(), held.end(), false));
+    if (lost == 0)
+        return true;
+    const std::string question =
+        vt::OnlyHolderText(vt::ToUtf8(wxFileName(path).GetFullName()), lost) + ". " +
+                                 (lost == 1 ? res::kReplaceLosingRun : res::kReplaceLosingRuns);
+    vt::MessageDialog ask(GetDocumentWindow(), vt::FromUtf8(question), res::kAppTitle,
+                          wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    return ask.ShowModal() == wxID_YES;
+}
+
 bool CVT4410Doc::OnSaveDocument(const wxString& path)
 {
+    // Nothing changes, the folder included, when the user keeps the file.
+    if (!MayReplace(path))
+        return false;
     // The folder moves first, whatever becomes of the write.
     m_settings.SetDefaultPath(vt::ParentFolder(vt::ToUtf8(path)));
 
@@ -93,9 +132,14 @@ bool CVT4410Doc::SaveAs()
 {
     // A download's path has no extension yet; an untitled document proposes
     // its title. Either way the default folder is where the dialog opens.
+    // A name not yet on disk (a download's) becomes one that names no file
+    // there: a second download of the same day must not offer the first
+    // one's file to be written over.
     wxString proposed = GetFilename();
     if (proposed.empty())
         proposed = GetTitle() + res::kFilterExtension;
+    else if (!wxFileName::FileExists(proposed))
+        proposed = vt::FromUtf8(vt::FreeFileName(vt::ToUtf8(proposed), res::kFilterExtension));
     wxString path;
     if (!vt::AskSaveFileName(GetDocumentWindow(), proposed, vt::FromUtf8(m_settings.DefaultPath()),
                          wxString(res::kFilterName) + "|*.VTD", res::kFilterExtension, path))
@@ -131,6 +175,8 @@ void CVT4410Doc::NameAfter(const wxString& path, bool addToRecentFiles)
 
 void CVT4410Doc::DeleteRecord(std::size_t index)
 {
+    // Deleted on purpose: a save that drops it asks nothing more.
+    m_deleted.AppendRecord() = m_records.At(index);
     m_records.RemoveAt(index);
     m_marks.erase(m_marks.begin() + std::ptrdiff_t(index));
     if (m_countFrom && index < *m_countFrom)

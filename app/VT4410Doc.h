@@ -4,6 +4,7 @@
 // writes to. Every change is told to the views as an update hint.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -66,6 +67,12 @@ public:
 
 private:
     void Tell(vt::RecordHint hint) { UpdateAllViews(nullptr, &hint); }
+    // Whether `path` may be written over: asks first when it holds runs
+    // that the document lacks and no other record file holds.
+    bool MayReplace(const wxString& path);
+    // The longest a save waits for the folder's thread to say which other
+    // files hold the runs it would drop.
+    static constexpr std::chrono::milliseconds kGuardPatience{2000};
     void ShowTitle();
     // Every run's mark is out of date: the records or the folder changed.
     void ForgetMarks(bool keepShown);
@@ -79,6 +86,8 @@ private:
 
     vt::Settings& m_settings;
     vt::RecordList m_records;
+    // Runs deleted with Delete Record since the document was made or opened.
+    vt::RecordList m_deleted;
     // Which runs are saved already, one mark per run; the checker's thread
     // keeps the folder's index. Marks answered for an older tag are stale.
     std::vector<vt::SavedMark> m_marks;

@@ -19,6 +19,7 @@
 #include "data/CsvReport.h"
 #include "data/FileSystem.h"
 #include "data/RecordFile.h"
+#include "data/ReplaceGuard.h"
 #include "data/SavedRuns.h"
 #include "data/StoredRecordFolder.h"
 #include "data/TextReport.h"
@@ -37,8 +38,8 @@ constexpr const char* kUsage =
     "       vtd stream IN.VTD OUT.bin\n"
     "       vtd chart IN.VTD INDEX OUT.svg [--compare [OTHER.VTD:]INDEX2]\n"
     "       vtd download OUT.VTD [--device sim:STREAM.bin] [--new-only]\n"
-    "                    [--folder FOLDER]\n"
-    "       vtd new IN.VTD FOLDER OUT.VTD\n"
+    "                    [--folder FOLDER] [--force]\n"
+    "       vtd new IN.VTD FOLDER OUT.VTD [--force]\n"
     "       vtd help | --help | --version\n";
 
 constexpr const char* kHelp =
@@ -64,7 +65,7 @@ constexpr const char* kHelp =
     "      lap, with its average and splits, and the difference over the\n"
     "      laps both have is written above the chart.\n"
     "  vtd download OUT.VTD [--device sim:STREAM.bin] [--new-only]\n"
-    "               [--folder FOLDER]\n"
+    "               [--folder FOLDER] [--force]\n"
     "      Take every run the plugged-in timer sends and save them to OUT.\n"
     "      The timer has no end marker: the download ends when it has sent\n"
     "      nothing for 2 seconds after its last byte, or for 10 seconds if\n"
@@ -77,18 +78,26 @@ constexpr const char* kHelp =
     "      A timer plugged in that this user may not open is named, with the\n"
     "      reason, in place of \"no timer found\".\n"
     "      Then says how many of the runs received are saved already\n"
-    "      (\"12 runs: 9 already saved, 3 new\"): held by a record file under\n"
-    "      FOLDER, or else under the record folder the window uses (its\n"
-    "      Default Path setting, else Velotrak in the Documents folder), as\n"
-    "      `vtd new` finds them. A folder that does not exist holds none.\n"
+    "      (\"12 runs: 9 already saved, 3 new\"): held by a record file other\n"
+    "      than OUT under FOLDER, or else under the record folder the window\n"
+    "      uses (its Default Path setting, else Velotrak in the Documents\n"
+    "      folder), as `vtd new` finds them. A folder that does not exist\n"
+    "      holds none.\n"
     "      With --new-only OUT holds only the new runs, in their order, and\n"
     "      is written also when none is.\n"
-    "  vtd new IN.VTD FOLDER OUT.VTD\n"
+    "      An OUT that holds runs the download lacks and no other record file\n"
+    "      under the folder holds is left as it was, and the runs received\n"
+    "      are kept in a copy in the temporary folder (exit status 1);\n"
+    "      --force replaces it all the same.\n"
+    "  vtd new IN.VTD FOLDER OUT.VTD [--force]\n"
     "      Write to OUT the runs of IN, in their order, that no record file\n"
-    "      under FOLDER (its subfolders included) holds already: the same\n"
+    "      under FOLDER (its subfolders included) but OUT holds already: the same\n"
     "      header and entries as the timer sent them. Says how many are new\n"
     "      on stderr; OUT is written also when none is. Files in FOLDER that\n"
-    "      are not record files are skipped and counted.\n"
+    "      are not record files are skipped and counted. An OUT that holds\n"
+    "      runs that neither the new runs, IN nor another record file under\n"
+    "      FOLDER holds is left as it was (exit status 1), unless --force is\n"
+    "      given.\n"
     "  vtd help, vtd --help, vtd COMMAND --help\n"
     "      Print this help. vtd --version prints the version.\n"
     "\n"
@@ -281,8 +290,9 @@ int Chart(const std::string& in, const std::string& indexText, const std::string
 }
 
 // The runs of `runs`, in their order, that no record file under `folder`
-// holds. Says on stderr which files of the folder could not be looked at.
-vt::RecordList NewRuns(const vt::RecordList& runs, const std::string& folder)
+// holds but `out`: the file about to be written saves nothing yet. Says on
+// stderr which files of the folder could not be looked at.
+vt::RecordList NewRuns(const vt::RecordList& runs, const std::string& folder, const std::string& out)
 {
     vt::SavedRunIndex index;
     const vt::SavedRunIndex::Counts counts = index.Refresh(folder);
@@ -292,13 +302,28 @@ vt::RecordList NewRuns(const vt::RecordList& runs, const std::string& folder)
     if (counts.unreadable > 0)
         std::fprintf(stderr, "vtd: %zu file%s skipped: cannot be read\n", counts.unreadable,
                      counts.unreadable == 1 ? "" : "s");
-    const std::vector<std::vector<std::string>> holding = index.FilesHolding(runs);
-    vt::RecordList fresh;
-    for (std::size_t i = 0; i < runs.Count(); ++i) {
-        if (holding[i].empty())
-            fresh.AppendRecord() = runs.At(i);
-    }
-    return fresh;
+    return vt::RunsHeldOnlyBy(out == kStandard ? std::string() : out, runs, index.FilesHolding(runs));
+}
+
+// Why `out` may not be replaced by `contents`, or nothing: it holds runs
+// they lack that no record file under `folder` holds but `out` itself, and
+// that `alsoHeld` (runs the command read from another file) does not hold.
+std::string ReplaceRefusal(const std::string& out, const vt::RecordList& contents, const std::string& folder,
+                           const vt::RecordList& alsoHeld)
+{
+    vt::RecordList replaced;
+    std::string message;
+    if (out == kStandard || !vt::FileExists(out) || !vt::LoadRecordFile(out, replaced, message))
+        return {};
+    const vt::RecordList dropped = vt::RunsDroppedBy(replaced, contents, alsoHeld);
+    if (dropped.Empty())
+        return {};
+    vt::SavedRunIndex index;
+    index.Refresh(folder);
+    const vt::RecordList lost = vt::RunsHeldOnlyBy(out, dropped, index.FilesHolding(dropped));
+    if (lost.Empty())
+        return {};
+    return vt::OnlyHolderText("\"" + out + "\"", lost.Count()) + ": it is left as it was (--force replaces it).";
 }
 
 // Keeps what arrived when the output cannot take it: a copy in the
@@ -336,6 +361,7 @@ void StopOnSignals()
 struct DownloadOptions {
     const char* device = nullptr;
     bool newOnly = false;    // save only the runs the folder does not hold
+    bool force = false;      // replace OUT even when it holds runs nothing else does
     std::string folder;      // empty: the window's record folder
 };
 
@@ -395,12 +421,22 @@ int Download(const std::string& out, const DownloadOptions& options)
     const std::string folder = options.folder.empty() ? vt::StoredRecordFolder() : options.folder;
     vt::RecordList fresh;
     if (options.newOnly)
-        fresh = NewRuns(received, folder);
+        fresh = NewRuns(received, folder, out);
     const vt::RecordList& kept = options.newOnly ? fresh : received;
     std::size_t entries = 0;
     for (const vt::TimingRecord& r : kept.Records())
         entries += r.entries.size();
     const char* which = options.newOnly ? "new " : "";
+    if (!toStandard && !options.force) {
+        const std::string refusal = ReplaceRefusal(out, kept, folder, vt::RecordList());
+        if (!refusal.empty()) {
+            writer.Discard();
+            const std::string rescue = SaveRescueCopy(kept);
+            return Fail(refusal + (rescue.empty() ? std::string(" The ") + which + "records received are lost."
+                                                  : std::string(" The ") + which + "records received are kept in \"" +
+                                                        rescue + "\"."));
+        }
+    }
     const bool written = toStandard ? WriteOutput(out, [&kept](std::FILE* file) { return vt::WriteRecordFile(file, kept); }, reason)
                                     : vt::WriteRecordFile(writer.Stream(), kept) && writer.Commit(reason);
     if (!written) {
@@ -414,7 +450,7 @@ int Download(const std::string& out, const DownloadOptions& options)
                                           "\"."));
     }
     if (!options.newOnly)
-        fresh = NewRuns(received, folder);
+        fresh = NewRuns(received, folder, out);
     const std::string count = vt::DownloadCountText(received.Count(), received.Count() - fresh.Count());
     std::fprintf(stderr, "vtd: %s\n", count.c_str());
 
@@ -442,13 +478,20 @@ int Download(const std::string& out, const DownloadOptions& options)
     return 1;
 }
 
-int New(const std::string& in, const std::string& folder, const std::string& out)
+int New(const std::string& in, const std::string& folder, const std::string& out, bool force)
 {
     vt::RecordList runs;
     std::string message;
     if (!LoadInput(in, runs, message))
         return Fail(message);
-    const vt::RecordList fresh = NewRuns(runs, folder);
+    const vt::RecordList fresh = NewRuns(runs, folder, out);
+    if (!force) {
+        // IN holds its runs still, unless it is the file replaced.
+        const bool inIsOut = in != kStandard && vt::SameFileAs(out)(in);
+        const std::string refusal = ReplaceRefusal(out, fresh, folder, inIsOut || in == kStandard ? vt::RecordList() : runs);
+        if (!refusal.empty())
+            return Fail(refusal);
+    }
     const bool saved = out == kStandard
                            ? WriteOutput(out, [&fresh](std::FILE* file) { return vt::WriteRecordFile(file, fresh); }, message)
                            : vt::SaveRecordFile(out, fresh, message);
@@ -481,10 +524,11 @@ int DownloadCommand(const std::vector<std::string>& args)
                 options.device = args[++i].c_str();
             else
                 options.folder = args[++i];
-        } else if (arg == "--new-only") {
-            if (options.newOnly)
+        } else if (arg == "--new-only" || arg == "--force") {
+            bool& flag = arg == "--new-only" ? options.newOnly : options.force;
+            if (flag)
                 return Usage(arg + " given twice");
-            options.newOnly = true;
+            flag = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return Usage("unknown option '" + arg + "'");
         } else if (!haveOut) {
@@ -553,8 +597,13 @@ int Run(const std::vector<std::string>& args)
 
     std::vector<std::string> operands;
     const std::string* compare = nullptr;
+    bool force = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (command == "chart" && args[i] == "--compare") {
+        if (command == "new" && args[i] == "--force") {
+            if (force)
+                return Usage("--force given twice");
+            force = true;
+        } else if (command == "chart" && args[i] == "--compare") {
             if (compare != nullptr)
                 return Usage("--compare given twice");
             if (i + 1 >= args.size())
@@ -579,7 +628,7 @@ int Run(const std::vector<std::string>& args)
         return Stream(operands[0], operands[1]);
     if (command == "chart")
         return Chart(operands[0], operands[1], operands[2], compare);
-    return New(operands[0], operands[1], operands[2]);
+    return New(operands[0], operands[1], operands[2], force);
 }
 
 }  // namespace

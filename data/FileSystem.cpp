@@ -32,6 +32,24 @@ std::string ParentFolder(const std::string& path)
     return path.substr(0, end);
 }
 
+std::string FreeFileName(const std::string& path, const std::string& extension,
+                         const std::function<bool(const std::string&)>& exists)
+{
+    const std::string name = FileNamePart(path);
+    const auto dot = name.find_last_of('.');
+    // A name with an extension keeps it, after the number.
+    const bool hasExtension = dot != std::string::npos && dot > 0;
+    const std::string stem = hasExtension ? path.substr(0, path.size() - (name.size() - dot)) : path;
+    const std::string tail = hasExtension ? name.substr(dot) : std::string();
+    const std::string added = hasExtension ? std::string() : extension;
+    // A folder that answers "exists" to every name ends the search somewhere.
+    constexpr unsigned kMostTried = 10000;
+    std::string candidate = path;
+    for (unsigned n = 2; n <= kMostTried && exists(candidate + added); ++n)
+        candidate = stem + "-" + std::to_string(n) + tail;
+    return candidate;
+}
+
 std::int64_t FileSize(std::FILE* file)
 {
     if (std::fseek(file, 0, SEEK_END) != 0)

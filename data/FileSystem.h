@@ -46,6 +46,13 @@ std::string FileNamePart(const std::string& path);
 // (C:\run.VTD gives C:\, /run.VTD gives /).
 std::string ParentFolder(const std::string& path);
 
+// The first of PATH, PATH-2, PATH-3, ... that names no file once
+// `extension` is added to a name that has none (the save dialog adds it):
+// "MCH-0001-15324" gives "MCH-0001-15324-2" while MCH-0001-15324.VTD exists.
+// `exists` is asked of each name, extension added.
+std::string FreeFileName(const std::string& path, const std::string& extension,
+                         const std::function<bool(const std::string&)>& exists = FileExists);
+
 // Writes a file so that the target is replaced only by a complete copy:
 // the bytes go to a temporary file beside it, which is renamed over the
 // target once every write and the close have succeeded. Destroying the

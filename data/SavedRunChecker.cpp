@@ -3,11 +3,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
+
+#include "data/ReplaceGuard.h"
 
 namespace vt {
 
@@ -18,6 +19,17 @@ struct SavedRunChecker::Shared {
     std::optional<SavedRunAnswer> answer;
     bool working = false;
     std::atomic<bool> stopped{false};
+    // A question someone waits for, before any other: which runs files other
+    // than one hold. Numbered, so that an answer that came too late is known.
+    struct Urgent {
+        std::uint64_t number = 0;
+        std::string folder, file;
+        RecordList runs;
+    };
+    std::optional<Urgent> urgent;
+    std::uint64_t urgentNumber = 0;
+    std::optional<std::pair<std::uint64_t, std::vector<bool>>> urgentAnswer;
+    std::condition_variable urgentAnswered;
     // Apart from `mutex`, so that the destructor can wait for a wake in
     // progress without the thread holding up the owner's questions.
     std::mutex wakeMutex;
@@ -27,33 +39,6 @@ struct SavedRunChecker::Shared {
 namespace {
 
 using Shared = SavedRunChecker::Shared;
-
-std::filesystem::path PathOf(const std::string& utf8) { return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())); }
-
-// Whether any of `files` is another file than `own` (links and spellings of
-// the same file are the same file).
-class OwnFile {
-public:
-    explicit OwnFile(const std::string& own) : m_own(own) {}
-    bool IsOwn(const std::string& path)
-    {
-        if (m_own.empty())
-            return false;
-        if (path == m_own)
-            return true;
-        const auto known = m_seen.find(path);
-        if (known != m_seen.end())
-            return known->second;
-        std::error_code error;
-        const bool same = std::filesystem::equivalent(PathOf(path), PathOf(m_own), error) && !error;
-        m_seen.emplace(path, same);
-        return same;
-    }
-
-private:
-    std::string m_own;
-    std::map<std::string, bool> m_seen;
-};
 
 SavedRunAnswer Answer(SavedRunIndex& index, std::string& indexedFolder, SavedRunIndex::Counts& counts,
                       const SavedRunQuestion& question)
@@ -67,12 +52,12 @@ SavedRunAnswer Answer(SavedRunIndex& index, std::string& indexedFolder, SavedRun
     answer.indices = question.indices;
     answer.counts = counts;
     answer.files = index.FilesHolding(question.runs);
-    OwnFile own(question.ownFile);
+    SameFileAs own(question.ownFile);
     for (std::size_t i = 0; i < question.runs.Count(); ++i) {
         answer.entryCounts.push_back(question.runs.At(i).entries.size());
         bool elsewhere = false;
         for (const std::string& path : answer.files[i])
-            elsewhere = elsewhere || !own.IsOwn(path);
+            elsewhere = elsewhere || !own(path);
         answer.elsewhere.push_back(elsewhere);
     }
     return answer;
@@ -87,9 +72,29 @@ void Work(const std::shared_ptr<Shared>& shared)
         SavedRunQuestion question;
         {
             std::unique_lock<std::mutex> lock(shared->mutex);
-            shared->asked.wait(lock, [&] { return shared->stopped || shared->question.has_value(); });
+            shared->asked.wait(lock, [&] {
+                return shared->stopped || shared->question.has_value() || shared->urgent.has_value();
+            });
             if (shared->stopped)
                 return;
+            if (shared->urgent) {
+                Shared::Urgent urgent = std::move(*shared->urgent);
+                shared->urgent.reset();
+                lock.unlock();
+                counts = index.Refresh(urgent.folder);
+                indexedFolder = urgent.folder;
+                const std::vector<std::vector<std::string>> holding = index.FilesHolding(urgent.runs);
+                SameFileAs isFile(urgent.file);
+                std::vector<bool> held(urgent.runs.Count(), false);
+                for (std::size_t i = 0; i < holding.size(); ++i) {
+                    for (const std::string& path : holding[i])
+                        held[i] = held[i] || !isFile(path);
+                }
+                lock.lock();
+                shared->urgentAnswer.emplace(urgent.number, std::move(held));
+                shared->urgentAnswered.notify_all();
+                continue;
+            }
             question = std::move(*shared->question);
             shared->question.reset();
             shared->working = true;
@@ -143,6 +148,27 @@ bool SavedRunChecker::Take(SavedRunAnswer& answer)
         return false;
     answer = std::move(*m_shared->answer);
     m_shared->answer.reset();
+    return true;
+}
+
+bool SavedRunChecker::HeldElsewhere(const std::string& folder, const std::string& file, const RecordList& runs,
+                                    std::chrono::milliseconds patience, std::vector<bool>& held)
+{
+    std::unique_lock<std::mutex> lock(m_shared->mutex);
+    const std::uint64_t number = ++m_shared->urgentNumber;
+    m_shared->urgentAnswer.reset();  // one that came too late for an earlier call
+    m_shared->urgent = Shared::Urgent{number, folder, file, runs};
+    m_shared->asked.notify_all();
+    const bool answered = m_shared->urgentAnswered.wait_for(
+        lock, patience, [&] { return m_shared->urgentAnswer && m_shared->urgentAnswer->first == number; });
+    if (!answered) {
+        // Not taken up yet: withdrawn. Taken up: its answer will be dropped.
+        if (m_shared->urgent && m_shared->urgent->number == number)
+            m_shared->urgent.reset();
+        return false;
+    }
+    held = std::move(m_shared->urgentAnswer->second);
+    m_shared->urgentAnswer.reset();
     return true;
 }
 

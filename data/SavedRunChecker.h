@@ -4,6 +4,7 @@
 // questions; the owner asks, is woken, and takes the answer.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,13 @@ public:
     void Ask(SavedRunQuestion question);
     // Moves the latest answer into `answer`; false when none waits.
     bool Take(SavedRunAnswer& answer);
+    // Which of `runs` a record file under `folder` holds other than `file`
+    // (under any of its names), from the index brought up to the folder
+    // first. Comes before the questions of Ask; waits at most `patience`,
+    // for the thread may be reading a slow folder. False when it did not
+    // answer in time.
+    bool HeldElsewhere(const std::string& folder, const std::string& file, const RecordList& runs,
+                       std::chrono::milliseconds patience, std::vector<bool>& held);
     // A question is asked and its answer not yet taken.
     bool Busy() const;
 

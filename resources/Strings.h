@@ -48,6 +48,9 @@ inline constexpr const char* kCheckingSaved = "Checking\xE2\x80\xA6";
 inline constexpr const char* kRemoveSavedRunsQuestion = "Remove the %d runs already saved?";
 inline constexpr const char* kRemoveSavedRunQuestion = "Remove the run already saved?";
 inline constexpr const char* kReplaceQuestion = "%s already exists.\nDo you want to replace it?";
+// After "MCH-0001-15324.VTD holds 5 runs that no other record file holds. "
+inline constexpr const char* kReplaceLosingRuns = "Replace it and lose them?";
+inline constexpr const char* kReplaceLosingRun = "Replace it and lose the run?";
 
 // In the chart's place while no record is on show.
 inline constexpr const char* kEmptyChartPrompt = "Plug in the timer, or open a record file (File > Open)";

@@ -87,7 +87,7 @@ inline int AnswerId(int answer)
 inline long ButtonsFor(const wxString& message)
 {
     if ((message.StartsWith("Delete ") && message.EndsWith(" record?")) || message == "OK to Disconnect?" ||
-        message.Contains("Do you want to replace it?") ||
+        message.Contains("Do you want to replace it?") || message.Contains(" that no other record file holds. Replace it") ||
         (message.StartsWith("Remove the ") && message.EndsWith(" already saved?")))
         return wxYES_NO;
     if (message.StartsWith("Save changes to "))
@@ -103,6 +103,14 @@ public:
                   const wxString& extended = wxString())
         : m_message(message), m_caption(caption), m_icon(icon), m_answer(AnswerId(answer)), m_extended(extended)
     {
+    }
+    // The same, and the box's default button must be No (a copy, since the
+    // dialog macro keeps only the temporaries it is given).
+    ExpectMessage NoIsDefault() const
+    {
+        ExpectMessage copy = *this;
+        copy.m_noDefault = true;
+        return copy;
     }
 
 protected:
@@ -120,6 +128,9 @@ protected:
         if (!m_extended.empty()) {
             EXPECT_EQ(dialog->GetExtendedMessage(), m_extended);
         }
+        if (m_noDefault) {
+            EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxNO_DEFAULT) << "No is the default of \"" << m_message << "\"";
+        }
         return m_answer;
     }
 
@@ -129,6 +140,7 @@ private:
     long m_icon;
     int m_answer;
     wxString m_extended;
+    bool m_noDefault = false;
 };
 
 // A save or open dialog that proposes `name` in `folder` and is answered

@@ -105,5 +105,92 @@ TEST_F(SavedRunsTest, ADocumentWhoseRunsNoOtherFileHoldsRemovesNothing)
     EXPECT_EQ(Doc().Records(), five) << "no question, nothing removed";
 }
 
+// Manual procedure: download the five runs and save them as proposed; start
+// again and download the same runs; File > Remove Saved Runs; Ctrl+S. The
+// proposal is a new file; written over the first one, the question comes,
+// and No keeps the file and the document as they were.
+TEST_F(SavedRunsTest, RemovingSavedRunsThenSavingNeverEmptiesTheFileThatHeldThem)
+{
+    vt::SimulatedTimer& timer = UseSimulator();
+    const vt::RecordList five = DownloadSample(timer);
+    const std::filesystem::path folder = std::filesystem::u8path(m_defaultFolder);
+    const std::string first = vt::test::TempDir::Utf8(folder / "MCH-0001-15324.VTD");
+    wxTEST_DIALOG(Command(wxID_SAVE), ExpectFileDialog(m_defaultFolder, "MCH-0001-15324",
+                                                       vt::test::TempDir::Utf8(folder / "MCH-0001-15324")));
+    ASSERT_EQ(vt::test::ReadBytes(first), vt::RecordFileBytes(five));
+    timer.Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return !Download().IsConnected(); }));
+    Doc().OnNewDocument();
+    View().OnInitialUpdate();
+
+    DownloadSample(timer);
+    ASSERT_TRUE(PumpUntil([&] { return Doc().SavedElsewhereCount() == 5; }));
+    wxTEST_DIALOG(Command(XRCID("ID_REMOVE_SAVED_RUNS")),
+                  ExpectMessage("Remove the 5 runs already saved?", "Velotrak", wxYES));
+    ASSERT_TRUE(Doc().Records().Empty());
+
+    // Written over the file that alone holds the five runs: asked, with No
+    // as the default, and No keeps everything.
+    const wxString question =
+        "MCH-0001-15324.VTD holds 5 runs that no other record file holds. Replace it and lose them?";
+    wxTEST_DIALOG(Command(wxID_SAVE), ExpectFileDialog(m_defaultFolder, "MCH-0001-15324-2", first),
+                  ExpectMessage("MCH-0001-15324.VTD already exists.\nDo you want to replace it?", "Confirm Save As", wxYES),
+                  ExpectMessage(question, "Velotrak", wxNO).NoIsDefault());
+    EXPECT_EQ(vt::test::ReadBytes(first), vt::RecordFileBytes(five)) << "the file still holds its five runs";
+    EXPECT_TRUE(Doc().IsModified());
+    EXPECT_NE(Doc().GetFilename(), wxString::FromUTF8(first));
+
+    // The proposal taken: a new file, and the first one as it was.
+    const std::string second = vt::test::TempDir::Utf8(folder / "MCH-0001-15324-2");
+    wxTEST_DIALOG(Command(wxID_SAVE), ExpectFileDialog(m_defaultFolder, "MCH-0001-15324-2", second));
+    EXPECT_EQ(vt::test::ReadBytes(second + ".VTD"), vt::RecordFileBytes(vt::RecordList()));
+    EXPECT_EQ(vt::test::ReadBytes(first), vt::RecordFileBytes(five));
+    EXPECT_FALSE(Doc().IsModified());
+}
+
+// Runs dropped on purpose, or kept by another file, are no reason to ask;
+// a run that only the replaced file holds is.
+TEST_F(SavedRunsTest, ASaveAsksOnlyAboutRunsNothingElseHolds)
+{
+    vt::SimulatedTimer& timer = UseSimulator();
+    const vt::RecordList five = DownloadSample(timer);
+    timer.Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return !Download().IsConnected(); }));
+    const std::filesystem::path folder = std::filesystem::u8path(m_defaultFolder);
+    std::string message;
+    ASSERT_TRUE(vt::SaveRecordFile(vt::test::TempDir::Utf8(folder / "other.VTD"), Pick(five, {4}), message));
+    const std::string own = WriteFile("own.VTD", five);
+    Doc().Modify(false);
+    Open(own);
+
+    // Deleted with Delete Record: on purpose, and saved without a word.
+    ChooseRecord(3);
+    wxTEST_DIALOG(Command(XRCID("IDC_DELETE_RECORD")), ExpectMessage("Delete MSP-004 record?", "Velotrak", wxYES));
+    Command(wxID_SAVE);
+    EXPECT_EQ(vt::test::ReadBytes(own), vt::RecordFileBytes(Pick(five, {0, 1, 2, 4})));
+
+    // Over a file that holds the fifth run (other.VTD keeps it too) and one
+    // that nothing else holds.
+    vt::TimingRecord only = five.At(0);
+    only.header.bytes[1] ^= 0x10;
+    vt::RecordList target = Pick(five, {0, 4});
+    target.AppendRecord() = only;
+    const std::string over = vt::test::TempDir::Utf8(folder / "target.VTD");
+    ASSERT_TRUE(vt::SaveRecordFile(over, target, message));
+    Doc().Modify(true);
+    const wxString replace = "target.VTD already exists.\nDo you want to replace it?";
+    wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFileDialog("", "own.VTD", over),
+                  ExpectMessage(replace, "Confirm Save As", wxYES),
+                  ExpectMessage("target.VTD holds 1 run that no other record file holds. Replace it and lose the run?",
+                                "Velotrak", wxNO));
+    EXPECT_EQ(vt::test::ReadBytes(over), vt::RecordFileBytes(target)) << "No keeps it";
+    EXPECT_EQ(Doc().GetFilename(), wxString::FromUTF8(own));
+    wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFileDialog("", "own.VTD", over),
+                  ExpectMessage(replace, "Confirm Save As", wxYES),
+                  ExpectMessage("target.VTD holds 1 run that no other record file holds. Replace it and lose the run?",
+                                "Velotrak", wxYES));
+    EXPECT_EQ(vt::test::ReadBytes(over), vt::RecordFileBytes(Pick(five, {0, 1, 2, 4}))) << "Yes replaces it";
+}
+
 }  // namespace
 }  // namespace guitest
