@@ -100,9 +100,16 @@ void DownloadController::OnNews(wxThreadEvent&)
     m_newsWaiting = true;
 }
 
+void DownloadController::Hold(bool hold)
+{
+    m_held = hold;
+    if (!hold && m_newsWaiting)
+        wxWakeUpIdle();
+}
+
 bool DownloadController::ProcessIdle()
 {
-    if (!m_newsWaiting || m_busy)
+    if (!m_newsWaiting || m_busy || m_held)
         return false;
     if (!DecodeSlice())
         return false;

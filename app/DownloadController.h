@@ -65,6 +65,12 @@ public:
 
     DownloadSession& Session() { return m_session; }
 
+    // While held, nothing read is decoded into the document; the reader goes
+    // on and its news waits. Closing holds it while it asks its questions,
+    // so that a close given up leaves the connection and the document as
+    // they were.
+    void Hold(bool hold);
+
     // The toolkit's idle time, after its own idle work: one slice of
     // decoding when news waits. True when more idle time is wanted at once.
     bool ProcessIdle();
@@ -100,6 +106,7 @@ private:
     // Set while a slice runs, its message boxes included: the box's own
     // event loop must not start another over the same news.
     bool m_busy = false;
+    bool m_held = false;
     wxTimer m_chartTimer;
     std::chrono::steady_clock::time_point m_chartDrawnAt{};
 

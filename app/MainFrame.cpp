@@ -224,30 +224,37 @@ void CMainFrame::OnClose(wxCloseEvent& event)
         return;
     }
 
-    if (m_download != nullptr && m_download->IsConnected()) {
-        if (event.CanVeto()) {
-            wxString caption;
-            if (wxDocument* doc = m_view != nullptr ? m_view->GetDocument() : nullptr)
-                caption = doc->GetFilename();
-            vt::MessageDialog ask(m_view != nullptr ? m_view->GetForm() : nullptr, res::kOkToDisconnect, caption,
-                            wxYES_NO | wxICON_WARNING);
-            if (ask.ShowModal() != wxID_YES) {
-                event.Veto();
-                return;
-            }
-        }
-        m_download->Disconnect();
-        ShowIdleMessage();
-    }
-
-    if (event.CanVeto() && m_view != nullptr) {
-        if (wxDocument* doc = m_view->GetDocument(); doc != nullptr && !doc->OnSaveModified()) {
+    if (m_download != nullptr && m_download->IsConnected() && event.CanVeto()) {
+        wxString caption;
+        if (wxDocument* doc = m_view != nullptr ? m_view->GetDocument() : nullptr)
+            caption = doc->GetFilename();
+        vt::MessageDialog ask(m_view != nullptr ? m_view->GetForm() : nullptr, res::kOkToDisconnect, caption,
+                        wxYES_NO | wxICON_WARNING);
+        if (ask.ShowModal() != wxID_YES) {
             event.Veto();
             return;
         }
     }
-    if (m_download != nullptr)
+
+    // The link is let go only once nothing can stop the close: a Cancel at
+    // the save question must leave the program connected and reading, and
+    // the document as the question showed it (the news waits meanwhile).
+    if (event.CanVeto() && m_view != nullptr) {
+        if (m_download != nullptr)
+            m_download->Hold(true);
+        wxDocument* doc = m_view->GetDocument();
+        const bool saved = doc == nullptr || doc->OnSaveModified();
+        if (m_download != nullptr)
+            m_download->Hold(false);
+        if (!saved) {
+            event.Veto();
+            return;
+        }
+    }
+    if (m_download != nullptr) {
         m_download->Disconnect();  // a connection still opening goes too
+        ShowIdleMessage();
+    }
     m_indicatorTimer.Stop();
     Destroy();
 }

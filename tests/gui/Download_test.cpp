@@ -252,20 +252,29 @@ TEST_F(DownloadTest, ExitHidesWithAnEmptyDocumentAndNoLink)
 
 TEST_F(DownloadTest, RealCloseAsksToDisconnectFirst)
 {
-    DownloadRuns(kRuns);
+    vt::SimulatedTimer& timer = DownloadRuns(kRuns);
     // No keeps everything.
     wxTEST_DIALOG(EXPECT_FALSE(Frame().RealClose()), ExpectMessage("OK to Disconnect?", DownloadPath(), wxNO));
     EXPECT_TRUE(Download().IsConnected());
     EXPECT_TRUE(Frame().IsShown());
 
-    // Yes drops the link, then the save question comes; cancelling it keeps
-    // the window and the records.
+    // Yes, then the save question; cancelling it leaves the program as it
+    // was before the close: connected and reading, the document as the
+    // question showed it while it was open.
+    const vt::RecordList third = vt::test::List({kRuns.At(0)});
+    auto arrives = [&] {
+        timer.AppendStream(StreamOf(third));
+        Pump(std::chrono::milliseconds(300));
+        EXPECT_EQ(Doc().Records(), kRuns) << "nothing read is decoded while the question is open";
+        EXPECT_TRUE(Download().IsConnected());
+    };
     wxTEST_DIALOG(EXPECT_FALSE(Frame().RealClose()), ExpectMessage("OK to Disconnect?", DownloadPath(), wxYES),
-                  ExpectMessage("Save changes to MCH-0001-15324?", "Velotrak", wxCANCEL));
-    EXPECT_FALSE(Download().IsConnected());
-    EXPECT_EQ(StatusText(), "Disconnected!");
-    EXPECT_EQ(Doc().Records(), kRuns);
+                  ExpectMessage("Save changes to MCH-0001-15324?", "Velotrak", wxCANCEL).During(arrives));
+    EXPECT_TRUE(Download().IsConnected());
+    EXPECT_NE(StatusText(), "Disconnected!");
     EXPECT_TRUE(Frame().IsShown());
+    EXPECT_TRUE(PumpUntil([&] { return Doc().Records().Count() == 3; })) << "the run that came meanwhile is read";
+    EXPECT_EQ(Doc().Records().At(2), kRuns.At(0));
 }
 
 TEST_F(DownloadTest, StatusTextComesBackWhenTheMenuCloses)

@@ -112,6 +112,13 @@ public:
         copy.m_noDefault = true;
         return copy;
     }
+    // The same, running `during` while the box is up, before it is answered.
+    ExpectMessage During(std::function<void()> during) const
+    {
+        ExpectMessage copy = *this;
+        copy.m_during = std::move(during);
+        return copy;
+    }
 
 protected:
     int OnInvoked(wxMessageDialogBase* dialog) const override
@@ -131,6 +138,8 @@ protected:
         if (m_noDefault) {
             EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxNO_DEFAULT) << "No is the default of \"" << m_message << "\"";
         }
+        if (m_during)
+            m_during();
         return m_answer;
     }
 
@@ -141,6 +150,7 @@ private:
     int m_answer;
     wxString m_extended;
     bool m_noDefault = false;
+    std::function<void()> m_during;
 };
 
 // A save or open dialog that proposes `name` in `folder` and is answered

@@ -132,10 +132,11 @@ TEST_F(TrayTest, ExitAsksToDisconnectThenToSave)
     EXPECT_TRUE(Download().IsConnected());
     EXPECT_TRUE(Frame().IsShown());
 
+    // Cancel at the last question: connected still, as before the close.
     wxTEST_DIALOG(SendToTray(XRCID("ID_TRAY_EXIT")), ExpectMessage("OK to Disconnect?", "", wxYES),
                   ExpectMessage("Save changes to Untitled?", "Velotrak", wxCANCEL));
-    EXPECT_FALSE(Download().IsConnected());
-    EXPECT_EQ(StatusText(), "Disconnected!");
+    EXPECT_TRUE(Download().IsConnected());
+    EXPECT_EQ(StatusText(), "Connected!");
     EXPECT_TRUE(Frame().IsShown());
     EXPECT_EQ(Doc().Records(), kRun);
 }
@@ -179,7 +180,7 @@ TEST_F(TrayTest, WithoutANotificationAreaTheWindowStaysAndClosingEndsTheProgram)
     wxTEST_DIALOG(EXPECT_FALSE(Frame().Close()), ExpectMessage("OK to Disconnect?", "", wxYES),
                   ExpectMessage("Save changes to Untitled?", "Velotrak", wxCANCEL));
     EXPECT_TRUE(Frame().IsShown());
-    EXPECT_FALSE(Download().IsConnected());
+    EXPECT_TRUE(Download().IsConnected()) << "a close given up leaves the timer connected";
     EXPECT_EQ(Doc().Records(), kRun) << "nothing was emptied on the way";
 
     // The notification area comes back: so do the icon and hiding.
