@@ -163,6 +163,8 @@ void DownloadController::Show(const DownloadSession::Progress& progress)
     case DownloadSession::Event::None:
         break;
     case DownloadSession::Event::Opened:
+        if (m_document != nullptr)
+            m_document->ConnectionOpened();
         ShowStatus();
         if (m_bringToFront && m_frame != nullptr) {
             if (!m_frame->IsShown() || m_frame->IsIconized()) {

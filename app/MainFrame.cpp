@@ -109,6 +109,14 @@ void CMainFrame::ShowIdleMessage()
     SetStatusText(connected ? res::kConnected : res::kIdleMessage, 0);
 }
 
+void CMainFrame::ShowDownloadCount(const wxString& count)
+{
+    if (count.empty())
+        ShowIdleMessage();
+    else if (m_statusBar != nullptr)
+        SetStatusText(count, 0);
+}
+
 void CMainFrame::FitToView()
 {
     wxPanel* form = m_view != nullptr ? m_view->GetForm() : nullptr;

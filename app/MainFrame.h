@@ -26,6 +26,9 @@ public:
 
     // The idle text: "Connected!" while the link is open, else "Disconnected!".
     void ShowIdleMessage();
+    // The runs of this connection counted ("5 runs: 3 already saved, 2
+    // new"); none (all removed): the idle text.
+    void ShowDownloadCount(const wxString& count);
 
     // The window's inside is the view's form, and the lap chart below it
     // while shown: the window can be resized only then.

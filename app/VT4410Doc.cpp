@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 #include <wx/msgdlg.h>
 
+#include "app/MainFrame.h"
 #include "view/MessageDialog.h"
 #include "view/SaveDialog.h"
 #include "view/Utf8.h"
@@ -185,6 +186,7 @@ void CVT4410Doc::DeleteRecord(std::size_t index)
     ++m_marksTag;
     Modify(true);
     Tell(vt::RecordHint(vt::RecordHint::Kind::RecordDeleted, index));
+    TellCount();
     CheckSavedRuns(false);
 }
 
@@ -196,7 +198,6 @@ void CVT4410Doc::AppendRecord(const vt::RecordHeader& header)
         // The folder is read again before the first marks of a download.
         m_downloading = true;
         m_refreshNext = true;
-        m_countFrom = m_records.Count() - 1;
     }
     Tell(vt::RecordHint(vt::RecordHint::Kind::RecordAdded, m_records.Count() - 1));
     // The run before is complete now.
@@ -208,6 +209,35 @@ void CVT4410Doc::AppendEntry(const vt::LapEntry& entry)
     m_records.AppendEntry(entry);
     m_marks.back().current = false;
     Tell(vt::RecordHint(vt::RecordHint::Kind::EntryAdded, m_records.Count() - 1));
+}
+
+void CVT4410Doc::ConnectionOpened()
+{
+    // The runs of this connection are those that come from now on.
+    m_countFrom = m_records.Count();
+    m_countText.clear();
+}
+
+void CVT4410Doc::TellCount()
+{
+    if (!m_countFrom || m_downloading)
+        return;
+    const std::size_t from = std::min(*m_countFrom, m_marks.size());
+    std::size_t saved = 0;
+    for (std::size_t i = from; i < m_marks.size(); ++i) {
+        if (!m_marks[i].current)
+            return;  // counted once every run is known
+        saved += m_marks[i].files.empty() ? 0 : 1;
+    }
+    const std::size_t runs = m_marks.size() - from;
+    std::string text = runs == 0 ? std::string() : vt::DownloadCountText(runs, saved);
+    // Said when it changes: a count said already gives way to what the
+    // status bar says since, such as "Disconnected!".
+    if (text == m_countText)
+        return;
+    m_countText = std::move(text);
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetDocumentWindow()))
+        frame->ShowDownloadCount(vt::FromUtf8(m_countText));
 }
 
 void CVT4410Doc::DownloadEnded()
@@ -238,18 +268,22 @@ void CVT4410Doc::RemoveSavedRuns()
         return;
     vt::RecordList kept;
     std::vector<vt::SavedMark> keptMarks;
+    std::size_t keptBefore = 0;  // of the runs before this connection's
     for (std::size_t i = 0; i < m_records.Count(); ++i) {
         if (m_marks[i].known && m_marks[i].elsewhere)
             continue;
         kept.AppendRecord() = m_records.At(i);
         keptMarks.push_back(std::move(m_marks[i]));
+        keptBefore += m_countFrom && i < *m_countFrom ? 1 : 0;
     }
     m_records = std::move(kept);
     m_marks = std::move(keptMarks);
-    m_countFrom.reset();
+    if (m_countFrom)
+        m_countFrom = keptBefore;
     ++m_marksTag;
     Modify(true);
     UpdateAllViews();
+    TellCount();
     CheckSavedRuns(false);
 }
 
@@ -259,10 +293,12 @@ void CVT4410Doc::ForgetMarks(bool keepShown)
         for (vt::SavedMark& mark : m_marks)
             mark.current = false;
     } else {
+        // Another document: no run of it came in this connection.
         m_marks.assign(m_records.Count(), vt::SavedMark());
+        m_countFrom.reset();
+        m_countText.clear();
     }
     m_downloading = false;
-    m_countFrom.reset();
     ++m_marksTag;
     Tell(vt::RecordHint(vt::RecordHint::Kind::MarksChanged));
     CheckSavedRuns(true);
@@ -312,20 +348,7 @@ void CVT4410Doc::OnSavedRunAnswer(wxThreadEvent&)
         }
         if (changed)
             Tell(vt::RecordHint(vt::RecordHint::Kind::MarksChanged));
-        if (m_countFrom && !m_downloading) {
-            const std::size_t from = std::min(*m_countFrom, m_marks.size());
-            std::size_t saved = 0;
-            bool all = true;
-            for (std::size_t i = from; i < m_marks.size(); ++i) {
-                all = all && m_marks[i].current;
-                saved += m_marks[i].files.empty() ? 0 : 1;
-            }
-            if (all) {
-                m_countFrom.reset();
-                Tell(vt::RecordHint(vt::RecordHint::Kind::DownloadCounted, 0,
-                                    vt::DownloadCountText(m_marks.size() - from, saved)));
-            }
-        }
+        TellCount();
     }
     // Runs that changed meanwhile, or a refresh that had to wait.
     CheckSavedRuns(false);

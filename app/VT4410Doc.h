@@ -50,6 +50,9 @@ public:
     const vt::SavedMark& SavedMarkOf(std::size_t index) const override;
     std::size_t SavedElsewhereCount() const override;
     void RemoveSavedRuns() override;
+    // A connection to the timer opened: the runs that come from now on are
+    // counted in the status bar.
+    void ConnectionOpened();
     // A download's runs have all come (the timer paused or let go): they are
     // checked against the folder read again, and counted once known.
     void DownloadEnded();
@@ -80,6 +83,9 @@ private:
     // folder again first.
     void CheckSavedRuns(bool refresh);
     void OnSavedRunAnswer(wxThreadEvent& event);
+    // The connection's runs counted in the status bar, once every one is
+    // known and when the count changed.
+    void TellCount();
     // File > Save and File > Save As reach the document through the view.
     void OnFileSave(wxCommandEvent& event);
     void OnFileSaveAs(wxCommandEvent& event);
@@ -95,7 +101,10 @@ private:
     std::uint64_t m_marksTag = 0;
     bool m_refreshNext = true;   // the next question reads the folder again
     bool m_downloading = false;  // runs are coming: the last one still grows
-    std::optional<std::size_t> m_countFrom;  // the first run of a download to count
+    // The first run of this connection's, while the status bar counts them,
+    // and the count it shows last.
+    std::optional<std::size_t> m_countFrom;
+    std::string m_countText;
 
     wxDECLARE_CLASS(CVT4410Doc);
     wxDECLARE_EVENT_TABLE();

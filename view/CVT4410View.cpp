@@ -428,10 +428,6 @@ void CVT4410View::OnUpdate(wxView*, wxObject* hint)
     case vt::RecordHint::Kind::MarksChanged:
         ShowSavedMark();
         break;
-    case vt::RecordHint::Kind::DownloadCounted:
-        if (m_frame != nullptr && m_frame->GetStatusBar() != nullptr)
-            m_frame->SetStatusText(vt::FromUtf8(change->text), 0);
-        break;
     }
 }
 

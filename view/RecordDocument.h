@@ -43,7 +43,6 @@ public:
         RecordDeleted,  // run `index` is gone
         StreamFailed,   // the download ended, the timer let go: `text` says why, for the user
         MarksChanged,   // what is known of which runs are saved already changed
-        DownloadCounted,  // the runs of the last download are checked: `text` counts them
     };
 
     RecordHint(Kind kind, std::size_t index = 0, std::string text = {})

@@ -3,6 +3,7 @@
 // ones removed before the new ones are saved.
 #include "GuiTest.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <wx/stattext.h>
@@ -85,6 +86,7 @@ TEST_F(SavedRunsTest, ASecondDownloadMarksCountsAndRemovesTheRunsSavedAlready)
     EXPECT_TRUE(Doc().IsModified());
     EXPECT_EQ(Mark(), "New run");
     EXPECT_FALSE(IsEnabled(XRCID("ID_REMOVE_SAVED_RUNS")));
+    EXPECT_EQ(StatusText(), "3 runs: 0 already saved, 3 new") << "the count follows the runs left";
 
     const std::string saved = vt::test::TempDir::Utf8(folder / "new.VTD");
     wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFileDialog(m_defaultFolder, "MCH-0001-15324", saved));
@@ -93,6 +95,7 @@ TEST_F(SavedRunsTest, ASecondDownloadMarksCountsAndRemovesTheRunsSavedAlready)
     // Its own file holds every run now, and is no reason to remove one.
     ASSERT_TRUE(PumpUntil([&] { return Mark() == "Saved in new.VTD"; })) << Mark();
     EXPECT_FALSE(IsEnabled(XRCID("ID_REMOVE_SAVED_RUNS")));
+    EXPECT_TRUE(PumpUntil([&] { return StatusText() == "3 runs: 3 already saved, 0 new"; })) << StatusText();
 }
 
 TEST_F(SavedRunsTest, ADocumentWhoseRunsNoOtherFileHoldsRemovesNothing)
@@ -103,6 +106,44 @@ TEST_F(SavedRunsTest, ADocumentWhoseRunsNoOtherFileHoldsRemovesNothing)
     EXPECT_FALSE(IsEnabled(XRCID("ID_REMOVE_SAVED_RUNS")));
     Command(XRCID("ID_REMOVE_SAVED_RUNS"));
     EXPECT_EQ(Doc().Records(), five) << "no question, nothing removed";
+}
+
+// Manual procedure: plug in a timer that pauses after every run
+// (VT4410_SIM_PACE_MS=500); watch the status bar as the runs come, save,
+// delete a run.
+TEST_F(SavedRunsTest, TheStatusBarCountsEveryRunOfTheConnectionThroughPausesSavesAndDeletions)
+{
+    vt::SimulatedTimer& timer = UseSimulator();
+    timer.SetPace(std::chrono::milliseconds(150));
+    std::vector<wxString> said;
+    auto watch = [&] {
+        if (said.empty() || said.back() != StatusText())
+            said.push_back(StatusText());
+        return false;
+    };
+    const std::string saved = vt::test::TempDir::Utf8(std::filesystem::u8path(m_defaultFolder) / "five.VTD");
+    timer.SetStream(vt::test::ReadBytes(std::filesystem::path(VT_SOURCE_DIR) / "samples" / "timer.bin"));
+    timer.PlugIn();
+    EXPECT_TRUE(PumpUntil([&] {
+        watch();
+        return timer.Remaining() == 0 && Doc().Records().Count() == 5 && StatusText().StartsWith("5 runs");
+    }));
+    Pump(std::chrono::milliseconds(400));
+    watch();
+    EXPECT_EQ(said.back(), "5 runs: 0 already saved, 5 new") << "a pause is no end of the connection's count";
+    // Each count covers every run so far: never fewer than the one before.
+    long last = 0;
+    for (const wxString& text : said) {
+        long runs = 0;
+        if (text.EndsWith(" new") && text.BeforeFirst(' ').ToLong(&runs)) {
+            EXPECT_GE(runs, last) << text;
+            last = runs;
+        }
+    }
+    wxTEST_DIALOG(Command(wxID_SAVE), ExpectFileDialog(m_defaultFolder, "MCH-0001-15324", saved));
+    EXPECT_TRUE(PumpUntil([&] { return StatusText() == "5 runs: 5 already saved, 0 new"; })) << StatusText();
+    wxTEST_DIALOG(Command(XRCID("IDC_DELETE_RECORD")), ExpectMessage("Delete MCH-0005 record?", "Velotrak", wxYES));
+    EXPECT_TRUE(PumpUntil([&] { return StatusText() == "4 runs: 4 already saved, 0 new"; })) << StatusText();
 }
 
 // Manual procedure: download the five runs and save them as proposed; start
