@@ -44,7 +44,8 @@ wxIconBundle ProgramIcons()
 
 wxAcceleratorTable MainAccelerators()
 {
-    // The copy keys copy the record on show. The other editing and pane keys
+    // The copy keys copy the record on show; Delete is the form's own key
+    // (it deletes only while a record is on show). The other editing and pane keys
     // are taken by a command nothing handles: the form has nothing to edit
     // and no panes, so those keys do nothing.
     static const int swallowed = wxWindow::NewControlId();
@@ -53,7 +54,6 @@ wxAcceleratorTable MainAccelerators()
         {wxACCEL_CTRL, 'O', wxID_OPEN},
         {wxACCEL_CTRL, 'S', wxID_SAVE},
         {wxACCEL_CTRL, 'P', wxID_PRINT},
-        {wxACCEL_NORMAL, WXK_DELETE, XRCID("IDC_DELETE_RECORD")},
         {wxACCEL_CTRL, 'C', XRCID("ID_COPY_RECORD")},
         {wxACCEL_CTRL, WXK_INSERT, XRCID("ID_COPY_RECORD")},
         {wxACCEL_CTRL, 'X', swallowed},

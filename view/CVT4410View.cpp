@@ -56,6 +56,7 @@ wxBEGIN_EVENT_TABLE(CVT4410View, wxView)
     EVT_MENU(XRCID("ID_EXPORT_CSV"), CVT4410View::OnExportCsv)
     EVT_MENU(XRCID("IDC_DELETE_RECORD"), CVT4410View::OnDeleteRecord)
     EVT_BUTTON(XRCID("IDC_DELETE_RECORD"), CVT4410View::OnDeleteRecord)
+    EVT_UPDATE_UI(XRCID("IDC_DELETE_RECORD"), CVT4410View::OnUpdateDeleteRecord)
     EVT_MENU(XRCID("ID_COPY_CHART"), CVT4410View::OnCopyChart)
     EVT_UPDATE_UI(XRCID("ID_COPY_CHART"), CVT4410View::OnUpdateCopyChart)
     EVT_MENU(XRCID("ID_COMPARE_WITH"), CVT4410View::OnCompareWith)
@@ -98,6 +99,7 @@ bool CVT4410View::CreateForm(wxFrame* frame, bool showChart)
     if (m_form == nullptr)
         return false;
     m_form->Bind(wxEVT_DESTROY, &CVT4410View::OnDestroy, this);
+    frame->Bind(wxEVT_CHAR_HOOK, &CVT4410View::OnDeleteKey, this);
     m_lapChart = new vt::LapChartCtrl(frame);
     m_lapChart->Show(m_chartShown);
     auto* column = new wxBoxSizer(wxVERTICAL);
@@ -316,6 +318,7 @@ void CVT4410View::EndNews()
         m_recordBox->Append(m_pendingNames);
         m_pendingNames.clear();
         m_recordBox->SetSelection(int(m_laps.Record()));
+        ShowDeleteButton();
     }
     if (m_listEmptied && m_lapList != nullptr) {
         m_listEmptied = false;
@@ -482,7 +485,7 @@ void CVT4410View::ClearForm()
     for (wxTextCtrl* box :
          {m_dateBox, m_averageTimeBox, m_fastestTimeBox, m_stopTimeBox, m_averageSpeedBox, m_fastestSpeedBox, m_slowestSpeedBox})
         SetFieldText(box, wxString());
-    m_deleteButton->Disable();
+    ShowDeleteButton();
     ShowSavedMark();
 }
 
@@ -525,13 +528,12 @@ void CVT4410View::ShowSelectedRecord()
         m_lapList->Refresh();
         if (m_laps.LastWritten() >= 0)
             SelectRow(m_laps.LastWritten());
-        m_deleteButton->Enable();
     } else {
         // Also when the box and the document disagree: show nothing rather
         // than a record that is not there.
         SetFieldText(m_dateBox, wxString());
-        m_deleteButton->Disable();
     }
+    ShowDeleteButton();
     m_deleteButton->Refresh();
     m_deleteButton->Update();
     ShowSavedMark();
@@ -632,14 +634,36 @@ void CVT4410View::Export(const char* extension, const char* filter, ExportRecord
 
 void CVT4410View::OnDeleteRecord(wxCommandEvent&)
 {
-    const int selected = m_recordBox->GetSelection();
-    if (selected == wxNOT_FOUND || std::size_t(selected) >= Doc()->Records().Count())
+    // The key reaches here as the button does, and both act only while a
+    // record is on show.
+    if (!HasRecordOnShow())
         return;
-    vt::MessageDialog ask(m_form, wxString::Format(res::kDeleteRecordQuestion, m_recordBox->GetString(selected)),
+    const std::size_t record = std::size_t(m_laps.Record());
+    vt::MessageDialog ask(m_form, wxString::Format(res::kDeleteRecordQuestion, m_recordBox->GetString(unsigned(record))),
                     res::kAppTitle, wxYES_NO | wxICON_WARNING);
     if (ask.ShowModal() != wxID_YES)
         return;
-    Doc()->DeleteRecord(std::size_t(selected));
+    Doc()->DeleteRecord(record);
+}
+
+void CVT4410View::OnUpdateDeleteRecord(wxUpdateUIEvent& event) { event.Enable(HasRecordOnShow()); }
+
+void CVT4410View::OnDeleteKey(wxKeyEvent& event)
+{
+    // Delete is the button's key only where the button would act; else it
+    // goes on to the control that has the keyboard.
+    if (event.GetKeyCode() == WXK_DELETE && event.GetModifiers() == wxMOD_NONE && HasRecordOnShow()) {
+        wxCommandEvent command(wxEVT_MENU, XRCID("IDC_DELETE_RECORD"));
+        OnDeleteRecord(command);
+        return;
+    }
+    event.Skip();
+}
+
+void CVT4410View::ShowDeleteButton()
+{
+    if (m_deleteButton != nullptr && m_deleteButton->IsEnabled() != HasRecordOnShow())
+        m_deleteButton->Enable(HasRecordOnShow());
 }
 
 void CVT4410View::RemoveRecord(std::size_t index)
@@ -689,6 +713,7 @@ void CVT4410View::ShowAddedRecord(std::size_t index)
         m_recordBox->SetSelection(int(index));
     }
     ClearLapList(long(index));
+    ShowDeleteButton();
     ShowChartOf(long(index));
     SetFieldText(m_dateBox, vt::FromUtf8(vt::DateText(header)));
     for (wxTextCtrl* box : {m_averageTimeBox, m_fastestTimeBox, m_averageSpeedBox, m_fastestSpeedBox})

@@ -130,6 +130,10 @@ private:
     wxString RecordText() const;
     bool HasRecordOnShow() const;
     void OnDeleteRecord(wxCommandEvent& event);
+    void OnUpdateDeleteRecord(wxUpdateUIEvent& event);
+    void OnDeleteKey(wxKeyEvent& event);
+    // Delete Record is enabled exactly while a record is on show.
+    void ShowDeleteButton();
     void OnDestroy(wxWindowDestroyEvent& event);
     void OnCopyChart(wxCommandEvent& event);
     void OnUpdateCopyChart(wxUpdateUIEvent& event);

@@ -277,6 +277,46 @@ TEST_F(DownloadTest, RealCloseAsksToDisconnectFirst)
     EXPECT_EQ(Doc().Records().At(2), kRuns.At(0));
 }
 
+// Manual procedure: plug in the timer and let the runs arrive; Delete
+// Record is there to press, and the Delete key in the lap list asks the
+// same. In an empty window the key goes on to the lap list.
+TEST_F(DownloadTest, DeleteRecordAndItsKeyActExactlyWhileARecordIsOnShow)
+{
+    DownloadRuns(kRuns);
+    EXPECT_TRUE(View().DeleteButton()->IsEnabled()) << "a download's record is on show";
+    EXPECT_TRUE(IsEnabled(XRCID("IDC_DELETE_RECORD")));
+
+    // The key where the list has the keyboard, a lap row selected.
+    Frame().Raise();
+    View().LapList()->SetFocus();
+    wxUIActionSimulator keys;
+    keys.MouseMove(Frame().GetScreenPosition() + wxPoint(40, 60));
+    Pump(std::chrono::milliseconds(50));
+    wxTEST_DIALOG(
+        {
+            keys.Char(WXK_DELETE);
+            EXPECT_TRUE(PumpUntil([&] { return Doc().Records().Count() == 1; }));
+        },
+        ExpectMessage("Delete MSP-0002 record?", "Velotrak", wxYES));
+
+    // Nothing on show: the button is greyed and the key is the list's.
+    wxTEST_DIALOG(Command(XRCID("IDC_DELETE_RECORD")), ExpectMessage("Delete MCH-0001 record?", "Velotrak", wxYES));
+    ASSERT_TRUE(Doc().Records().Empty());
+    EXPECT_FALSE(View().DeleteButton()->IsEnabled());
+    EXPECT_FALSE(IsEnabled(XRCID("IDC_DELETE_RECORD")));
+    bool listHadIt = false;
+    auto seen = [&](wxKeyEvent& event) {
+        listHadIt = listHadIt || event.GetKeyCode() == WXK_DELETE;
+        event.Skip();
+    };
+    View().LapList()->Bind(wxEVT_KEY_DOWN, seen);
+    View().LapList()->SetFocus();
+    Pump(std::chrono::milliseconds(50));
+    keys.Char(WXK_DELETE);  // an unexpected question would fail the test
+    EXPECT_TRUE(PumpUntil([&] { return listHadIt; })) << "the key reached the lap list";
+    View().LapList()->Unbind(wxEVT_KEY_DOWN, seen);
+}
+
 TEST_F(DownloadTest, StatusTextComesBackWhenTheMenuCloses)
 {
     DownloadRuns(kRuns);
