@@ -140,6 +140,10 @@ bool DownloadController::DecodeSlice()
         more = p.more;
         if (p.paused || (p.event != DownloadSession::Event::None && p.event != DownloadSession::Event::Opened))
             m_document->DownloadEnded();
+        if (p.paused && !m_timerIdle) {
+            m_timerIdle = true;
+            ShowLink();
+        }
         if (p.event == DownloadSession::Event::None)
             break;
         // What came before the event is on screen before the event shows.
@@ -165,6 +169,7 @@ void DownloadController::Show(const DownloadSession::Progress& progress)
     case DownloadSession::Event::Opened:
         if (m_document != nullptr)
             m_document->ConnectionOpened();
+        m_timerIdle = false;
         ShowStatus();
         if (m_bringToFront && m_frame != nullptr) {
             if (!m_frame->IsShown() || m_frame->IsIconized()) {
@@ -193,8 +198,17 @@ void DownloadController::Show(const DownloadSession::Progress& progress)
     }
 }
 
+void DownloadController::ShowLink()
+{
+    if (m_view == nullptr)
+        return;
+    using Link = CVT4410View::TimerLink;
+    m_view->ShowLink(!IsConnected() ? Link::Disconnected : m_timerIdle ? Link::Idle : Link::Reading);
+}
+
 void DownloadController::ShowStatus()
 {
+    ShowLink();
     if (m_frame == nullptr)
         return;
     m_frame->ShowIdleMessage();

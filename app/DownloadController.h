@@ -92,6 +92,8 @@ private:
     // What an event of the session means for the window.
     void Show(const DownloadSession::Progress& progress);
     void ShowStatus();
+    // What an empty window says of the timer.
+    void ShowLink();
     // The chart's news drawn now, or once kChartPeriod has passed since it
     // was last drawn.
     void DrawChart(bool now);
@@ -107,6 +109,7 @@ private:
     // event loop must not start another over the same news.
     bool m_busy = false;
     bool m_held = false;
+    bool m_timerIdle = false;  // the timer paused since the connection opened
     wxTimer m_chartTimer;
     std::chrono::steady_clock::time_point m_chartDrawnAt{};
 

@@ -194,6 +194,7 @@ void CVT4410Doc::AppendRecord(const vt::RecordHeader& header)
 {
     m_records.AppendRecord().header = header;
     m_marks.emplace_back();
+    ++m_received;
     if (!m_downloading) {
         // The folder is read again before the first marks of a download.
         m_downloading = true;
@@ -216,6 +217,7 @@ void CVT4410Doc::ConnectionOpened()
     // The runs of this connection are those that come from now on.
     m_countFrom = m_records.Count();
     m_countText.clear();
+    m_received = 0;
 }
 
 void CVT4410Doc::TellCount()
@@ -297,6 +299,7 @@ void CVT4410Doc::ForgetMarks(bool keepShown)
         m_marks.assign(m_records.Count(), vt::SavedMark());
         m_countFrom.reset();
         m_countText.clear();
+        m_received = 0;
     }
     m_downloading = false;
     ++m_marksTag;

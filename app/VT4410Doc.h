@@ -50,6 +50,7 @@ public:
     const vt::SavedMark& SavedMarkOf(std::size_t index) const override;
     std::size_t SavedElsewhereCount() const override;
     void RemoveSavedRuns() override;
+    std::size_t RunsReceived() const override { return m_received; }
     // A connection to the timer opened: the runs that come from now on are
     // counted in the status bar.
     void ConnectionOpened();
@@ -105,6 +106,7 @@ private:
     // and the count it shows last.
     std::optional<std::size_t> m_countFrom;
     std::string m_countText;
+    std::size_t m_received = 0;  // runs appended since the connection opened
 
     wxDECLARE_CLASS(CVT4410Doc);
     wxDECLARE_EVENT_TABLE();

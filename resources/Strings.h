@@ -52,8 +52,12 @@ inline constexpr const char* kReplaceQuestion = "%s already exists.\nDo you want
 inline constexpr const char* kReplaceLosingRuns = "Replace it and lose them?";
 inline constexpr const char* kReplaceLosingRun = "Replace it and lose the run?";
 
-// In the chart's place while no record is on show.
+// In the chart's place while no record is on show: what is true of the
+// timer then (UTF-8).
 inline constexpr const char* kEmptyChartPrompt = "Plug in the timer, or open a record file (File > Open)";
+inline constexpr const char* kReadingTimerPrompt = "Connected: reading the timer\xE2\x80\xA6";
+inline constexpr const char* kTimerEmptyPrompt = "Connected: the timer holds no runs. Open a record file (File > Open)";
+inline constexpr const char* kRunsRemovedPrompt = "Connected: the timer's runs are all taken out. Open a record file (File > Open)";
 
 // View > Compare With...: the run to compare with, of this document or of a
 // record file.

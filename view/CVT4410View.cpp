@@ -172,6 +172,26 @@ void CVT4410View::ShowChart(bool show)
         ShowChartOf(m_laps.Record());
 }
 
+void CVT4410View::ShowLink(TimerLink link)
+{
+    m_link = link;
+    ShowPrompt();
+}
+
+void CVT4410View::ShowPrompt()
+{
+    if (m_lapChart == nullptr)
+        return;
+    const char* prompt = res::kEmptyChartPrompt;
+    if (m_link != TimerLink::Disconnected) {
+        if (Doc() != nullptr && Doc()->RunsReceived() > 0)
+            prompt = res::kRunsRemovedPrompt;
+        else
+            prompt = m_link == TimerLink::Idle ? res::kTimerEmptyPrompt : res::kReadingTimerPrompt;
+    }
+    m_lapChart->SetPrompt(wxString::FromUTF8(prompt));
+}
+
 void CVT4410View::ShowChartOf(long record)
 {
     if (m_lapChart == nullptr)
@@ -479,6 +499,7 @@ void CVT4410View::OnChangeFilename()
 
 void CVT4410View::ClearForm()
 {
+    ShowPrompt();
     m_recordBox->Clear();
     ClearLapList(-1);
     ShowChartOf(-1);

@@ -80,6 +80,10 @@ public:
     // The line beside the Record box that says whether the run is saved.
     wxStaticText* SavedMark() const { return m_savedMark; }
 
+    // What the timer's link is now, for what an empty window says.
+    enum class TimerLink { Disconnected, Reading, Idle };
+    void ShowLink(TimerLink link);
+
     // Shows or hides the lap chart (the frame fits itself around it).
     void ShowChart(bool show);
     bool IsChartShown() const { return m_chartShown; }
@@ -107,6 +111,9 @@ private:
     // The mark of the record on show: the file that holds it, "New run", or
     // that it is still being checked.
     void ShowSavedMark();
+    // What an empty window says: how runs come in, by the link's state and
+    // whether runs of this connection were taken out.
+    void ShowPrompt();
     // The chart follows the record the form shows (-1: none).
     void ShowChartOf(long record);
     // The chart's record changed: drawn now, or when the download says.
@@ -168,6 +175,7 @@ private:
     const vt::Settings& m_settings;
     wxPageSetupDialogData& m_pageSetup;
     bool m_chartShown = true;
+    TimerLink m_link = TimerLink::Disconnected;
     wxFrame* m_frame = nullptr;
     wxPanel* m_form = nullptr;
     // The lap list's rows and fields, and whose they are: the list control

@@ -101,7 +101,21 @@ void LapChartCtrl::StopComparing()
     RecordChanged();
 }
 
-wxString LapChartCtrl::Prompt() const { return Record() == nullptr ? wxString(res::kEmptyChartPrompt) : wxString(); }
+wxString LapChartCtrl::Prompt() const
+{
+    if (Record() != nullptr)
+        return wxString();
+    return m_prompt.empty() ? wxString::FromUTF8(res::kEmptyChartPrompt) : m_prompt;
+}
+
+void LapChartCtrl::SetPrompt(const wxString& prompt)
+{
+    if (prompt == m_prompt)
+        return;
+    m_prompt = prompt;
+    if (Record() == nullptr)
+        Refresh();
+}
 
 wxString LapChartCtrl::DifferenceText()
 {

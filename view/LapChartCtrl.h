@@ -50,6 +50,8 @@ public:
     const vt::LapChart& Chart();
     // What the chart says while no record is on show, else empty.
     wxString Prompt() const;
+    // The words for an empty window (the view says what is true then).
+    void SetPrompt(const wxString& prompt);
     // "Lap 12: 0:01'02.34" while the pointer is over a lap, else empty;
     // comparing, "Lap 12: 0:01'02.34 vs 0:01'03.00 (−0.66)".
     wxString HoverText() const;
@@ -101,6 +103,7 @@ private:
     const vt::RecordList* m_records = nullptr;
     long m_index = -1;
     wxString m_name;
+    wxString m_prompt;
     struct Compared {
         vt::TimingRecord run;
         wxString name;

@@ -29,6 +29,9 @@ public:
     virtual std::size_t SavedElsewhereCount() const = 0;
     // Removes those runs, marks the document modified and tells its views.
     virtual void RemoveSavedRuns() = 0;
+    // The runs the timer sent in this connection, those deleted or removed
+    // since included.
+    virtual std::size_t RunsReceived() const = 0;
 
     wxDECLARE_ABSTRACT_CLASS(RecordDocument);
 };

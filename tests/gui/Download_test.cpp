@@ -317,6 +317,42 @@ TEST_F(DownloadTest, DeleteRecordAndItsKeyActExactlyWhileARecordIsOnShow)
     View().LapList()->Unbind(wxEVT_KEY_DOWN, seen);
 }
 
+// What an empty window says agrees with the status bar in every state of
+// the timer's link.
+TEST_F(DownloadTest, AnEmptyWindowSaysWhatIsTrueOfTheTimer)
+{
+    vt::LapChartCtrl& chart = *View().LapChart();
+    EXPECT_EQ(chart.Prompt(), "Plug in the timer, or open a record file (File > Open)");
+
+    // A timer that takes its time, then holds nothing.
+    vt::SimulatedTimer& timer = UseSimulator();
+    timer.SetStream({});
+    timer.SetLatency(std::chrono::milliseconds(500));
+    timer.PlugIn();
+    ASSERT_TRUE(PumpUntil([&] { return Download().IsConnected(); }));
+    EXPECT_EQ(StatusText(), "Connected!");
+    EXPECT_EQ(chart.Prompt(), wxString::FromUTF8("Connected: reading the timer\xE2\x80\xA6"));
+    EXPECT_TRUE(PumpUntil([&] {
+        return chart.Prompt() == "Connected: the timer holds no runs. Open a record file (File > Open)";
+    })) << chart.Prompt();
+    EXPECT_EQ(StatusText(), "Connected!");
+    timer.Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return !Download().IsConnected(); }));
+
+    // Runs that came and were all taken out (another timer).
+    vt::SimulatedTimer& second = DownloadRuns(kRuns);
+    EXPECT_EQ(chart.Prompt(), "") << "a run on show";
+    wxTEST_DIALOG(Command(XRCID("IDC_DELETE_RECORD")), ExpectMessage("Delete MSP-0002 record?", "Velotrak", wxYES));
+    wxTEST_DIALOG(Command(XRCID("IDC_DELETE_RECORD")), ExpectMessage("Delete MCH-0001 record?", "Velotrak", wxYES));
+    EXPECT_EQ(chart.Prompt(), "Connected: the timer's runs are all taken out. Open a record file (File > Open)");
+    EXPECT_TRUE(Download().IsConnected());
+
+    second.Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return !Download().IsConnected(); }));
+    EXPECT_EQ(StatusText(), "Disconnected!");
+    EXPECT_EQ(chart.Prompt(), "Plug in the timer, or open a record file (File > Open)");
+}
+
 TEST_F(DownloadTest, StatusTextComesBackWhenTheMenuCloses)
 {
     DownloadRuns(kRuns);
