@@ -34,7 +34,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vtd report IN.VTD OUT.txt\n"
-    "       vtd csv IN.VTD OUT.csv\n"
+    "       vtd csv IN.VTD OUT.csv [--runs]\n"
     "       vtd stream IN.VTD OUT.bin\n"
     "       vtd chart IN.VTD INDEX OUT.svg [--compare [OTHER.VTD:]INDEX2]\n"
     "       vtd download OUT.VTD [--device sim:STREAM.bin] [--new-only]\n"
@@ -48,11 +48,15 @@ constexpr const char* kHelp =
     "  vtd report IN.VTD OUT.txt\n"
     "      Write the tab-separated text report of IN's records to OUT,\n"
     "      byte for byte as File > Export > Text does.\n"
-    "  vtd csv IN.VTD OUT.csv\n"
-    "      Write IN's records to OUT as CSV for spreadsheets, byte for byte as\n"
-    "      File > Export > CSV does: the columns Record, Date, Lap, Lap Time,\n"
-    "      Split Time and Speed, a line for each row of the report and each\n"
-    "      statistic, times in seconds and speeds with two decimals.\n"
+    "  vtd csv IN.VTD OUT.csv [--runs]\n"
+    "      Write IN's laps to OUT as CSV for spreadsheets, byte for byte as\n"
+    "      File > Export > CSV does: the columns Record, Date, Day (the date\n"
+    "      as 2024-03-15), Lap, Lap Time, Split Time and Speed, a line for\n"
+    "      each row of the report, times in seconds and speeds with two\n"
+    "      decimals. With --runs, as File > Export > Runs CSV does, a line\n"
+    "      for each record: Record, Date, Day, Laps, Stop Time, Average Time,\n"
+    "      Fastest Time, Average Speed and Fastest Speed, empty where the\n"
+    "      record has no such entry.\n"
     "  vtd stream IN.VTD OUT.bin\n"
     "      Write the byte stream a timer holding IN's records would send.\n"
     "      Items a timer cannot send are left out with a warning.\n"
@@ -597,12 +601,13 @@ int Run(const std::vector<std::string>& args)
 
     std::vector<std::string> operands;
     const std::string* compare = nullptr;
-    bool force = false;
+    bool force = false, runs = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (command == "new" && args[i] == "--force") {
-            if (force)
-                return Usage("--force given twice");
-            force = true;
+        if ((command == "new" && args[i] == "--force") || (command == "csv" && args[i] == "--runs")) {
+            bool& flag = command == "new" ? force : runs;
+            if (flag)
+                return Usage(args[i] + " given twice");
+            flag = true;
         } else if (command == "chart" && args[i] == "--compare") {
             if (compare != nullptr)
                 return Usage("--compare given twice");
@@ -623,7 +628,7 @@ int Run(const std::vector<std::string>& args)
     if (command == "report")
         return Report(operands[0], operands[1], vt::WriteTextReport);
     if (command == "csv")
-        return Report(operands[0], operands[1], vt::WriteCsvReport);
+        return Report(operands[0], operands[1], runs ? vt::WriteRunsCsv : vt::WriteCsvReport);
     if (command == "stream")
         return Stream(operands[0], operands[1]);
     if (command == "chart")

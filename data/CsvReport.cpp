@@ -12,19 +12,29 @@ namespace {
 
 // Each line is written into a buffer and appended whole: appending cell by
 // cell costs the export more than writing the cells.
-// A record's name ("MCH-" and up to 20 digits) and date (up to 10
-// characters) never need quotes, so its prefix stays well within this.
+// A record's name ("MCH-" and up to 20 digits) and its dates (up to 10
+// characters each) never need quotes, so its prefix stays well within this.
 constexpr std::size_t kMaxPrefix = 64;
-constexpr std::size_t kMaxLine = kMaxPrefix + 4 * kMaxTextSize + 8;
+// The longest line is a run's: its lap count and five values.
+constexpr std::size_t kMaxLine = kMaxPrefix + 6 * kMaxTextSize + 8;
 
-// A value cell as a number: seconds for a time, the speed as the report
-// prints it, and nothing where the report shows the speed as unknown.
-char* WriteNumber(char* out, const LapEntry& e)
+char* Copy(char* out, std::string_view text)
 {
-    if (!IsSpeed(Kind(e)))
-        return WriteSeconds(out, e);
-    char* const end = WriteSpeedText(out, e);
-    return out[0] == '-' ? out : end;
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// "MCH-001,15/3/24,2024-03-15," for every line of a record; false when it
+// could not fit the lines' buffers (it always does).
+bool RecordPrefix(std::string& prefix, const TimingRecord& record, std::size_t number)
+{
+    AppendCsvField(prefix, RecordName(record.header, number, 3));
+    prefix += ',';
+    AppendCsvField(prefix, DateText(record.header));
+    prefix += ',';
+    prefix += IsoDateText(record.header);
+    prefix += ',';
+    return prefix.size() <= kMaxPrefix;
 }
 
 char* WriteCell(char* out, const RowCell& cell)
@@ -39,12 +49,6 @@ char* WriteCell(char* out, const RowCell& cell)
     }
 }
 
-char* Copy(char* out, std::string_view text)
-{
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-
 void AppendRow(std::string& out, std::string_view prefix, const RowCells& row)
 {
     char line[kMaxLine];
@@ -56,42 +60,53 @@ void AppendRow(std::string& out, std::string_view prefix, const RowCells& row)
     out.append(line, Copy(p, "\r\n"));
 }
 
-// A statistic's label goes in the lap column, its value in the lap time's
-// column or the speed's. Labels need no quotes.
-void AppendStatistic(std::string& out, std::string_view prefix, const LapEntry& e)
-{
-    const bool speed = IsSpeed(Kind(e));
-    char line[kMaxLine];
-    char* p = Copy(Copy(line, prefix), StatisticLabel(Kind(e)));
-    p = WriteNumber(Copy(p, speed ? ",,," : ","), e);
-    out.append(line, Copy(p, speed ? "\r\n" : ",,\r\n"));
-}
-
-// The report's rows of one record, each led by its name and date.
+// The rows of one record, each led by its name and its two dates; the
+// statistics go to the runs file.
 void AppendRecord(std::string& out, const TimingRecord& record, std::size_t number)
 {
     if (record.entries.empty())
         return;
     std::string prefix;
-    AppendCsvField(prefix, RecordName(record.header, number, 3));
-    prefix += ',';
-    AppendCsvField(prefix, DateText(record.header));
-    prefix += ',';
-    if (prefix.size() > kMaxPrefix)
-        return;  // cannot happen; the lines' buffers rely on it
-
+    if (!RecordPrefix(prefix, record, number))
+        return;
     RecordRows rows(RowConsumer::TextReport);
     for (const LapEntry& e : record.entries) {
         const RowStep step = rows.Add(e);
         if (step.ended)
             AppendRow(out, prefix, rows.EndedRow());
-        if (step.action == RowStep::Action::Statistic)
-            AppendStatistic(out, prefix, e);
         if (step.completes)
             AppendRow(out, prefix, rows.Row());
     }
     if (rows.Finish())
         AppendRow(out, prefix, rows.Row());
+}
+
+// One line for a run: its laps counted, then each statistic the run holds
+// (the last of its kind, as the window shows it), empty where it has none.
+void AppendRun(std::string& out, const TimingRecord& record, std::size_t number)
+{
+    std::string prefix;
+    if (!RecordPrefix(prefix, record, number))
+        return;
+    constexpr EntryKind kColumns[] = {EntryKind::StopTime, EntryKind::AverageTime, EntryKind::FastestTime,
+                                      EntryKind::AverageSpeed, EntryKind::FastestSpeed};
+    const LapEntry* last[std::size(kColumns)] = {};
+    unsigned laps = 0;
+    for (const LapEntry& e : record.entries) {
+        laps += Kind(e) == EntryKind::LapTime ? 1 : 0;
+        for (std::size_t c = 0; c < std::size(kColumns); ++c) {
+            if (Kind(e) == kColumns[c])
+                last[c] = &e;
+        }
+    }
+    char line[kMaxLine];
+    char* p = WriteDecimal(Copy(line, prefix), laps);
+    for (const LapEntry* e : last) {
+        *p++ = ',';
+        if (e != nullptr)
+            p = WriteNumber(p, *e);
+    }
+    out.append(line, Copy(p, "\r\n"));
 }
 
 }  // namespace
@@ -109,6 +124,14 @@ void AppendCsvField(std::string& out, std::string_view field)
         out += c;
     }
     out += '"';
+}
+
+char* WriteNumber(char* out, const LapEntry& e)
+{
+    if (!IsSpeed(Kind(e)))
+        return WriteSeconds(out, e);
+    char* const end = WriteSpeedText(out, e);
+    return out[0] == '-' ? out : end;
 }
 
 char* WriteSeconds(char* out, const LapEntry& e)
@@ -137,6 +160,24 @@ bool ExportCsv(const std::string& path, const RecordList& records, std::string& 
 {
     return WriteFileWhole(
         path, [&records](std::FILE* file) { return WriteCsvReport(file, records); }, message);
+}
+
+void AppendRunsCsv(std::string& out, const RecordList& records)
+{
+    out += kRunsCsvHeading;
+    for (std::size_t i = 0; i < records.Count(); ++i)
+        AppendRun(out, records.At(i), i + 1);
+}
+
+bool WriteRunsCsv(std::FILE* file, const RecordList& records)
+{
+    return WriteRecordsInPieces(file, records, kRunsCsvHeading, AppendRun);
+}
+
+bool ExportRunsCsv(const std::string& path, const RecordList& records, std::string& message)
+{
+    return WriteFileWhole(
+        path, [&records](std::FILE* file) { return WriteRunsCsv(file, records); }, message);
 }
 
 }  // namespace vt

@@ -1,6 +1,9 @@
-// The CSV export of all records (File > Export > CSV...): the text report's
-// table as numbers a spreadsheet can compute with, one line for each row
-// and each statistics line, under a line naming the columns.
+// The CSV exports of all records, for spreadsheets: one kind of thing per
+// file, so that a column sums to what its heading says. The laps file
+// (File > Export > CSV..., `vtd csv`) has a line for each row of the text
+// report; the runs file (File > Export > Runs CSV..., `vtd csv --runs`) a
+// line for each run with its statistics. Times in seconds, RFC 4180, UTF-8,
+// CR LF.
 #pragma once
 
 #include <cstdio>
@@ -11,7 +14,9 @@
 
 namespace vt {
 
-inline constexpr char kCsvHeading[] = "Record,Date,Lap,Lap Time,Split Time,Speed\r\n";
+inline constexpr char kCsvHeading[] = "Record,Date,Day,Lap,Lap Time,Split Time,Speed\r\n";
+inline constexpr char kRunsCsvHeading[] =
+    "Record,Date,Day,Laps,Stop Time,Average Time,Fastest Time,Average Speed,Fastest Speed\r\n";
 
 // Appends one field, quoted (with its quotes doubled) only when it holds a
 // comma, a quote or a line end.
@@ -21,14 +26,20 @@ void AppendCsvField(std::string& out, std::string_view field);
 // count at face value, as the time's text shows them.
 char* WriteSeconds(char* out, const LapEntry& e);
 
-// Appends the file's bytes (UTF-8, CR LF), its heading line included.
+// A value as a spreadsheet takes it: a time in seconds, a speed with two
+// decimals, nothing for a speed the timer did not know.
+char* WriteNumber(char* out, const LapEntry& e);
+
+// The laps file's bytes, its heading line included.
 void AppendCsvReport(std::string& out, const RecordList& records);
-
-// Writes the file to a stream in pieces; false when a write fails.
 bool WriteCsvReport(std::FILE* file, const RecordList& records);
-
-// Writes the file to `path`, replacing it only by a complete one; on
-// failure `message` names the file and the reason.
+// Replaces `path` only by a complete file; on failure `message` names the
+// file and the reason.
 bool ExportCsv(const std::string& path, const RecordList& records, std::string& message);
+
+// The runs file, likewise.
+void AppendRunsCsv(std::string& out, const RecordList& records);
+bool WriteRunsCsv(std::FILE* file, const RecordList& records);
+bool ExportRunsCsv(const std::string& path, const RecordList& records, std::string& message);
 
 }  // namespace vt

@@ -9,12 +9,6 @@ static_assert(kLapColumnCount == kRowColumns && int(LapColumn::LapTime) == int(R
                   int(LapColumn::Speed) == int(RowColumn::Speed),
               "the list's columns are the rows' columns");
 
-std::string TextOf(const RowCell& cell)
-{
-    // The stop is the list's only labelled row.
-    return cell.shows == RowCell::Shows::Label ? "Stop" : CellText(cell);
-}
-
 StatisticsField FieldOf(EntryKind kind)
 {
     switch (kind) {
@@ -27,6 +21,12 @@ StatisticsField FieldOf(EntryKind kind)
 
 }  // namespace
 
+std::string LapList::WindowText(const RowCell& cell)
+{
+    // The stop is the list's only labelled row.
+    return cell.shows == RowCell::Shows::Label ? "Stop" : CellText(cell);
+}
+
 LapListChange LapList::Add(const LapEntry& entry)
 {
     const RowStep step = m_rules.Add(entry);
@@ -37,19 +37,19 @@ LapListChange LapList::Add(const LapEntry& entry)
     case RowStep::Action::NewRow: {
         Row& row = m_rows.emplace_back();
         for (std::size_t j = 0; j < kLapColumnCount; ++j)
-            row[j] = TextOf(m_rules.Row()[j]);
+            row[j] = m_write(m_rules.Row()[j]);
         break;
     }
     case RowStep::Action::FillCell:
         // The rules fill only the open row, the last one.
         if (m_rows.empty())
             m_rows.emplace_back();
-        m_rows.back()[std::size_t(step.column)] = TextOf(CellOf(m_rules.Row(), step.column));
+        m_rows.back()[std::size_t(step.column)] = m_write(CellOf(m_rules.Row(), step.column));
         break;
     case RowStep::Action::Statistic:
         change.action = LapListChange::Action::SetField;
         change.field = FieldOf(Kind(entry));
-        m_fields[std::size_t(change.field)] = CellText({RowCell::Shows::Value, entry});
+        m_fields[std::size_t(change.field)] = m_write({RowCell::Shows::Value, entry});
         return change;
     }
     change.action = LapListChange::Action::WroteRow;

@@ -38,6 +38,12 @@ struct LapListChange {
 class LapList {
 public:
     using Row = std::array<std::string, kLapColumnCount>;
+    // A cell's text; by default as the window shows it ("0:01'10.12",
+    // "Stop").
+    using CellWriter = std::string (*)(const RowCell& cell);
+    static std::string WindowText(const RowCell& cell);
+
+    explicit LapList(CellWriter write = WindowText) : m_write(write) {}
 
     // Takes the next entry of the shown record.
     LapListChange Add(const LapEntry& entry);
@@ -54,6 +60,7 @@ public:
     long LastWritten() const { return m_lastWritten; }
 
 private:
+    CellWriter m_write;
     RecordRows m_rules{RowConsumer::LapList};
     std::vector<Row> m_rows;
     std::array<std::string, kStatisticsFieldCount> m_fields;

@@ -135,6 +135,18 @@ void AppendDateText(std::string& out, const RecordHeader& h) { Append<RecordHead
 void AppendTimeText(std::string& out, const LapEntry& e) { Append<LapEntry, WriteTimeText>(out, e); }
 void AppendSpeedText(std::string& out, const LapEntry& e) { Append<LapEntry, WriteSpeedText>(out, e); }
 std::string DateText(const RecordHeader& h) { return Text<RecordHeader, WriteDateText>(h); }
+
+std::string IsoDateText(const RecordHeader& h)
+{
+    const unsigned day = DigitPair(h.bytes[1]), month = h.bytes[2] & 0x0Fu, year = 2000 + DigitPair(h.bytes[3]);
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year > 2099 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        return {};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u", year, month, day);
+    return text;
+}
 std::string TimeText(const LapEntry& e) { return Text<LapEntry, WriteTimeText>(e); }
 std::string SpeedText(const LapEntry& e) { return Text<LapEntry, WriteSpeedText>(e); }
 

@@ -67,6 +67,9 @@ std::uint64_t TimeHundredths(const LapEntry& e);
 // Texts are UTF-8 (in practice ASCII); the window converts at its edge.
 std::string KindName(const RecordHeader& h);
 std::string DateText(const RecordHeader& h);
+// The header's date as ISO 8601 ("2024-04-05"), the two-digit year read as
+// 20YY; empty when the digits name no day of the calendar.
+std::string IsoDateText(const RecordHeader& h);
 std::string TimeText(const LapEntry& e);
 std::string SpeedText(const LapEntry& e);
 

@@ -72,5 +72,7 @@ inline constexpr const char* kTextFilter = "Text Files (*.txt)|*.txt";
 inline constexpr const char* kTextExtension = ".TXT";
 inline constexpr const char* kCsvFilter = "CSV Files (*.csv)|*.csv";
 inline constexpr const char* kCsvExtension = ".csv";
+// The runs file is proposed beside the laps file: "Track-2024-03-15-runs.csv".
+inline constexpr const char* kRunsCsvSuffix = "-runs";
 
 }  // namespace res

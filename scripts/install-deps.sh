@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
-# Usage: scripts/install-deps.sh [--windows] [--packages]
+# Usage: scripts/install-deps.sh [--windows] [--packages] [--tests]
 #   --windows   the mingw-w64 and wine toolchain, and NSIS for the installer
 #   --packages  what makes and checks the Debian package
+#   --tests     a real spreadsheet (Gnumeric's ssconvert) that reads the exports
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,7 @@ for option in "$@"; do
   case "$option" in
     --windows) packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xz-utils nsis unzip) ;;
     --packages) packages+=(dpkg-dev lintian) ;;
+    --tests) packages+=(gnumeric) ;;
     *) echo "install-deps: unknown option $option" >&2; exit 2 ;;
   esac
 done

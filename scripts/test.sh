@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 stage() { printf '=== %s (%d:%02d in)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
 
 stage "packages"
-scripts/install-deps.sh --windows --packages
+scripts/install-deps.sh --windows --packages --tests
 
 stage "build"
 jobs=$(nproc)

@@ -23,6 +23,7 @@
 #include "data/RecordFile.h"
 #include "data/SavedMark.h"
 #include "data/CsvReport.h"
+#include "data/RecordHtml.h"
 #include "data/TextReport.h"
 #include "resources/Strings.h"
 #include "view/LapListCtrl.h"
@@ -54,6 +55,8 @@ wxBEGIN_EVENT_TABLE(CVT4410View, wxView)
     EVT_MENU(XRCID("ID_EXPORT_TEXT"), CVT4410View::OnExportText)
     EVT_UPDATE_UI(XRCID("ID_EXPORT_CSV"), CVT4410View::OnUpdateExport)
     EVT_MENU(XRCID("ID_EXPORT_CSV"), CVT4410View::OnExportCsv)
+    EVT_UPDATE_UI(XRCID("ID_EXPORT_RUNS_CSV"), CVT4410View::OnUpdateExport)
+    EVT_MENU(XRCID("ID_EXPORT_RUNS_CSV"), CVT4410View::OnExportRunsCsv)
     EVT_MENU(XRCID("IDC_DELETE_RECORD"), CVT4410View::OnDeleteRecord)
     EVT_BUTTON(XRCID("IDC_DELETE_RECORD"), CVT4410View::OnDeleteRecord)
     EVT_UPDATE_UI(XRCID("IDC_DELETE_RECORD"), CVT4410View::OnUpdateDeleteRecord)
@@ -402,16 +405,36 @@ bool CVT4410View::HasRecordOnShow() const
            std::size_t(record) < m_recordBox->GetCount();
 }
 
+std::string CVT4410View::RecordHtml() const
+{
+    vt::RecordTableTexts texts;
+    texts.date = vt::ToUtf8(m_dateBox->GetValue());
+    texts.name = vt::ToUtf8(m_recordBox->GetString(unsigned(m_laps.Record())));
+    for (std::size_t i = 0; i < std::size(kColumns); ++i)
+        texts.headings[i] = kColumns[i].heading;
+    const char* const labels[] = {"IDC_AVERAGE_TIME_LABEL", "IDC_FASTEST_TIME_LABEL", "IDC_AVERAGE_SPEED_LABEL",
+                                  "IDC_FASTEST_SPEED_LABEL"};
+    for (std::size_t f = 0; f < std::size(labels); ++f)
+        texts.fieldLabels[f] = vt::ToUtf8(XRCCTRL(*m_form, labels[f], wxStaticText)->GetLabelText());
+    return vt::RecordHtml(Doc()->Records().At(std::size_t(m_laps.Record())), texts);
+}
+
 bool CVT4410View::CopyRecord()
 {
     if (!HasRecordOnShow())
         return false;
-    const wxString text = RecordText();
+    // The text for a message; beside it a table whose times are numbers,
+    // which spreadsheets take first.
+    auto* both = new wxDataObjectComposite;
+    both->Add(new wxTextDataObject(RecordText()), true);
+    both->Add(new wxHTMLDataObject(vt::FromUtf8(RecordHtml())));
     wxLogNull quiet;  // the refusal is said once, by the caller
     wxClipboardLocker locked;
-    if (!locked)
+    if (!locked) {
+        delete both;
         return false;
-    return wxTheClipboard->SetData(new wxTextDataObject(text));
+    }
+    return wxTheClipboard->SetData(both);
 }
 
 // The keys reach here also while the item is greyed: with nothing on show
@@ -634,13 +657,22 @@ void CVT4410View::OnSelchangeRecord(wxCommandEvent&) { ShowSelectedRecord(); }
 
 void CVT4410View::OnUpdateExport(wxUpdateUIEvent& event) { event.Enable(!Doc()->Records().Empty()); }
 
-void CVT4410View::OnExportText(wxCommandEvent&) { Export(res::kTextExtension, res::kTextFilter, vt::ExportText); }
-
-void CVT4410View::OnExportCsv(wxCommandEvent&) { Export(res::kCsvExtension, res::kCsvFilter, vt::ExportCsv); }
-
-void CVT4410View::Export(const char* extension, const char* filter, ExportRecords write)
+void CVT4410View::OnExportText(wxCommandEvent&)
 {
-    const wxString proposed = vt::FromUtf8(vt::ProposedReportName(Doc()->PathName(), extension));
+    Export("", res::kTextExtension, res::kTextFilter, vt::ExportText);
+}
+
+void CVT4410View::OnExportCsv(wxCommandEvent&) { Export("", res::kCsvExtension, res::kCsvFilter, vt::ExportCsv); }
+
+void CVT4410View::OnExportRunsCsv(wxCommandEvent&)
+{
+    Export(res::kRunsCsvSuffix, res::kCsvExtension, res::kCsvFilter, vt::ExportRunsCsv);
+}
+
+void CVT4410View::Export(const char* suffix, const char* extension, const char* filter, ExportRecords write)
+{
+    const wxString proposed =
+        vt::FromUtf8(vt::ProposedReportName(Doc()->PathName(), (std::string(suffix) + extension).c_str()));
     wxString path;
     if (!vt::AskSaveFileName(m_form, proposed, vt::FromUtf8(m_settings.DefaultPath()), filter, extension, path))
         return;

@@ -129,12 +129,16 @@ private:
     void OnUpdateExport(wxUpdateUIEvent& event);
     void OnExportText(wxCommandEvent& event);
     void OnExportCsv(wxCommandEvent& event);
-    // Asks for the file and writes every record to it through `write`.
+    void OnExportRunsCsv(wxCommandEvent& event);
+    // Asks for the file, proposing the document's name with `suffix` and
+    // `extension`, and writes every record to it through `write`.
     using ExportRecords = bool (*)(const std::string& path, const vt::RecordList& records, std::string& message);
-    void Export(const char* extension, const char* filter, ExportRecords write);
+    void Export(const char* suffix, const char* extension, const char* filter, ExportRecords write);
     // The record on show as the form shows it: tab-separated cells, lines
     // ending as the platform's text does.
     wxString RecordText() const;
+    // The same as an HTML table whose times and speeds are numbers.
+    std::string RecordHtml() const;
     bool HasRecordOnShow() const;
     void OnDeleteRecord(wxCommandEvent& event);
     void OnUpdateDeleteRecord(wxUpdateUIEvent& event);

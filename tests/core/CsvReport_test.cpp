@@ -80,16 +80,23 @@ std::string Csv(const RecordList& records)
     return out;
 }
 
+std::string RunsCsv(const RecordList& records)
+{
+    std::string out;
+    AppendRunsCsv(out, records);
+    return out;
+}
+
 // The lines of one MCH-001 record of 15/3/24 after the heading.
 std::string Lines(std::initializer_list<const char*> cells)
 {
     std::string text;
     for (const char* c : cells)
-        text += std::string("MCH-001,15/3/24,") + c + "\r\n";
+        text += std::string("MCH-001,15/3/24,2024-03-15,") + c + "\r\n";
     return text;
 }
 
-TEST(CsvReport, RowsAndStatisticsOfTheReportAsNumbers)
+TEST(CsvReport, TheLapsFileHoldsTheRowsOfTheReportAsNumbers)
 {
     struct Case {
         const char* name;
@@ -105,15 +112,14 @@ TEST(CsvReport, RowsAndStatisticsOfTheReportAsNumbers)
         {"laps without splits or speeds", {Lap(1, 1), Lap(2, 2)}, Lines({"1,61.03,,", "2,62.03,,"})},
         {"pending row at the record's end", {Lap(1, 1), LapSpeed(1), Lap(2, 2), Split(2, 9)},
          Lines({"1,61.03,,0.01", "2,62.03,189.05,"})},
-        {"statistics: label in the lap column, times and speeds in their own",
+        // The statistics are the runs file's: none of them sums with the laps.
+        {"statistics make no line",
          {Time(EntryKind::StopTime, 0, 1, 2, 3, 4), Time(EntryKind::AverageTime, 0, 0, 1, 8, 70),
           Time(EntryKind::FastestTime, 0, 0, 0, 59, 99), Speed(EntryKind::AverageSpeed, 5),
           Speed(EntryKind::FastestSpeed, 3456789)},
-         Lines({"Stop time,3723.04,,", "Average time,68.70,,", "Fastest time,59.99,,", "Average speed,,,0.05",
-                "Fastest speed,,,34567.89"})},
-        {"statistic speed the timer did not know", {Entry(0x07, 0, 0, 0xA0)}, Lines({"Average speed,,,"})},
-        {"a statistic ends the open row", {Lap(4, 0), Time(EntryKind::StopTime, 0, 0, 1, 0, 3)},
-         Lines({"4,60.03,,", "Stop time,60.03,,"})},
+         ""},
+        {"a statistic ends the open row", {Lap(4, 0), Time(EntryKind::StopTime, 0, 0, 1, 0, 3), LapSpeed(7)},
+         Lines({"4,60.03,,", ",,,0.07"})},
         {"hour-long and longest times", {Time(EntryKind::LapTime, 1, 1, 0, 0, 0), Time(EntryKind::LapTime, 2, 9, 59, 59, 99)},
          Lines({"1,3600.00,,", "2,35999.99,,"})},
         {"digits of 10 to 15 at face value", {Entry(0x01, 0xFF, 0x00, 0x00, 1)}, Lines({"1,9900.00,,"})},
@@ -134,8 +140,58 @@ TEST(CsvReport, EachLineNamesItsRecordAsTheReportDoes)
         Record(kMsp, {}),
         Record(kMsp, {Lap(2, 2)}),
     });
-    EXPECT_EQ(Csv(records), std::string(kCsvHeading) + "MCH-001,15/3/24,1,61.03,,\r\n" + "MSP-003,16/3/24,2,62.03,,\r\n");
+    EXPECT_EQ(Csv(records), std::string(kCsvHeading) + "MCH-001,15/3/24,2024-03-15,1,61.03,,\r\n" +
+                                "MSP-003,16/3/24,2024-03-16,2,62.03,,\r\n");
     EXPECT_EQ(Csv(RecordList{}), kCsvHeading);
+    // The runs file has a line for every run, one without entries too.
+    EXPECT_EQ(RunsCsv(records), std::string(kRunsCsvHeading) + "MCH-001,15/3/24,2024-03-15,1,,,,,\r\n" +
+                                    "MSP-002,16/3/24,2024-03-16,0,,,,,\r\n" + "MSP-003,16/3/24,2024-03-16,1,,,,,\r\n");
+    EXPECT_EQ(RunsCsv(RecordList{}), kRunsCsvHeading);
+}
+
+TEST(CsvReport, TheRunsFileHoldsEachRunsStatisticsInColumnsOfTheirOwn)
+{
+    const LapEntry stop = Time(EntryKind::StopTime, 0, 1, 2, 3, 4), average = Time(EntryKind::AverageTime, 0, 0, 1, 8, 70),
+                   fastest = Time(EntryKind::FastestTime, 0, 0, 0, 59, 99);
+    struct Case {
+        const char* name;
+        std::initializer_list<LapEntry> entries;
+        const char* line;  // after "MCH-001,15/3/24,2024-03-15,"
+    } cases[] = {
+        {"every statistic",
+         {Lap(1, 1), Lap(2, 2), stop, average, fastest, Speed(EntryKind::AverageSpeed, 5),
+          Speed(EntryKind::FastestSpeed, 3456789)},
+         "2,3723.04,68.70,59.99,0.05,34567.89"},
+        {"only a stop, after speeds and splits", {Lap(1, 1), LapSpeed(100), Split(1, 1), stop}, "1,3723.04,,,,"},
+        {"the last of a kind, as the window shows it", {average, Time(EntryKind::AverageTime, 0, 0, 2, 0, 0)},
+         "0,,120.00,,,"},
+        {"a speed the timer did not know is empty", {Entry(0x08, 0, 0, 0xA0)}, "0,,,,,"},
+        {"splits and speeds are no laps", {Split(1, 1), LapSpeed(1)}, "0,,,,,"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunsCsv(List({Record(kMch, c.entries)})),
+                  std::string(kRunsCsvHeading) + "MCH-001,15/3/24,2024-03-15," + c.line + "\r\n")
+            << c.name;
+    }
+}
+
+TEST(CsvReport, TheDayIsTheDateInIsoFormAndEmptyWhereTheDigitsNameNoDay)
+{
+    struct Case {
+        std::uint8_t day, month, year;  // as the header holds them: digit pairs, the month a nibble
+        const char* iso;
+    } cases[] = {
+        {0x50, 0x04, 0x42, "2024-04-05"},  // 5/4/24, which a US locale would read as 4 May
+        {0x13, 0x01, 0x00, "2000-01-31"}, {0x92, 0x02, 0x42, "2024-02-29"}, {0x92, 0x02, 0x32, ""},
+        {0x03, 0x04, 0x42, "2024-04-30"}, {0x13, 0x04, 0x42, ""},  // April has no 31st
+        {0x00, 0x03, 0x42, ""},   {0x10, 0x00, 0x42, ""}, {0x10, 0x0D, 0x42, ""},
+        {0x1A, 0x03, 0x42, ""},  // a tens nibble past 9: day 101
+        {0x10, 0x03, 0x99, "2099-03-01"}, {0x10, 0x03, 0xA9, ""},
+    };
+    for (const Case& c : cases) {
+        const RecordHeader header = Header(0x00, c.day, c.month, c.year);
+        EXPECT_EQ(IsoDateText(header), c.iso) << DateText(header);
+    }
 }
 
 TEST(CsvReport, QuotesOnlyFieldsThatNeedItAndReadsBackWhole)
@@ -173,8 +229,8 @@ double Number(const std::string& text)
 }
 
 // What a spreadsheet would compute from the samples' files: the lap times
-// add up to each split and to the stop time, and every number has two
-// decimals.
+// add up to each split and to the run's stop time in the runs file, and
+// every number has two decimals.
 TEST(CsvReport, SampleFilesAddUpInASpreadsheet)
 {
     for (const char* name : {"Track-2024-03-15", "Road-2024-03-22"}) {
@@ -185,37 +241,84 @@ TEST(CsvReport, SampleFilesAddUpInASpreadsheet)
         EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), std::string::npos) << "no byte-order mark";
         const std::vector<CsvLine> lines = ParseCsv(text);
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines[0], (CsvLine{"Record", "Date", "Lap", "Lap Time", "Split Time", "Speed"}));
+        EXPECT_EQ(lines[0], (CsvLine{"Record", "Date", "Day", "Lap", "Lap Time", "Split Time", "Speed"}));
 
-        std::map<std::string, double> lapSum, stop;
+        std::map<std::string, double> lapSum;
         std::map<std::string, std::string> dates;
         for (std::size_t i = 1; i < lines.size(); ++i) {
             const CsvLine& l = lines[i];
-            ASSERT_EQ(l.size(), 6u) << name << " line " << i;
+            ASSERT_EQ(l.size(), 7u) << name << " line " << i;
             dates[l[0]] = l[1];
-            for (std::size_t column = 3; column < 6; ++column) {
+            for (std::size_t column = 4; column < 7; ++column) {
                 const std::string& cell = l[column];
                 if (!cell.empty()) {
                     EXPECT_EQ(cell.size() - cell.find('.'), 3u) << cell;
                 }
             }
-            if (l[2] == "Stop time")
-                stop[l[0]] = Number(l[3]);
-            if (l[2].empty() || l[2].find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            lapSum[l[0]] += Number(l[3]);
-            if (!l[4].empty()) {
-                EXPECT_NEAR(Number(l[4]), lapSum[l[0]], 0.005) << name << " line " << i;
+            EXPECT_EQ(l[3].find_first_not_of("0123456789"), std::string::npos) << "a lap number or nothing: " << l[3];
+            if (!l[4].empty())
+                lapSum[l[0]] += Number(l[4]);
+            if (!l[5].empty()) {
+                EXPECT_NEAR(Number(l[5]), lapSum[l[0]], 0.005) << name << " line " << i;
             }
         }
+        const std::vector<CsvLine> runs = ParseCsv(RunsCsv(records));
+        ASSERT_EQ(runs.size(), records.Count() + 1) << name;
+        EXPECT_EQ(runs[0], (CsvLine{"Record", "Date", "Day", "Laps", "Stop Time", "Average Time", "Fastest Time",
+                                    "Average Speed", "Fastest Speed"}));
         ASSERT_EQ(dates.size(), records.Count()) << name;
         for (std::size_t r = 0; r < records.Count(); ++r) {
-            const std::string record = RecordName(records.At(r).header, r + 1, 3);
+            const CsvLine& run = runs[r + 1];
+            ASSERT_EQ(run.size(), 9u);
+            const std::string& record = run[0];
+            EXPECT_EQ(record, RecordName(records.At(r).header, r + 1, 3));
             EXPECT_EQ(dates[record], DateText(records.At(r).header));
-            ASSERT_EQ(stop.count(record), 1u) << record;
-            EXPECT_NEAR(stop[record], lapSum[record], 0.005) << record;
+            EXPECT_NEAR(Number(run[4]), lapSum[record], 0.005) << record << ": the laps add up to the stop time";
         }
     }
+}
+
+// The lines a real spreadsheet computes: each file with a line of formulas
+// added, recalculated by Gnumeric's ssconvert and read back.
+std::vector<CsvLine> Recalculated(const TempDir& dir, const std::string& csv, const std::string& formulas)
+{
+    const std::string in = dir / "in.csv", out = dir / "out.csv";
+    const std::string text = csv + formulas + "\r\n";
+    WriteBytes(in, std::vector<std::uint8_t>(text.begin(), text.end()));
+    EXPECT_EQ(Shell("ssconvert --recalc " + Q(in) + " " + Q(out) + " 2>/dev/null"), 0);
+    std::string back = ReadText(out);
+    // ssconvert ends its lines with LF alone.
+    std::string crlf;
+    for (char c : back)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return ParseCsv(crlf);
+}
+
+TEST(CsvReport, ASpreadsheetAddsUpTheLapsOfTheLapsFileToTheStopTimesOfTheRunsFile)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the spreadsheet is Debian's";
+#else
+    if (Shell("command -v ssconvert >/dev/null") != 0)
+        GTEST_SKIP() << "ssconvert (package gnumeric) is not installed";
+    TempDir dir;
+    RecordList records;
+    std::string message;
+    ASSERT_TRUE(LoadRecordFile((kSamples / "Track-2024-03-15.VTD").string(), records, message)) << message;
+    const std::string laps = Csv(records), runs = RunsCsv(records);
+    const std::size_t lapLines = ParseCsv(laps).size();
+    const std::string last = std::to_string(lapLines);
+    const std::vector<CsvLine> lapsBack =
+        Recalculated(dir, laps, "Total,,,=COUNT(E2:E" + last + "),=SUM(E2:E" + last + "),,");
+    ASSERT_EQ(lapsBack.size(), lapLines + 1);
+    EXPECT_EQ(Number(lapsBack.back()[3]), 26.0) << "every lap time is a number: 6, 8 and 12 laps";
+    EXPECT_NEAR(Number(lapsBack.back()[4]), 412.22 + 243.89 + 934.45, 0.005) << "the laps alone";
+
+    const std::vector<CsvLine> runsBack = Recalculated(dir, runs, "Total,,,=SUM(D2:D4),=SUM(E2:E4),,,,");
+    ASSERT_EQ(runsBack.size(), 5u);
+    EXPECT_EQ(Number(runsBack.back()[3]), 26.0);
+    EXPECT_NEAR(Number(runsBack.back()[4]), Number(lapsBack.back()[4]), 0.005) << "the stop times, as the laps sum";
+#endif
 }
 
 TEST(CsvReport, ExportWritesTheFileOrSaysWhyNot)
@@ -241,7 +344,11 @@ TEST(VtdCsv, GivesTheSamplesCsvByteForByte)
         const VtdRun run = Vtd(dir, "csv " + Q(in) + " " + Q(out));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(ReadBytes(out), ReadBytes(kSamples / (std::string(name) + ".csv"))) << name;
+        const VtdRun runs = Vtd(dir, "csv " + Q(in) + " --runs " + Q(out));
+        ASSERT_EQ(runs.status, 0) << runs.err;
+        EXPECT_EQ(ReadBytes(out), ReadBytes(kSamples / (std::string(name) + "-runs.csv"))) << name;
     }
+    EXPECT_EQ(Vtd(dir, "csv " + Q(kSamples / "Road-2024-03-22.VTD") + " " + Q(dir / "x.csv") + " --runs --runs").status, 2);
     const VtdRun missing = Vtd(dir, "csv " + Q(dir / "missing.VTD") + " " + Q(dir / "x.csv"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("missing.VTD"), std::string::npos) << missing.err;

@@ -75,6 +75,32 @@ std::string ClipboardText()
 #endif
 }
 
+// The clipboard's HTML as a spreadsheet pastes it (on Windows the
+// registered "HTML Format", its header included).
+std::string ClipboardHtml()
+{
+#ifdef __WXMSW__
+    std::string html;
+    const UINT format = ::RegisterClipboardFormatW(L"HTML Format");
+    if (!::OpenClipboard(nullptr))
+        return "(the clipboard cannot be opened)";
+    if (HANDLE data = ::GetClipboardData(format)) {
+        if (const auto* bytes = static_cast<const char*>(::GlobalLock(data))) {
+            html.assign(bytes, ::strnlen(bytes, ::GlobalSize(data)));
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return html;
+#else
+    wxClipboardLocker locked;
+    wxHTMLDataObject data;
+    if (!locked || !wxTheClipboard->IsSupported(wxDF_HTML) || !wxTheClipboard->GetData(data))
+        return "(no HTML on the clipboard)";
+    return data.GetHTML().ToStdString(wxConvUTF8);
+#endif
+}
+
 void SetClipboardText(const wxString& text)
 {
     wxClipboardLocker locked;
@@ -146,6 +172,44 @@ TEST_F(LapDataOutTest, CopyRecordPutsTheRecordOnShowOnTheClipboardAsTheFormShows
         ExpectDialog("Velotrak Help", [&](wxDialog&) { shown = true; }));
 }
 
+// Manual procedure: open a record file, Copy Record, paste into a
+// spreadsheet: the lap times add up. (Gnumeric's importer stands for the
+// spreadsheet where it is installed.)
+TEST_F(LapDataOutTest, CopyRecordPutsATableOfNumbersBesideTheTextForSpreadsheets)
+{
+    Open(WriteFile("two.VTD", kTwo));
+    Command(XRCID("ID_COPY_RECORD"));
+    const std::string html = ClipboardHtml();
+    const std::string table = "<table>\r\n"
+                              "<tr><td>2024-04-03</td></tr>\r\n"
+                              "<tr><td>MCH-002</td></tr>\r\n"
+                              "<tr><th>Lap #</th><th>Lap Time</th><th>Split Time</th><th>Speed</th></tr>\r\n"
+                              "<tr><td>1</td><td>62.03</td><td>62.03</td><td></td></tr>\r\n"
+                              "<tr><td>2</td><td>61.01</td><td>123.04</td><td></td></tr>\r\n"
+                              "<tr><td>Stop</td><td>123.04</td><td></td><td></td></tr>\r\n"
+                              "<tr><td>Fastest Time</td><td>61.01</td></tr>\r\n"
+                              "</table>";
+    EXPECT_NE(html.find(table), std::string::npos) << html;
+    EXPECT_EQ(ClipboardText().substr(0, 8), std::string("03/4/24") + kEol[0]) << "the text stays as the window shows it";
+
+#ifndef __WXMSW__
+    if (std::system("command -v ssconvert >/dev/null") != 0)
+        GTEST_SKIP() << "ssconvert (package gnumeric) is not installed";
+    // The cells a spreadsheet makes of the table: the times are numbers.
+    const std::string in = m_dir / "pasted.html", out = m_dir / "pasted.gnumeric";
+    vt::test::WriteBytes(in, std::vector<std::uint8_t>(html.begin(), html.end()));
+    ASSERT_EQ(std::system(("ssconvert --import-type=Gnumeric_html:html '" + in + "' '" + out + "' 2>/dev/null").c_str()), 0);
+    const std::string xml = m_dir / "pasted.xml";
+    ASSERT_EQ(std::system(("gzip -dc '" + out + "' > '" + xml + "'").c_str()), 0);
+    const std::string cells = vt::test::ReadText(xml);
+    for (const char* number : {"Row=\"3\" Col=\"1\" ValueType=\"40\">62.0", "Row=\"4\" Col=\"1\" ValueType=\"40\">61.0",
+                               "Row=\"4\" Col=\"2\" ValueType=\"40\">123.04", "Row=\"6\" Col=\"1\" ValueType=\"40\">61.0"})
+        EXPECT_NE(cells.find(number), std::string::npos) << "a number: " << number;
+    EXPECT_NE(cells.find("Row=\"0\" Col=\"0\" ValueType=\"40\""), std::string::npos) << "the date is a date";
+    EXPECT_NE(cells.find(">45385<"), std::string::npos) << "3 April 2024, in any locale";
+#endif
+}
+
 TEST_F(LapDataOutTest, WithNoRecordOnShowCopyIsGreyedAndTheKeysDoNothing)
 {
     ShowRecords(vt::RecordList{});
@@ -188,6 +252,7 @@ TEST_F(LapDataOutTest, AClipboardThatRefusesIsSaidOnce)
 TEST_F(LapDataOutTest, ExportCsvWritesEveryRecordForASpreadsheet)
 {
     EXPECT_FALSE(IsEnabled(XRCID("ID_EXPORT_CSV"))) << "nothing to export in a new document";
+    EXPECT_FALSE(IsEnabled(XRCID("ID_EXPORT_RUNS_CSV")));
     Open(WriteFile("two.VTD", kTwo));
     EXPECT_TRUE(IsEnabled(XRCID("ID_EXPORT_CSV")));
 
@@ -196,13 +261,18 @@ TEST_F(LapDataOutTest, ExportCsvWritesEveryRecordForASpreadsheet)
     const std::string laps = m_dir / "laps";
     wxTEST_DIALOG(Command(XRCID("ID_EXPORT_CSV")), ExpectFileDialog(m_dir.Path().string(), "two.csv", laps));
     EXPECT_EQ(vt::test::ReadText(laps + ".csv"), std::string(vt::kCsvHeading) +
-                                                     "MCH-001,01/4/24,1,60.00,,15.00\r\n"
-                                                     "MCH-001,01/4/24,Average speed,,,15.00\r\n"
-                                                     "MCH-002,03/4/24,1,62.03,62.03,\r\n"
-                                                     "MCH-002,03/4/24,2,61.01,123.04,\r\n"
-                                                     "MCH-002,03/4/24,Stop time,123.04,,\r\n"
-                                                     "MCH-002,03/4/24,Fastest time,61.01,,\r\n");
+                                                     "MCH-001,01/4/24,2024-04-01,1,60.00,,15.00\r\n"
+                                                     "MCH-002,03/4/24,2024-04-03,1,62.03,62.03,\r\n"
+                                                     "MCH-002,03/4/24,2024-04-03,2,61.01,123.04,\r\n");
     EXPECT_FALSE(Doc().IsModified()) << "exporting changes nothing";
+
+    // The runs file beside it, proposed by a name of its own.
+    EXPECT_TRUE(IsEnabled(XRCID("ID_EXPORT_RUNS_CSV")));
+    const std::string runs = m_dir / "runs";
+    wxTEST_DIALOG(Command(XRCID("ID_EXPORT_RUNS_CSV")), ExpectFileDialog(m_dir.Path().string(), "two-runs.csv", runs));
+    EXPECT_EQ(vt::test::ReadText(runs + ".csv"), std::string(vt::kRunsCsvHeading) +
+                                                     "MCH-001,01/4/24,2024-04-01,1,,,,15.00,\r\n"
+                                                     "MCH-002,03/4/24,2024-04-03,2,123.04,,61.01,,\r\n");
 
     // A name taken by a folder: the text export's box, naming the file.
     const std::string taken = m_dir / "taken.csv";

@@ -45,6 +45,7 @@ TEST_F(MainFrameTest, MenuHoldsTheCommandsWithTheirTextsAndKeys)
         {wxID_SAVEAS, "Save &As..."},
         {XRCID("ID_EXPORT_TEXT"), "Text"},
         {XRCID("ID_EXPORT_CSV"), "CSV..."},
+        {XRCID("ID_EXPORT_RUNS_CSV"), "Runs CSV..."},
         {XRCID("ID_DOWNLOAD"), "&Download"},
         {wxID_PRINT, "&Print...\tCtrl+P"},
         {wxID_PREVIEW, "Print Pre&view"},
