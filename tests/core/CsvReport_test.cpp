@@ -278,6 +278,7 @@ TEST(CsvReport, SampleFilesAddUpInASpreadsheet)
     }
 }
 
+#ifndef _WIN32
 // The lines a real spreadsheet computes: each file with a line of formulas
 // added, recalculated by Gnumeric's ssconvert and read back.
 std::vector<CsvLine> Recalculated(const TempDir& dir, const std::string& csv, const std::string& formulas)
@@ -293,6 +294,7 @@ std::vector<CsvLine> Recalculated(const TempDir& dir, const std::string& csv, co
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     return ParseCsv(crlf);
 }
+#endif
 
 TEST(CsvReport, ASpreadsheetAddsUpTheLapsOfTheLapsFileToTheStopTimesOfTheRunsFile)
 {
@@ -348,7 +350,7 @@ TEST(VtdCsv, GivesTheSamplesCsvByteForByte)
         ASSERT_EQ(runs.status, 0) << runs.err;
         EXPECT_EQ(ReadBytes(out), ReadBytes(kSamples / (std::string(name) + "-runs.csv"))) << name;
     }
-    EXPECT_EQ(Vtd(dir, "csv " + Q(kSamples / "Road-2024-03-22.VTD") + " " + Q(dir / "x.csv") + " --runs --runs").status, 2);
+    EXPECT_EQ(Vtd(dir, "csv " + Q((kSamples / "Road-2024-03-22.VTD").string()) + " " + Q(dir / "x.csv") + " --runs --runs").status, 2);
     const VtdRun missing = Vtd(dir, "csv " + Q(dir / "missing.VTD") + " " + Q(dir / "x.csv"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("missing.VTD"), std::string::npos) << missing.err;
