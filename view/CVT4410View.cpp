@@ -764,9 +764,11 @@ void CVT4410View::ShowAddedRecord(std::size_t index)
     } else {
         m_recordBox->Append(name);
         m_recordBox->SetSelection(int(index));
+        // During news the box has the name only at the slice's end: the
+        // button follows it then, rather than flickering off and on.
+        ShowDeleteButton();
     }
     ClearLapList(long(index));
-    ShowDeleteButton();
     ShowChartOf(long(index));
     SetFieldText(m_dateBox, vt::FromUtf8(vt::DateText(header)));
     for (wxTextCtrl* box : {m_averageTimeBox, m_fastestTimeBox, m_averageSpeedBox, m_fastestSpeedBox})
