@@ -26,6 +26,7 @@
 #include "data/RecordHtml.h"
 #include "data/TextReport.h"
 #include "resources/Strings.h"
+#include "view/HtmlDataObject.h"
 #include "view/LapListCtrl.h"
 #include "view/MessageDialog.h"
 #include "view/RecordBox.h"
@@ -427,7 +428,7 @@ bool CVT4410View::CopyRecord()
     // which spreadsheets take first.
     auto* both = new wxDataObjectComposite;
     both->Add(new wxTextDataObject(RecordText()), true);
-    both->Add(new wxHTMLDataObject(vt::FromUtf8(RecordHtml())));
+    both->Add(vt::MakeHtmlDataObject(RecordHtml()));
     wxLogNull quiet;  // the refusal is said once, by the caller
     wxClipboardLocker locked;
     if (!locked) {
