@@ -59,12 +59,15 @@ void DownloadController::Start(bool bringToFront)
     if (m_frame == nullptr)
         return;
     WatchDevices();
+    if (m_startHook)
+        m_startHook();
     Connect(bringToFront);
 }
 
 void DownloadController::Connect(bool bringToFront)
 {
     m_bringToFront = bringToFront;
+    m_arrivedWhileOpening = false;
     // Opening closes first: what the last connection left unread is gone,
     // and the status changes once the reader has an answer.
     m_session.Connect([this] { wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD)); });
@@ -83,13 +86,37 @@ void DownloadController::OnDeviceChange(const DeviceChange& change)
 {
     switch (ActionFor(change, m_session.OpenPath())) {
     case DeviceAction::Connect:
+        // One plug-in is one connection: the search at start-up and the
+        // system's notice may both see the same timer, and a second connect
+        // would drop what the first has read. A timer still being opened
+        // may be refused before the system's rules let it be opened: the
+        // notice that follows them is then tried once the refusal is in.
+        if (m_session.LinkState() == DownloadSession::State::Open)
+            break;
+        if (IsOpening()) {
+            m_arrivedWhileOpening = true;
+            break;
+        }
         Connect();
         break;
     case DeviceAction::Disconnect:
+        // What the timer sent before it went is the user's: the notice may
+        // come before the window had the idle time to decode it.
+        TakeWhatWasRead();
         Disconnect();
         break;
     case DeviceAction::None:
         break;
+    }
+}
+
+void DownloadController::TakeWhatWasRead()
+{
+    if (m_busy)
+        return;  // a message box of a slice is open: that slice goes on after it
+    // Whether or not its wake has been seen yet.
+    const auto most = std::chrono::steady_clock::now() + kTakeAtRemoval;
+    while (DecodeSlice() && std::chrono::steady_clock::now() < most) {
     }
 }
 
@@ -180,6 +207,10 @@ void DownloadController::Show(const DownloadSession::Progress& progress)
         }
         break;
     case DownloadSession::Event::NotFound:
+        if (m_arrivedWhileOpening) {
+            Connect(m_bringToFront);
+            break;
+        }
         // A link that was open before is closed now: the status says so.
         ShowStatus();
         break;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,10 @@ public:
     // What follows every New and Open: the notices are followed, and the
     // timer is opened if it is there.
     void Start(bool bringToFront = true);
+    // For tests: runs in Start between the start of the watch on the notices
+    // and the first search for the timer, where a timer plugged in is seen
+    // by both.
+    void SetStartHook(std::function<void()> hook) { m_startHook = std::move(hook); }
 
     // Opens the timer on a reader thread; once it is open the status says
     // "Connected!" and the window comes to the front (unless told not to:
@@ -84,6 +89,11 @@ public:
 
 private:
     void WatchDevices();
+    // Decodes what the reader has handed over and the window has not yet
+    // taken, before a removal lets the link go.
+    void TakeWhatWasRead();
+    // The longest a removal spends on that.
+    static constexpr std::chrono::milliseconds kTakeAtRemoval{500};
     // The reader has news: decoding waits for the toolkit's idle time.
     void OnNews(wxThreadEvent& event);
     void OnChartTimer(wxTimerEvent& event);
@@ -110,6 +120,8 @@ private:
     bool m_busy = false;
     bool m_held = false;
     bool m_timerIdle = false;  // the timer paused since the connection opened
+    bool m_arrivedWhileOpening = false;  // a timer was plugged in while one was being opened
+    std::function<void()> m_startHook;
     wxTimer m_chartTimer;
     std::chrono::steady_clock::time_point m_chartDrawnAt{};
 

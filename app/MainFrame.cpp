@@ -111,6 +111,11 @@ void CMainFrame::ShowIdleMessage()
 
 void CMainFrame::ShowDownloadCount(const wxString& count)
 {
+    // A timer let go is said first: a count that comes after it (the last
+    // runs of a timer pulled out are known only then) does not hide it.
+    const bool connected = m_download != nullptr && m_download->IsConnected();
+    if (!connected)
+        return;
     if (count.empty())
         ShowIdleMessage();
     else if (m_statusBar != nullptr)

@@ -27,7 +27,8 @@ public:
     // The idle text: "Connected!" while the link is open, else "Disconnected!".
     void ShowIdleMessage();
     // The runs of this connection counted ("5 runs: 3 already saved, 2
-    // new"); none (all removed): the idle text.
+    // new"); none (all removed): the idle text. Only while connected: the
+    // status then says that the timer was let go, or why.
     void ShowDownloadCount(const wxString& count);
 
     // The window's inside is the view's form, and the lap chart below it

@@ -3,6 +3,10 @@
 // and closing it do to the link.
 #include "GuiTest.h"
 
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
 #include <wx/xrc/xmlres.h>
 #include <wx/uiaction.h>
 
@@ -144,11 +148,12 @@ TEST_F(DownloadTest, PullingTheTimerOutDisconnectsAndKeepsTheRecords)
     EXPECT_EQ(StatusText(), "Disconnected!");
 }
 
-TEST_F(DownloadTest, AnArrivalWhileConnectedStartsAfresh)
+TEST_F(DownloadTest, AnArrivalOfTheTimerWhileItIsReadIsNoSecondConnection)
 {
-    // Manual procedure: with the timer connected, plug it in again (or a
-    // second timer): the link reopens and polling goes on. Another device
-    // changes nothing.
+    // Manual procedure: with the timer connected, its plug-in is announced
+    // again (the system's notice of the timer the search found already, or
+    // a second timer): the connection goes on as it was, nothing it read is
+    // lost. Another device changes nothing either.
     vt::SimulatedTimer& timer = DownloadRuns(kRuns);
     ASSERT_TRUE(Download().IsConnected());
     const std::string path = timer.Enumerate().back();
@@ -158,12 +163,58 @@ TEST_F(DownloadTest, AnArrivalWhileConnectedStartsAfresh)
     Download().OnDeviceChange({vt::kDeviceRemoveComplete, vt::kDeviceTypeInterface, "0003:0000046D:0000C52B"});
     EXPECT_TRUE(Download().IsConnected()) << "another device's removal";
 
+    const std::size_t requests = timer.Requests();
+    timer.AppendStream(StreamOf(vt::test::List({kRuns.At(0)})));
     Download().OnDeviceChange({vt::kDeviceArrival, vt::kDeviceTypeInterface, "0003:0000258A:00000003"});
-    EXPECT_FALSE(Download().IsConnected()) << "the old link is let go at once";
-    ASSERT_TRUE(PumpUntil([&] { return Download().IsConnected() && timer.OpenHandles(path) == 1; }))
-        << "closed and opened again, not opened twice";
-    EXPECT_EQ(StatusText(), "Connected!");
-    EXPECT_EQ(Doc().Records(), kRuns);
+    EXPECT_TRUE(Download().IsConnected()) << "the link stays open";
+    EXPECT_EQ(timer.OpenHandles(path), 1);
+    ASSERT_TRUE(PumpUntil([&] { return Doc().Records().Count() == 3; })) << "reading goes on";
+    EXPECT_GT(timer.Requests(), requests);
+    EXPECT_EQ(timer.OpenHandles(path), 1) << "never closed and opened again";
+
+    // A timer still being opened, refused before the system's rules let it
+    // be opened: the notice that follows the rules is tried once the
+    // refusal is in.
+    timer.Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return !Download().IsConnected(); }));
+    timer.RefuseOpen(EACCES);
+    timer.PlugIn();
+    Download().Connect();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the reader's first try, refused
+    timer.RefuseOpen(0);
+    Download().OnDeviceChange({vt::kDeviceArrival, vt::kDeviceTypeInterface, "0003:0000258A:00000003"});
+    EXPECT_TRUE(PumpUntil([&] { return Download().IsConnected(); })) << StatusText();
+}
+
+// A clock that only the test moves on; the reader's thread reads it.
+std::atomic<std::int64_t> g_nowMs{0};
+std::chrono::steady_clock::time_point FakeNow()
+{
+    return std::chrono::steady_clock::time_point(std::chrono::milliseconds(g_nowMs.load()));
+}
+
+// Manual procedure: pull the timer out just as it sent its last run, before
+// the window had a moment to show it: the run is shown all the same.
+TEST_F(DownloadTest, WhatTheTimerSentBeforeItWasPulledOutIsKept)
+{
+    const vt::RecordList five = vt::test::List({kRuns.At(0), kRuns.At(1), kRuns.At(0), kRuns.At(1), kRuns.At(0)});
+    vt::SimulatedTimer& timer = UseSimulator();
+    timer.SetStream(StreamOf(five));
+    timer.SetClock(&FakeNow);
+    timer.SetPace(std::chrono::milliseconds(1));  // a run each time the test moves the clock on
+    timer.PlugIn();
+    ASSERT_TRUE(PumpUntil([&] { return Download().IsConnected() && Doc().Records().Count() == 1; }));
+    // The other runs are read while the window does nothing.
+    while (timer.Remaining() > 0) {
+        const std::size_t before = timer.Remaining();
+        g_nowMs += 1;
+        ASSERT_TRUE(vt::test::WaitFor([&] { return timer.Remaining() < before; }));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reader hands its last read over
+    Download().OnDeviceChange({vt::kDeviceRemoveComplete, vt::kDeviceTypeInterface, "0003:0000258A:00000003",
+                               Download().Session().OpenPath()});
+    EXPECT_FALSE(Download().IsConnected());
+    EXPECT_EQ(Doc().Records(), five) << "decoded before the link was let go";
 }
 
 TEST_F(DownloadTest, AFailedReconnectLeavesTheTimerOff)
@@ -192,8 +243,11 @@ TEST_F(DownloadTest, DamagedStreamIsReportedAfterTheLinkCloses)
             EXPECT_TRUE(PumpUntil([&] { return !Download().IsConnected() && Doc().Records().Count() == 1; }));
         },
         ExpectMessage("Data corrupted", "Download", wxOK));
-    // The link closed, then the runs that came are counted.
-    EXPECT_TRUE(PumpUntil([&] { return StatusText() == "1 run: 0 already saved, 1 new"; })) << StatusText();
+    // The link closed: that is what the status says, also once the runs
+    // that came are known.
+    ASSERT_TRUE(PumpUntil([&] { return Doc().SavedMarkOf(0).current; }));
+    Pump(std::chrono::milliseconds(50));
+    EXPECT_EQ(StatusText(), "Disconnected!");
     EXPECT_EQ(RecordNames(), std::vector<std::string>{"MCH-0001"});
     EXPECT_TRUE(Rows().empty());
 }

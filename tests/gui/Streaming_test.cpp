@@ -257,12 +257,13 @@ TEST_F(StreamingTest, ATimerThatTakesASecondPerRequestLeavesTheWindowFree)
 
 TEST_F(StreamingTest, ANewConnectionWaitsForTheOldRequestToReturn)
 {
-    // The timer is plugged in again while the old link's request is still
-    // in flight: the new link opens once the old one has let the timer go.
+    // The timer is opened again (File > New, File > Open) while the old
+    // link's request is still in flight: the new link opens once the old
+    // one has let the timer go.
     vt::SimulatedTimer& timer = Stream(LongRun(200), 300ms);
     const std::string path = vt::SimulatedTimer::kTimerPath;
     ASSERT_TRUE(PumpUntil([&] { return Download().IsConnected() && timer.Requests() >= 1; }));
-    Download().OnDeviceChange({vt::kDeviceArrival, vt::kDeviceTypeInterface, "0003:0000258A:00000003"});
+    Download().Connect();
     EXPECT_TRUE(Download().IsOpening());
     ASSERT_TRUE(PumpUntil([&] { return Download().IsConnected(); }, 5s));
     EXPECT_EQ(timer.OpenHandles(path), 1);

@@ -80,17 +80,18 @@ TEST_F(TimerLinkTest, UnpluggingTheTimerNotInUseKeepsTheLink)
     vt::DownloadSession& link = Download().Session();
     timer.PlugIn();
     ASSERT_TRUE(PumpUntil([&] { return link.IsConnected(); }));
-    // The second timer's arrival reconnects, to the timer enumerated first:
-    // the second one.
+    const std::string first = link.OpenPath();
+    // A second timer's arrival: the one being read stays the one read.
     const std::size_t second = timer.AddDevice(vt::kTimerVendorId, vt::kTimerProductId);
-    ASSERT_TRUE(PumpUntil([&] { return link.OpenPath() == timer.DevicePath(second); }));
+    Pump(std::chrono::milliseconds(200));
+    EXPECT_EQ(link.OpenPath(), first);
 
-    timer.Unplug();  // the first timer, not in use
+    timer.RemoveDevice(second);  // not in use
     Pump(std::chrono::milliseconds(200));
     EXPECT_TRUE(link.IsConnected());
     EXPECT_EQ(StatusText(), "Connected!");
 
-    timer.RemoveDevice(second);  // the one in use
+    timer.Unplug();  // the one in use
     ASSERT_TRUE(PumpUntil([&] { return !link.IsConnected(); }));
     EXPECT_EQ(StatusText(), "Disconnected!");
 }
