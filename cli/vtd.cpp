@@ -471,7 +471,9 @@ int Download(const std::string& out, const DownloadOptions& options)
                      Counted(entries, "entry", "entries").c_str(), place.c_str());
         return 0;
     case vt::DownloadOutcome::ReadFailed:
-        return Fail("The timer could not be read (was it pulled out?). The " + saved);
+        return Fail((result.problem.empty() ? std::string("The timer could not be read (was it pulled out?).")
+                                            : result.problem) +
+                    " The " + saved);
     case vt::DownloadOutcome::Corrupted:
         return Fail("Data corrupted: the timer sent a damaged unit. The " + saved);
     case vt::DownloadOutcome::BufferFull:

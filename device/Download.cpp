@@ -58,6 +58,13 @@ struct Doorbell {
 // How often the stop and silence rules are asked while nothing arrives.
 constexpr std::chrono::milliseconds kRuleCheck{20};
 
+// "The timer did not answer for 2 seconds."
+std::string UnansweredText(std::chrono::milliseconds silence)
+{
+    const long seconds = long((silence.count() + 999) / 1000);
+    return "The timer did not answer for " + std::to_string(seconds) + (seconds == 1 ? " second." : " seconds.");
+}
+
 }  // namespace
 
 DownloadResult RunDownload(DownloadSession& session, RecordListDocument& document, const DownloadRules& rules,
@@ -71,6 +78,10 @@ DownloadResult RunDownload(DownloadSession& session, RecordListDocument& documen
 
     bool anyData = false;
     Clock::time_point lastData = Clock::now();
+    // A silence is the end only while the timer answers: a request that has
+    // not come back for as long is a timer that stopped answering.
+    std::uint64_t readsSeen = 0;
+    Clock::time_point lastAnswer = lastData;
     std::optional<std::uint64_t> finishedAt;
     DownloadResult result;
     auto end = [&](DownloadOutcome outcome) {
@@ -119,10 +130,26 @@ DownloadResult RunDownload(DownloadSession& session, RecordListDocument& documen
                 result.droppedBytes += session.Decoder().Held();
                 return end(DownloadOutcome::Finished);
             }
-        } else if (session.IsConnected() &&
-                   Clock::now() - lastData >= (anyData ? rules.idleWait : rules.firstByteWait)) {
-            result.droppedBytes += session.Decoder().Held();
-            return end(DownloadOutcome::Finished);
+        } else if (session.IsConnected()) {
+            const Clock::time_point now = Clock::now();
+            if (session.ReadsMade() != readsSeen) {
+                readsSeen = session.ReadsMade();
+                lastAnswer = now;
+            }
+            // A request that has not come back holds what the reader read
+            // before it in the same read: the system's own time-out ends it,
+            // handing those bytes over with the failure. A timer that keeps
+            // answering empty has sent everything.
+            if (now - lastAnswer >= rules.unansweredWait) {
+                result.droppedBytes += session.Decoder().Held();
+                result.problem = UnansweredText(rules.unansweredWait);
+                return end(DownloadOutcome::ReadFailed);
+            }
+            const std::chrono::milliseconds silence = anyData ? rules.idleWait : rules.firstByteWait;
+            if (now - lastData >= silence && now - lastAnswer < silence) {
+                result.droppedBytes += session.Decoder().Held();
+                return end(DownloadOutcome::Finished);
+            }
         }
         bell->Wait(kRuleCheck);
     }

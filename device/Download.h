@@ -18,6 +18,10 @@ namespace vt {
 struct DownloadRules {
     std::chrono::milliseconds firstByteWait{10000};  // silence before the first byte
     std::chrono::milliseconds idleWait{2000};        // silence after the last byte
+    // A request unanswered this long ends the download as a failure. Longer
+    // than Linux's own time-out (5 s), which ends it first with the bytes
+    // read before the request.
+    std::chrono::milliseconds unansweredWait{8000};
     // For a timer that knows when it has sent everything (the simulated
     // one): asked while nothing waits to be decoded; once it holds, the
     // download ends as soon as everything sent until then is decoded, and
@@ -36,7 +40,7 @@ struct DownloadProgress {
 enum class DownloadOutcome {
     Finished,     // the timer fell silent, or said it was done
     NotFound,     // no timer could be opened
-    ReadFailed,   // the timer could not be read (pulled out)
+    ReadFailed,   // the timer could not be read (pulled out), or stopped answering
     Corrupted,    // "Data corrupted"
     BufferFull,   // "Buffer full"
     Interrupted,  // the stop rule asked to end it
@@ -48,7 +52,8 @@ struct DownloadResult {
     // the download stopped, inside a unit.
     std::size_t droppedBytes = 0;
     // Why the timer could not be read, for the user, when the system cannot
-    // make the requests at all, or refused a timer it lists.
+    // make the requests at all, refused a timer it lists, or a request went
+    // unanswered for as long as a silence that ends the download.
     std::string problem;
 };
 

@@ -36,6 +36,9 @@ struct HidFailure {
     // The system cannot make input-report requests at all: `text` then says
     // why in words for the user, in place of the system's message.
     bool unsupported = false;
+    // The request went unanswered until the system gave up on it: `text`
+    // then says so in words for the user.
+    bool unanswered = false;
     std::string text;
 
     void SetText(std::string_view message) noexcept

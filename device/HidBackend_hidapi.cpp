@@ -8,6 +8,7 @@
 #include <sys/utsname.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "device/DeviceFactory.h"
 #include "device/HidLink.h"
@@ -16,6 +17,9 @@
 namespace vt {
 
 namespace {
+
+constexpr std::chrono::milliseconds kUnansweredAfter{4500};
+constexpr const char* kUnansweredText = "The timer did not answer for 5 seconds.";
 
 class HidapiDevice final : public HidDevice {
 public:
@@ -49,6 +53,7 @@ public:
     bool GetInputReport(std::uint8_t* report, std::size_t length, HidFailure& failure) override
     {
         errno = 0;
+        const auto asked = std::chrono::steady_clock::now();
         if (hid_get_input_report(m_device, report, length) >= 0)
             return true;
         const int code = errno != 0 ? errno : EIO;
@@ -56,6 +61,12 @@ public:
         // release tells that from a device that failed.
         utsname system;
         DescribeRequestFailure(code, ::uname(&system) == 0 ? system.release : "", failure);
+        // The kernel gives up on a device that does not answer after 5 s,
+        // with the same error as a device that failed at once.
+        if (!failure.unsupported && std::chrono::steady_clock::now() - asked >= kUnansweredAfter) {
+            failure.unanswered = true;
+            failure.SetText(kUnansweredText);
+        }
         return false;
     }
 

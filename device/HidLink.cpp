@@ -85,6 +85,8 @@ void HidLink::Report(const HidFailure& failure)
             char code[32];
             std::snprintf(code, sizeof code, "(0x%lx) : ", failure.code);
             line = code + failure.text;
+            if (failure.unanswered)
+                m_problem = failure.text;
         }
         line += "\r\n";
     } catch (const std::bad_alloc&) {

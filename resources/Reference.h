@@ -11,9 +11,10 @@ struct ReferenceRow {
 
 inline constexpr ReferenceRow kVtdExitStatus[] = {
     {"0", "Success."},
-    {"1", "A file cannot be read, is not a record file or is damaged; an output cannot be written (it is then left "
-          "as it was); no timer is found, the timer cannot be read or it sends damaged data (the runs received "
-          "before are saved). One line on standard error names the file or the reason."},
+    {"1", "A file cannot be read, is not a record file or is damaged; an output cannot be written, or holds runs "
+          "that no other record file holds and --force is not given (it is then left as it was); no timer is found, "
+          "the timer cannot be read, stops answering or sends damaged data (the runs received before are saved). "
+          "One line on standard error names the file or the reason."},
     {"2", "A usage error, named in one line before the usage; also a record number the file does not hold."},
     {"129, 130, 143", "A download stopped by SIGHUP, SIGINT (Ctrl+C) or SIGTERM; the runs received so far are saved."},
 };

@@ -325,7 +325,7 @@ TEST_F(HidLinkTest, AKernelTooOldForInputReportsIsSaidInOneLine)
 // A device whose every request fails with the given text.
 class FailingDevice final : public HidDevice {
 public:
-    explicit FailingDevice(std::string text) : m_text(std::move(text)) {}
+    explicit FailingDevice(std::string text, bool unanswered = false) : m_text(std::move(text)), m_unanswered(unanswered) {}
     bool GetAttributes(HidAttributes& a) override
     {
         a.vendorId = kTimerVendorId;
@@ -340,23 +340,47 @@ public:
     bool GetInputReport(std::uint8_t*, std::size_t, HidFailure& failure) override
     {
         failure.code = 0x1F;
+        failure.unanswered = m_unanswered;
         failure.SetText(m_text);
         return false;
     }
 
 private:
     std::string m_text;
+    bool m_unanswered;
 };
 
 class FailingBackend final : public HidBackend {
 public:
-    explicit FailingBackend(std::string text) : m_text(std::move(text)) {}
+    explicit FailingBackend(std::string text, bool unanswered = false) : m_text(std::move(text)), m_unanswered(unanswered) {}
     std::vector<std::string> Enumerate() override { return {"failing"}; }
-    std::unique_ptr<HidDevice> Open(const std::string&) override { return std::make_unique<FailingDevice>(m_text); }
+    std::unique_ptr<HidDevice> Open(const std::string&) override
+    {
+        return std::make_unique<FailingDevice>(m_text, m_unanswered);
+    }
 
 private:
     std::string m_text;
+    bool m_unanswered;
 };
+
+// A request the system gave up on is the user's to hear of, as well as the
+// developer's line; one that failed at once is only the line.
+TEST_F(HidLinkTest, ARequestThatWentUnansweredIsTheLinksProblem)
+{
+    for (bool unanswered : {false, true}) {
+        FailingBackend backend("The timer did not answer for 5 seconds.", unanswered);
+        HidLink failing(&backend);
+        failing.SetDiagnosticSink(&CollectLine);
+        g_lines.clear();
+        ASSERT_TRUE(failing.Open());
+        std::uint8_t out[16];
+        std::size_t delivered = 0;
+        EXPECT_FALSE(failing.Read(out, sizeof out, delivered));
+        EXPECT_EQ(g_lines.size(), 1u);
+        EXPECT_EQ(failing.Problem(), unanswered ? "The timer did not answer for 5 seconds." : "") << unanswered;
+    }
+}
 
 TEST_F(HidLinkTest, TheLineCarriesTheSystemsWholeMessage)
 {

@@ -320,6 +320,21 @@ TEST(RunDownload, ASilentTimerEndsAfterTheFirstByteWait)
     EXPECT_EQ(rig.document.RecordCount(), 0u);
 }
 
+TEST(RunDownload, ATimerThatStopsAnsweringEndsItWithTheReason)
+{
+    // Requests that take longer than the silence that would end the
+    // download: the timer is not done, it does not answer.
+    Rig rig;
+    rig.sim->SetStream(FiveRecords());
+    rig.sim->SetLatency(3s);
+    DownloadRules rules;
+    rules.firstByteWait = 100ms;  // no silence: the request is still out
+    rules.unansweredWait = 1000ms;
+    const DownloadResult result = rig.Run(rules);
+    EXPECT_EQ(result.outcome, DownloadOutcome::ReadFailed);
+    EXPECT_EQ(result.problem, "The timer did not answer for 1 second.");
+}
+
 TEST(RunDownload, NoTimerIsNotFound)
 {
     // The session's ways of finding none are its own tests'; here, that the
