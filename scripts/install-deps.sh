@@ -4,6 +4,8 @@
 #   --windows   the mingw-w64 and wine toolchain, and NSIS for the installer
 #   --packages  what makes and checks the Debian package
 #   --tests     a real spreadsheet (Gnumeric's ssconvert) that reads the exports
+#   --vm        the virtual machine of scripts/vm-test.sh: QEMU, a static
+#               busybox, kmod and cpio for its first files, udev to run in it
 set -euo pipefail
 
 packages=(
@@ -18,6 +20,7 @@ for option in "$@"; do
     --windows) packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xz-utils nsis unzip) ;;
     --packages) packages+=(dpkg-dev lintian) ;;
     --tests) packages+=(gnumeric) ;;
+    --vm) packages+=(qemu-system-x86 busybox-static kmod cpio udev util-linux) ;;
     *) echo "install-deps: unknown option $option" >&2; exit 2 ;;
   esac
 done

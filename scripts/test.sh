@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 stage() { printf '=== %s (%d:%02d in)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
 
 stage "packages"
-scripts/install-deps.sh --windows --packages --tests
+scripts/install-deps.sh --windows --packages --tests --vm
 
 stage "build"
 jobs=$(nproc)
@@ -28,7 +28,14 @@ scripts/sanitize.sh
 stage "ThreadSanitizer"
 scripts/tsan.sh
 
+# The real timer path: a virtual machine whose kernel's uhid driver plays the
+# timer, for vtd and the window over hidapi, hidraw and udev (build/vm).
+stage "real timer path (virtual machine)"
+vm_said=$(scripts/vm-test.sh build | tee /dev/stderr | tail -n 1)
+
 # The Windows side: cross-built for x86_64 and i686, checked under wine64.
 stage "Windows"
 scripts/cross-windows.sh build
 stage "done"
+# Whether the machine's stage ran, or why not.
+echo "$vm_said"
