@@ -1,33 +1,21 @@
 #include "data/RecordHtml.h"
 
+#include "data/ChartSvg.h"
 #include "data/CsvReport.h"
 
 namespace vt {
 
 namespace {
 
-void AppendEscaped(std::string& out, const std::string& text)
-{
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-}
-
 template <std::size_t N>
-void AppendRow(std::string& out, const char* tag, const std::array<std::string, N>& cells, std::size_t count = N)
+void AppendRow(std::string& out, const char* tag, const std::array<std::string, N>& cells)
 {
     out += "<tr>";
-    for (std::size_t i = 0; i < count; ++i) {
+    for (const std::string& cell : cells) {
         out += '<';
         out += tag;
         out += '>';
-        AppendEscaped(out, cells[i]);
+        out += XmlEscape(cell);
         out += "</";
         out += tag;
         out += '>';
