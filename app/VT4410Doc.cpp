@@ -339,8 +339,11 @@ void CVT4410Doc::OnSavedRunAnswer(wxThreadEvent&)
     vt::SavedRunAnswer answer;
     if (m_checker == nullptr || !m_checker->Take(answer))
         return;
+    std::string skipped = vt::SkippedText(answer.counts);
+    const bool skippedChanged = skipped != m_folderSkipped;
+    m_folderSkipped = std::move(skipped);
     if (answer.tag == m_marksTag) {
-        bool changed = false;
+        bool changed = skippedChanged;
         for (std::size_t k = 0; k < answer.indices.size(); ++k) {
             const std::size_t i = answer.indices[k];
             // A run that grew since it was asked about waits for the next answer.

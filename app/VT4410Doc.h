@@ -51,6 +51,7 @@ public:
     std::size_t SavedElsewhereCount() const override;
     void RemoveSavedRuns() override;
     std::size_t RunsReceived() const override { return m_received; }
+    std::string FolderSkipped() const override { return m_folderSkipped; }
     // A connection to the timer opened: the runs that come from now on are
     // counted in the status bar.
     void ConnectionOpened();
@@ -107,6 +108,7 @@ private:
     std::optional<std::size_t> m_countFrom;
     std::string m_countText;
     std::size_t m_received = 0;  // runs appended since the connection opened
+    std::string m_folderSkipped;
 
     wxDECLARE_CLASS(CVT4410Doc);
     wxDECLARE_EVENT_TABLE();

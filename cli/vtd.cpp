@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -300,12 +301,9 @@ vt::RecordList NewRuns(const vt::RecordList& runs, const std::string& folder, co
 {
     vt::SavedRunIndex index;
     const vt::SavedRunIndex::Counts counts = index.Refresh(folder);
-    if (counts.skipped > 0)
-        std::fprintf(stderr, "vtd: %zu file%s skipped: not record files\n", counts.skipped,
-                     counts.skipped == 1 ? "" : "s");
-    if (counts.unreadable > 0)
-        std::fprintf(stderr, "vtd: %zu file%s skipped: cannot be read\n", counts.unreadable,
-                     counts.unreadable == 1 ? "" : "s");
+    const std::string skipped = vt::SkippedText(counts);
+    if (!skipped.empty())
+        std::fprintf(stderr, "vtd: %s\n", skipped.c_str());
     return vt::RunsHeldOnlyBy(out == kStandard ? std::string() : out, runs, index.FilesHolding(runs));
 }
 
@@ -322,12 +320,17 @@ std::string ReplaceRefusal(const std::string& out, const vt::RecordList& content
     const vt::RecordList dropped = vt::RunsDroppedBy(replaced, contents, alsoHeld);
     if (dropped.Empty())
         return {};
-    vt::SavedRunIndex index;
-    index.Refresh(folder);
-    const vt::RecordList lost = vt::RunsHeldOnlyBy(out, dropped, index.FilesHolding(dropped));
-    if (lost.Empty())
-        return {};
-    return vt::OnlyHolderText("\"" + out + "\"", lost.Count()) + ": it is left as it was (--force replaces it).";
+    try {
+        vt::SavedRunIndex index;
+        index.Refresh(folder);
+        const vt::RecordList lost = vt::RunsHeldOnlyBy(out, dropped, index.FilesHolding(dropped));
+        if (lost.Empty())
+            return {};
+        return vt::OnlyHolderText("\"" + out + "\"", lost.Count()) + ": it is left as it was (--force replaces it).";
+    } catch (const std::bad_alloc&) {
+        return "\"" + out + "\" holds runs the new contents lack, and the record folder could not be read (out of "
+               "memory) to find them elsewhere: it is left as it was (--force replaces it).";
+    }
 }
 
 // Keeps what arrived when the output cannot take it: a copy in the
@@ -424,8 +427,17 @@ int Download(const std::string& out, const DownloadOptions& options)
     const vt::RecordList& received = document.records;
     const std::string folder = options.folder.empty() ? vt::StoredRecordFolder() : options.folder;
     vt::RecordList fresh;
-    if (options.newOnly)
-        fresh = NewRuns(received, folder, out);
+    bool folderRead = true;
+    if (options.newOnly) {
+        try {
+            fresh = NewRuns(received, folder, out);
+        } catch (const std::bad_alloc&) {
+            // The folder's runs do not fit in memory: every run is kept.
+            folderRead = false;
+            fresh = received;
+            std::fprintf(stderr, "vtd: the record folder could not be read (out of memory): every run received is kept\n");
+        }
+    }
     const vt::RecordList& kept = options.newOnly ? fresh : received;
     std::size_t entries = 0;
     for (const vt::TimingRecord& r : kept.Records())
@@ -448,15 +460,25 @@ int Download(const std::string& out, const DownloadOptions& options)
             reason = vt::ErrnoText(errno);
         writer.Discard();
         const std::string rescue = SaveRescueCopy(kept);
-        return Fail("Cannot save \"" + out + "\": " + reason + "." +
+        // Standard output's message is whole already, its full stop included.
+        const std::string failed = toStandard ? reason : "Cannot save \"" + out + "\": " + reason + ".";
+        return Fail(failed +
                     (rescue.empty() ? std::string(" The ") + which + "records received are lost."
                                     : std::string(" The ") + which + "records received are kept in \"" + rescue +
                                           "\"."));
     }
-    if (!options.newOnly)
-        fresh = NewRuns(received, folder, out);
-    const std::string count = vt::DownloadCountText(received.Count(), received.Count() - fresh.Count());
-    std::fprintf(stderr, "vtd: %s\n", count.c_str());
+    if (!options.newOnly && folderRead) {
+        try {
+            fresh = NewRuns(received, folder, out);
+        } catch (const std::bad_alloc&) {
+            folderRead = false;
+            std::fprintf(stderr, "vtd: the record folder could not be read (out of memory)\n");
+        }
+    }
+    if (folderRead) {
+        const std::string count = vt::DownloadCountText(received.Count(), received.Count() - fresh.Count());
+        std::fprintf(stderr, "vtd: %s\n", count.c_str());
+    }
 
     const std::string place = toStandard ? std::string("written to standard output") : "saved in \"" + out + "\"";
     const std::string saved = Counted(kept.Count(), which + std::string("record")) + " (" +
@@ -640,4 +662,13 @@ int Run(const std::vector<std::string>& args)
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(Utf8Arguments(argc, argv)); }
+int main(int argc, char** argv)
+{
+    // Whatever runs out of memory ends as a failure of its own, not as an
+    // abort: the download saves what arrived before anything that could.
+    try {
+        return Run(Utf8Arguments(argc, argv));
+    } catch (const std::bad_alloc&) {
+        return Fail("Out of memory.");
+    }
+}

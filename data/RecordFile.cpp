@@ -277,6 +277,10 @@ LoadStatus Parse(Source& src, Sink& sink)
 {
     if (src.Remaining() < kRecordFileHeaderSize)
         return LoadStatus::TooShort;
+    // A file's length may cost nothing on disk (a sparse file) and honour
+    // counts that would take all the memory there is.
+    if (src.Remaining() > kMostRecordFileBytes)
+        return LoadStatus::TooLarge;
     const std::uint8_t* header = src.Take(kRecordFileHeaderSize);
     if (header == nullptr)
         return src.ShortReadStatus();
@@ -309,6 +313,25 @@ LoadStatus Parse(Source& src, Sink& sink)
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 }  // namespace
+
+std::string SizeText(std::uint64_t bytes)
+{
+    struct Unit {
+        std::uint64_t size;
+        const char* name;
+    };
+    constexpr Unit kUnits[] = {{1000000000000, "TB"}, {1000000000, "GB"}, {1000000, "MB"}, {1000, "kB"}};
+    char text[32];
+    for (const Unit& unit : kUnits) {
+        if (bytes >= unit.size) {
+            const double value = double(bytes) / double(unit.size);
+            std::snprintf(text, sizeof text, value < 10 ? "%.1f %s" : "%.0f %s", value, unit.name);
+            return text;
+        }
+    }
+    std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    return text;
+}
 
 LoadStatus ParseRecordFile(const std::uint8_t* data, std::size_t size, std::vector<TimingRecord>& out)
 {
@@ -398,8 +421,8 @@ bool WriteRecordFile(std::FILE* file, const RecordList& records)
 
 namespace {
 
-// What a load that failed says, naming the file as `name`.
-std::string LoadFailure(LoadStatus status, const std::string& name, int readError)
+// What a load that failed says, naming the file as `name`, `size` bytes.
+std::string LoadFailure(LoadStatus status, const std::string& name, int readError, std::uint64_t size = 0)
 {
     switch (status) {
     case LoadStatus::Loaded:
@@ -413,13 +436,46 @@ std::string LoadFailure(LoadStatus status, const std::string& name, int readErro
         return name + " is not a record file.";
     case LoadStatus::Damaged:
         return name + " is damaged: it ends before the records it announces.";
+    case LoadStatus::TooLarge:
+        return name + " is damaged: " + SizeText(size) + " is more than any record file holds.";
     }
     return {};
 }
 
 }  // namespace
 
+namespace {
+
+bool LoadRecordFileOrThrow(const std::string& path, RecordList& records, std::string& message);
+bool LoadRecordStreamOrThrow(std::FILE* file, const std::string& name, RecordList& records, std::string& message);
+
+}  // namespace
+
+// A file may declare, and its length honour, more than the memory there is:
+// a load that runs out of it fails as a load, and leaves `records` alone.
 bool LoadRecordFile(const std::string& path, RecordList& records, std::string& message)
+{
+    try {
+        return LoadRecordFileOrThrow(path, records, message);
+    } catch (const std::bad_alloc&) {
+        message = "Not enough memory to read " + Quoted(path) + ".";
+        return false;
+    }
+}
+
+bool LoadRecordStream(std::FILE* file, const std::string& name, RecordList& records, std::string& message)
+{
+    try {
+        return LoadRecordStreamOrThrow(file, name, records, message);
+    } catch (const std::bad_alloc&) {
+        message = "Not enough memory to read " + name + ".";
+        return false;
+    }
+}
+
+namespace {
+
+bool LoadRecordFileOrThrow(const std::string& path, RecordList& records, std::string& message)
 {
     std::string reason;
     std::FILE* file = OpenFileForReading(path, reason);
@@ -439,22 +495,27 @@ bool LoadRecordFile(const std::string& path, RecordList& records, std::string& m
     std::fclose(file);
 
     if (status != LoadStatus::Loaded) {
-        message = LoadFailure(status, Quoted(path), readError);
+        message = LoadFailure(status, Quoted(path), readError, size < 0 ? 0 : std::uint64_t(size));
         return false;
     }
     records = std::move(loaded);
     return true;
 }
 
-bool LoadRecordStream(std::FILE* file, const std::string& name, RecordList& records, std::string& message)
+bool LoadRecordStreamOrThrow(std::FILE* file, const std::string& name, RecordList& records, std::string& message)
 {
     std::vector<std::uint8_t> bytes;
     std::uint8_t piece[1 << 16];
     errno = 0;
-    for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;)
+    // No more than a record file can be: a stream may never end.
+    for (std::size_t got; bytes.size() <= kMostRecordFileBytes && (got = std::fread(piece, 1, sizeof piece, file)) > 0;)
         bytes.insert(bytes.end(), piece, piece + got);
     if (std::ferror(file)) {
         message = LoadFailure(LoadStatus::ReadFailed, name, errno);
+        return false;
+    }
+    if (bytes.size() > kMostRecordFileBytes) {
+        message = name + " is damaged: it holds more than any record file, " + SizeText(kMostRecordFileBytes) + ".";
         return false;
     }
     std::vector<TimingRecord> loaded;
@@ -466,6 +527,8 @@ bool LoadRecordStream(std::FILE* file, const std::string& name, RecordList& reco
     records.Assign(std::move(loaded));
     return true;
 }
+
+}  // namespace
 
 bool SaveRecordFile(const std::string& path, const RecordList& records, std::string& message)
 {

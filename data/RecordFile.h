@@ -14,6 +14,9 @@ namespace vt {
 
 inline constexpr std::size_t kRecordFileHeaderSize = 24;
 inline constexpr std::uint32_t kModelNumber = 4410;
+// No record file comes near this (a timer holds a few hundred kB): a larger
+// one is refused before anything is allocated for what it declares.
+inline constexpr std::uint64_t kMostRecordFileBytes = std::uint64_t(1) << 30;
 
 enum class LoadStatus {
     Loaded,
@@ -22,7 +25,11 @@ enum class LoadStatus {
     TooShort,       // fewer than 24 bytes
     NotRecordFile,  // the header's fixed fields do not match
     Damaged,        // the counts ask for more than the file holds
+    TooLarge,       // more than kMostRecordFileBytes
 };
+
+// A size as the messages give it: "40 GB", "1.1 GB", "512 kB".
+std::string SizeText(std::uint64_t bytes);
 
 // Reads a record file held in memory. On success `out` holds exactly the
 // file's records; otherwise it is left as it was.

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -63,6 +64,19 @@ SavedRunAnswer Answer(SavedRunIndex& index, std::string& indexedFolder, SavedRun
     return answer;
 }
 
+// An answer that knows of no file holding any of the runs.
+SavedRunAnswer Unanswered(const SavedRunQuestion& question)
+{
+    SavedRunAnswer answer;
+    answer.tag = question.tag;
+    answer.indices = question.indices;
+    answer.files.resize(question.runs.Count());
+    answer.elsewhere.assign(question.runs.Count(), false);
+    for (const TimingRecord& run : question.runs.Records())
+        answer.entryCounts.push_back(run.entries.size());
+    return answer;
+}
+
 void Work(const std::shared_ptr<Shared>& shared)
 {
     SavedRunIndex index;
@@ -81,14 +95,21 @@ void Work(const std::shared_ptr<Shared>& shared)
                 Shared::Urgent urgent = std::move(*shared->urgent);
                 shared->urgent.reset();
                 lock.unlock();
-                counts = index.Refresh(urgent.folder);
-                indexedFolder = urgent.folder;
-                const std::vector<std::vector<std::string>> holding = index.FilesHolding(urgent.runs);
-                SameFileAs isFile(urgent.file);
                 std::vector<bool> held(urgent.runs.Count(), false);
-                for (std::size_t i = 0; i < holding.size(); ++i) {
-                    for (const std::string& path : holding[i])
-                        held[i] = held[i] || !isFile(path);
+                try {
+                    counts = index.Refresh(urgent.folder);
+                    indexedFolder = urgent.folder;
+                    const std::vector<std::vector<std::string>> holding = index.FilesHolding(urgent.runs);
+                    SameFileAs isFile(urgent.file);
+                    for (std::size_t i = 0; i < holding.size(); ++i) {
+                        for (const std::string& path : holding[i])
+                            held[i] = held[i] || !isFile(path);
+                    }
+                } catch (const std::bad_alloc&) {
+                    // Held nowhere, as far as is known: the save asks.
+                    index = SavedRunIndex();
+                    indexedFolder.clear();
+                    held.assign(held.size(), false);
                 }
                 lock.lock();
                 shared->urgentAnswer.emplace(urgent.number, std::move(held));
@@ -99,7 +120,16 @@ void Work(const std::shared_ptr<Shared>& shared)
             shared->question.reset();
             shared->working = true;
         }
-        SavedRunAnswer answer = Answer(index, indexedFolder, counts, question);
+        SavedRunAnswer answer;
+        try {
+            answer = Answer(index, indexedFolder, counts, question);
+        } catch (const std::bad_alloc&) {
+            // A folder whose files take more memory than there is: its runs
+            // are not known to be saved, and it is read anew next time.
+            index = SavedRunIndex();
+            indexedFolder.clear();
+            answer = Unanswered(question);
+        }
         {
             std::lock_guard<std::mutex> lock(shared->mutex);
             if (shared->stopped)

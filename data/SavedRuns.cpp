@@ -78,21 +78,21 @@ bool IsRecordFileName(const fs::path& path)
     return extension == ".VTD";
 }
 
-enum class Read { Loaded, NotRecordFile, Unreadable };
-
 // The file's bytes into `bytes`, which a caller reuses from file to file,
 // and where its runs lie in them; `stamp` is the file's when it was opened.
-Read ReadRuns(const std::string& path, FileStamp& stamp, std::vector<std::uint8_t>& bytes,
-              std::vector<RecordSpan>& runs)
+// A file larger than any record file is not read at all.
+SavedRunIndex::Kind ReadRuns(const std::string& path, FileStamp& stamp, std::vector<std::uint8_t>& bytes,
+                             std::vector<RecordSpan>& runs)
 {
+    using Kind = SavedRunIndex::Kind;
     runs.clear();
     std::string error;
     std::FILE* file = OpenFileForReading(path, error, stamp);
     if (file == nullptr)
-        return Read::Unreadable;
+        return Kind::Unreadable;
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
-    if (stamp.size > bytes.max_size())
-        return Read::NotRecordFile;
+    if (stamp.size > kMostRecordFileBytes)
+        return Kind::TooLarge;
     // Straight into `bytes`, not through the stream's own buffer.
     std::setvbuf(file, nullptr, _IONBF, 0);
     std::size_t got = 0;
@@ -111,9 +111,14 @@ Read ReadRuns(const std::string& path, FileStamp& stamp, std::vector<std::uint8_
     }
     if (std::ferror(file)) {
         runs.clear();
-        return Read::Unreadable;
+        return Kind::Unreadable;
     }
-    return status == LoadStatus::Loaded ? Read::Loaded : Read::NotRecordFile;
+    switch (status) {
+    case LoadStatus::Loaded: return Kind::RecordFile;
+    case LoadStatus::Damaged: return Kind::Damaged;
+    case LoadStatus::TooLarge: return Kind::TooLarge;
+    default: return Kind::NotRecordFile;
+    }
 }
 
 }  // namespace
@@ -128,19 +133,63 @@ std::string DownloadCountText(std::size_t runs, std::size_t saved)
            std::to_string(runs - saved) + " new";
 }
 
+std::string SkippedText(const SavedRunIndex::Counts& counts)
+{
+    const std::pair<std::size_t, const char*> kinds[] = {
+        {counts.damaged, "damaged"},           {counts.notRecordFiles, "not a record file"},
+        {counts.tooLarge, "too large"},        {counts.notFiles, "not a file"},
+        {counts.unreadable, "cannot be read"},
+    };
+    std::size_t files = 0;
+    std::string each;
+    for (const auto& [count, kind] : kinds) {
+        if (count == 0)
+            continue;
+        files += count;
+        each += (each.empty() ? "" : ", ") + std::to_string(count) + " " + kind;
+    }
+    std::string text;
+    if (files > 0)
+        text = std::to_string(files) + (files == 1 ? " file" : " files") + " skipped: " + each;
+    if (counts.unreadableFolders > 0)
+        text += (text.empty() ? "" : "; ") + std::to_string(counts.unreadableFolders) +
+                (counts.unreadableFolders == 1 ? " folder" : " folders") + " skipped: cannot be read";
+    return text;
+}
+
 SavedRunIndex::Counts SavedRunIndex::Refresh(const std::string& folder)
 {
-    // The record files there now, by path.
+    Counts counts;
+    // The record files there now, by path; what bears the name and is no
+    // file is counted. Links to files are followed, to folders not, so no
+    // walk can loop.
     std::vector<File> found;
     std::error_code error;
     const fs::path root = PathOf(folder);
     if (!folder.empty() && fs::is_directory(root, error)) {
-        // Links to folders are not followed, so no walk can loop.
-        for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
-             !error && it != end; it.increment(error)) {
-            std::error_code fileError;
-            if (IsRecordFileName(it->path()) && it->is_regular_file(fileError))
-                found.push_back({Utf8Of(it->path()), {}, false});
+        std::vector<fs::path> folders{root};
+        while (!folders.empty()) {
+            const fs::path here = std::move(folders.back());
+            folders.pop_back();
+            fs::directory_iterator it(here, error), end;
+            if (error) {
+                ++counts.unreadableFolders;
+                continue;
+            }
+            for (; !error && it != end; it.increment(error)) {
+                std::error_code entryError;
+                const bool link = it->is_symlink(entryError);
+                if (!link && it->is_directory(entryError))
+                    folders.push_back(it->path());
+                if (!IsRecordFileName(it->path()))
+                    continue;
+                if (it->is_regular_file(entryError))
+                    found.push_back({Utf8Of(it->path()), {}, Kind::NotRecordFile});
+                else
+                    ++counts.notFiles;  // a folder, a pipe, a socket, a device, a link to nothing
+            }
+            if (error)
+                ++counts.unreadableFolders;  // it could not be read to its end
         }
     }
     std::sort(found.begin(), found.end(), [](const File& a, const File& b) { return a.path < b.path; });
@@ -159,7 +208,6 @@ SavedRunIndex::Counts SavedRunIndex::Refresh(const std::string& folder)
     std::vector<std::pair<std::uint32_t, std::size_t>> readFiles;  // place, runs
     std::vector<std::uint8_t> bytes;
     std::vector<RecordSpan> spans;
-    Counts counts;
     auto old = m_files.begin();
     for (File& file : found) {
         while (old != m_files.end() && old->path < file.path)
@@ -167,21 +215,26 @@ SavedRunIndex::Counts SavedRunIndex::Refresh(const std::string& folder)
         const auto place = std::uint32_t(files.size());
         if (old != m_files.end() && old->path == file.path && RegularFileStamp(file.path, file.stamp) &&
             file.stamp == old->stamp) {
-            file.recordFile = old->recordFile;
+            file.kind = old->kind;
             placeOf[std::size_t(old - m_files.begin())] = place;
         } else {
-            const Read read = ReadRuns(file.path, file.stamp, bytes, spans);
-            if (read == Read::Unreadable) {
+            const Kind kind = ReadRuns(file.path, file.stamp, bytes, spans);
+            if (kind == Kind::Unreadable) {
                 ++counts.unreadable;
                 continue;
             }
             ++counts.read;
-            file.recordFile = read == Read::Loaded;
+            file.kind = kind;
             for (const RecordSpan& run : spans)
                 prints.push_back(Fingerprint(run));
             readFiles.emplace_back(place, spans.size());
         }
-        ++(file.recordFile ? counts.files : counts.skipped);
+        switch (file.kind) {
+        case Kind::RecordFile: ++counts.files; break;
+        case Kind::Damaged: ++counts.damaged; break;
+        case Kind::TooLarge: ++counts.tooLarge; break;
+        default: ++counts.notRecordFiles; break;
+        }
         files.push_back(std::move(file));
     }
     if (counts.read == 0 && files.size() == m_files.size())

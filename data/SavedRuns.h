@@ -31,11 +31,17 @@ std::string DownloadCountText(std::size_t runs, std::size_t saved);
 class SavedRunIndex {
 public:
     struct Counts {
-        std::size_t files = 0;       // record files indexed
-        std::size_t read = 0;        // of those, read by this refresh
-        std::size_t skipped = 0;     // turned away or damaged: not record files
-        std::size_t unreadable = 0;  // could not be read: tried again next time
+        std::size_t files = 0;           // record files indexed
+        std::size_t read = 0;            // files read by this refresh
+        std::size_t notRecordFiles = 0;  // named so, but of another kind
+        std::size_t damaged = 0;         // record files that end before their records do
+        std::size_t tooLarge = 0;        // larger than any record file: not read
+        std::size_t notFiles = 0;        // named so, but a folder, a pipe, a socket, a link to nothing
+        std::size_t unreadable = 0;      // could not be read: tried again next time
+        std::size_t unreadableFolders = 0;  // folders that could not be read (to their end)
     };
+    // What a file of the folder turned out to be.
+    enum class Kind : std::uint8_t { RecordFile, NotRecordFile, Damaged, TooLarge, Unreadable };
 
     // Brings the index up to the folder: files new or changed since the last
     // refresh (by size and modification time) are read, removed ones are
@@ -57,8 +63,8 @@ public:
 private:
     struct File {
         std::string path;
-        FileStamp stamp;          // when it was read
-        bool recordFile = false;  // false: turned away or damaged
+        FileStamp stamp;  // when it was read
+        Kind kind = Kind::NotRecordFile;
     };
     struct Run {
         std::uint64_t fingerprint;
@@ -75,5 +81,9 @@ private:
     std::vector<File> m_files;  // in the order of their paths
     std::vector<Run> m_runs;    // by fingerprint, then by file and index
 };
+
+// What a refresh passed over, by kind, in one line: "3 files skipped: 1
+// damaged, 1 too large, 1 not a file"; empty when nothing was.
+std::string SkippedText(const SavedRunIndex::Counts& counts);
 
 }  // namespace vt

@@ -15,7 +15,7 @@ jobs=$(nproc)
 # Clang, because its one runtime writes UBSan's reports to ASan's log files
 # too (GCC's separate libubsan keeps them on stderr). -O1 keeps the tests
 # quick and the stack traces whole; Debug keeps the asserts in.
-flags="-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+flags="-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -DVT_SANITIZED"
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DVT_BENCH=OFF -DVT_FUZZ=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \

@@ -14,7 +14,7 @@ jobs=$(nproc)
 
 # No window: the toolkit's own threads are not ours to check. -O1 keeps the
 # tests quick and the stack traces whole.
-flags="-O1 -g -fsanitize=thread -fno-omit-frame-pointer"
+flags="-O1 -g -fsanitize=thread -fno-omit-frame-pointer -DVT_SANITIZED"
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DVT_GUI=OFF -DVT_BENCH=OFF -DVT_FUZZ=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \

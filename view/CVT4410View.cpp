@@ -493,6 +493,10 @@ void CVT4410View::ShowSavedMark()
         } else {
             text = vt::FromUtf8(res::kCheckingSaved);
         }
+        // A mark is only as good as the files it could read.
+        const std::string skipped = Doc()->FolderSkipped();
+        if (!skipped.empty())
+            tip += (tip.empty() ? "" : "\n") + vt::FromUtf8(skipped);
     }
     // A label set anew costs a layout, and a download shows every record.
     if (m_savedMark->GetLabel() != text)

@@ -96,7 +96,7 @@ TEST_F(SavedRunIndexTest, FindsRunsInRecordFilesOfTheFolderAndItsSubfolders)
     const SavedRunIndex::Counts counts = m_index.Refresh(TempDirPath());
     EXPECT_EQ(counts.files, 2u);
     EXPECT_EQ(counts.read, 3u);
-    EXPECT_EQ(counts.skipped, 1u);
+    EXPECT_EQ(counts.notRecordFiles, 1u);
     EXPECT_EQ(counts.unreadable, 0u);
     EXPECT_EQ(m_index.RunCount(), 4u);
     EXPECT_EQ(Holding(List({Run(1), Run(2), Run(3), Run(4), Run(5)})),
@@ -119,7 +119,7 @@ TEST_F(SavedRunIndexTest, ALargeFileIsReadWholeOrTurnedAwayByItsHeader)
 
     const SavedRunIndex::Counts counts = m_index.Refresh(TempDirPath());
     EXPECT_EQ(counts.files, 1u);
-    EXPECT_EQ(counts.skipped, 1u);
+    EXPECT_EQ(counts.notRecordFiles, 1u);
     EXPECT_EQ(Holding(runs), (std::vector<Files>{{big}, {big}, {big}}));
 }
 
@@ -177,17 +177,17 @@ TEST_F(SavedRunIndexTest, AFileDamagedSinceTheLastRefreshHoldsNoRunsAndIsCounted
     SavedRunIndex::Counts counts = m_index.Refresh(TempDirPath());
     EXPECT_EQ(counts.read, 1u);
     EXPECT_EQ(counts.files, 1u);
-    EXPECT_EQ(counts.skipped, 1u);
+    EXPECT_EQ(counts.damaged, 1u);
     EXPECT_EQ(Holding(List({Run(1), Run(2), Run(3)})), (std::vector<Files>{{}, {}, {b}}));
 
     // Not read again while it stays as it is; read once it is whole again.
     counts = m_index.Refresh(TempDirPath());
     EXPECT_EQ(counts.read, 0u);
-    EXPECT_EQ(counts.skipped, 1u);
+    EXPECT_EQ(counts.damaged, 1u);
     Save("a.VTD", List({Run(1), Run(2)}));
     counts = m_index.Refresh(TempDirPath());
     EXPECT_EQ(counts.read, 1u);
-    EXPECT_EQ(counts.skipped, 0u);
+    EXPECT_EQ(counts.damaged, 0u);
     EXPECT_EQ(Holding(List({Run(1), Run(2), Run(3)})), (std::vector<Files>{{a}, {a}, {b}}));
 }
 

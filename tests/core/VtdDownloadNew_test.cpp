@@ -65,7 +65,7 @@ TEST(VtdDownloadNew, CountsTheRunsTheFolderHoldsAndKeepsOnlyTheNewOnesWhenAsked)
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(ReadBytes(out), ReadBytes(all.path)) << "--folder alone changes only what is counted";
     EXPECT_TRUE(Has(plain.err, "vtd: 5 runs: 2 already saved, 3 new")) << plain.err;
-    EXPECT_TRUE(Has(plain.err, "vtd: 1 file skipped: not record files")) << plain.err;
+    EXPECT_TRUE(Has(plain.err, "vtd: 1 file skipped: 1 not a record file")) << plain.err;
 
     const VtdRun fresh = Vtd(dir, download + " --new-only");
     EXPECT_EQ(fresh.status, 0) << fresh.err;

@@ -195,6 +195,14 @@ TEST(VtdDownload, AnOutputThatCannotBeWrittenLosesNothing)
     std::string message;
     ASSERT_TRUE(LoadRecordFile(copies[0].string(), received, message)) << message;
     EXPECT_EQ(received, AllSampleRuns());
+
+    // Standard output full: one sentence, one full stop.
+    const VtdRun full = Vtd(dir, "download - --device " + Q("sim:" + bin) + " > /dev/full");
+    EXPECT_EQ(full.status, 1) << full.err;
+    EXPECT_NE(full.err.find("vtd: cannot write to standard output: No space left on device. The records received"),
+              std::string::npos)
+        << full.err;
+    EXPECT_EQ(full.err.find(".."), std::string::npos) << full.err;
 #endif
 }
 

@@ -42,7 +42,7 @@ TEST(VtdNew, WritesOnlyTheRunsNoFileOfTheFolderHolds)
     const std::size_t all = AllSampleRuns().Count(), road = Sample("Road-2024-03-22.VTD").Count();
     EXPECT_NE(run.err.find(std::to_string(road) + " of " + std::to_string(all) + " runs are new"), std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("1 file skipped: not record files"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("1 file skipped: 1 not a record file"), std::string::npos) << run.err;
 
     // Nothing new: an output without runs, and still success.
     std::filesystem::copy_file(kSamples / "Road-2024-03-22.VTD", dir.Path() / "folder" / "Road.VTD");

@@ -108,6 +108,28 @@ TEST_F(SavedRunsTest, ADocumentWhoseRunsNoOtherFileHoldsRemovesNothing)
     EXPECT_EQ(Doc().Records(), five) << "no question, nothing removed";
 }
 
+// Manual procedure: put a file of 40 GB that declares four billion runs (a
+// sparse file, nothing on disk) in the record folder, start, download: the
+// window reads the rest of the folder, says what it skipped, and saves.
+TEST_F(SavedRunsTest, AFileNoTimerCouldMakeInTheFolderIsSkippedAndSaid)
+{
+    const std::filesystem::path folder = std::filesystem::u8path(m_defaultFolder);
+    std::vector<std::uint8_t> header = vt::RecordFileBytes(vt::RecordList());
+    header[20] = header[21] = header[22] = header[23] = 0xFF;
+    vt::test::WriteBytes(folder / "huge.VTD", header);
+    std::filesystem::resize_file(folder / "huge.VTD", 40000000000ull);
+    Doc().OnNewDocument();  // the folder read again
+    const vt::RecordList five = DownloadSample(UseSimulator());
+    ASSERT_TRUE(PumpUntil([&] { return StatusText() == "5 runs: 0 already saved, 5 new"; })) << StatusText();
+    EXPECT_EQ(Mark(), "New run");
+    EXPECT_EQ(View().SavedMark()->GetToolTipText(), "1 file skipped: 1 too large");
+    const std::string saved = vt::test::TempDir::Utf8(folder / "five");
+    wxTEST_DIALOG(Command(wxID_SAVE), ExpectFileDialog(m_defaultFolder, "MCH-0001-15324", saved));
+    EXPECT_EQ(vt::test::ReadBytes(saved + ".VTD"), vt::RecordFileBytes(five));
+    ASSERT_TRUE(PumpUntil([&] { return Mark() == "Saved in five.VTD"; })) << Mark();
+    EXPECT_EQ(View().SavedMark()->GetToolTipText(), wxString::FromUTF8(saved + ".VTD") + "\n1 file skipped: 1 too large");
+}
+
 // Manual procedure: plug in a timer that pauses after every run
 // (VT4410_SIM_PACE_MS=500); watch the status bar as the runs come, save,
 // delete a run.
