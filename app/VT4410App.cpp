@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <wx/config.h>
+#include <wx/fileconf.h>
 #include <wx/docview.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -23,6 +24,8 @@
 #include "app/SystemTray.h"
 #include "view/Utf8.h"
 #include "app/VT4410Doc.h"
+#include "data/FileSystem.h"
+#include "view/MessageDialog.h"
 #ifdef __WXMSW__
 #include "app/CommandLine_win.h"
 #endif
@@ -214,6 +217,11 @@ bool CVT4410App::OnInit()
 
     CreateTrayIcon();
     ListenForActivation([this] { ActivateFromOtherStart(); });
+    if (!m_folderProblem.empty()) {
+        m_frame->CallAfter([this] {
+            vt::MessageDialog(m_frame, m_folderProblem, res::kAppTitle, wxOK | wxICON_WARNING).ShowModal();
+        });
+    }
     return true;
 }
 
@@ -283,13 +291,20 @@ void CVT4410App::LoadSettings()
     wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
     wxFileName::Mkdir(wxStandardPaths::Get().GetUserConfigDir(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
 #endif
+#ifdef __UNIX__
+    // A path is bytes here, UTF-8 or not: the file is read and written so
+    // that bytes that are no UTF-8 come back as they were, as vtd reads them.
+    wxConfigBase::Set(new wxFileConfig(res::kAppTitle, res::kRegistryKey, wxString(), wxString(),
+                                       wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE, vt::PathConversion()));
+#else
     wxConfigBase::Set(new wxConfig(res::kAppTitle, res::kRegistryKey));
+#endif
     m_bSettingsLoaded = true;
 
     m_settings.SetContinueSave(true);
     wxString stored;
     wxConfigBase::Get()->Read(SettingsEntry(res::kDefaultPathEntry), &stored, wxString());
-    m_settings.SetDefaultPath(vt::ToUtf8(stored));
+    m_settings.SetDefaultPath(UsableDefaultPath(vt::PathBytes(stored), m_folderProblem));
     if (m_settings.DefaultPath().empty())
         m_settings.SetDefaultPath(WorkOutDefaultPath());
     m_settings.SetShowChart(wxConfigBase::Get()->ReadBool(SettingsEntry(res::kShowChartEntry), true));
@@ -302,7 +317,7 @@ void CVT4410App::SaveSettings()
         return;
     wxLogNull quiet;  // a settings file that cannot be written is not worth a box at exit
     config->Write(SettingsEntry(res::kContinueSaveEntry), long(m_settings.ContinueSave() ? 1 : 0));
-    config->Write(SettingsEntry(res::kDefaultPathEntry), vt::FromUtf8(m_settings.DefaultPath()));
+    config->Write(SettingsEntry(res::kDefaultPathEntry), vt::PathString(m_settings.DefaultPath()));
     config->Write(SettingsEntry(res::kShowChartEntry), long(m_settings.ShowChart() ? 1 : 0));
     if (m_docManager != nullptr) {
         config->SetPath(kRecentFilesGroup);
@@ -310,6 +325,17 @@ void CVT4410App::SaveSettings()
         config->SetPath("/");
     }
     config->Flush();
+}
+
+std::string CVT4410App::UsableDefaultPath(const std::string& stored, wxString& problem)
+{
+    // A file where the folder should be: the default folder instead (the
+    // setting is replaced at exit), and said once the window is up.
+    problem.clear();
+    if (stored.empty() || vt::DirectoryExists(stored) || !vt::FileExists(stored))
+        return stored;
+    problem = wxString::Format(res::kRecordFolderIsAFile, vt::PathString(stored));
+    return std::string();
 }
 
 std::string CVT4410App::WorkOutDefaultPath() const

@@ -54,6 +54,9 @@ public:
 
     // The settings, read at start and written at exit.
     vt::Settings& Settings() { return m_settings; }
+    // The stored record folder as the program takes it at start: empty when
+    // it names a file rather than a folder, `problem` then saying so.
+    static std::string UsableDefaultPath(const std::string& stored, wxString& problem);
 
     // Started with "-tray": the window stays hidden behind the icon.
     bool StartsHidden() const { return m_bStartHidden; }
@@ -92,6 +95,7 @@ private:
     std::unique_ptr<CSystemTray> m_trayIcon;
     std::unique_ptr<vt::DownloadController> m_download;
     bool m_bSettingsLoaded = false;
+    wxString m_folderProblem;  // said once the window is up
     bool m_bStarting = false;  // the command line's document is being made
     bool m_bHandedOver = false;  // a later start that only woke the first
 

@@ -28,23 +28,29 @@ bool SameName(std::string_view a, std::string_view b)
 
 // A name of the file: a backslash keeps the character after it, whatever it
 // is (the file escapes blanks, "=", "[" and every other sign). It ends at
-// `end`, or at a blank or "=" when `end` is 0, neither escaped.
+// `end`, not escaped. An entry's name (ended by "=") may hold blanks, as the
+// toolkit reads it: written "Default Path" or "Default\ Path", the same
+// name; blanks at its end are not part of it (an escaped one neither, as the
+// toolkit trims before it reads the escapes).
 std::string ReadName(std::string_view& text, char end)
 {
+    std::string_view raw = text;
+    std::size_t length = 0;
+    while (length < raw.size() && raw[length] != end)
+        length += raw[length] == '\\' && length + 1 < raw.size() ? 2 : 1;
+    text.remove_prefix(length);
+    raw = raw.substr(0, length);
+    if (end == '=') {
+        while (!raw.empty() && (IsBlank(raw.back()) || raw.back() == '\r'))
+            raw.remove_suffix(1);
+    }
     std::string name;
-    while (!text.empty()) {
-        const char c = text.front();
-        if (end != 0 ? c == end : (IsBlank(c) || c == '='))
-            break;
-        text.remove_prefix(1);
-        if (c == '\\') {
-            if (text.empty())
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\') {
+            if (++i == raw.size())
                 break;
-            name += text.front();
-            text.remove_prefix(1);
-        } else {
-            name += c;
         }
+        name += raw[i];
     }
     return name;
 }
@@ -111,8 +117,7 @@ std::optional<std::string> SettingsFileValue(std::string_view text, std::string_
             inGroup = SameName(WithoutSlash(name), group);
             continue;
         }
-        const std::string name = ReadName(line, 0);
-        line = SkipBlanks(line);
+        const std::string name = ReadName(line, '=');
         if (line.empty() || line.front() != '=')
             continue;  // not an entry: the toolkit skips it too
         if (inGroup && SameName(name, entry))

@@ -67,6 +67,10 @@ inline constexpr const char* kCompareFileItem = "From a File...";
 inline constexpr const char* kCompareFilePrompt = "Compare the run on show with a run of %s:";
 inline constexpr const char* kFileHoldsNoRuns = "%s holds no runs.";
 
+// At start, once: the stored record folder is a file.
+inline constexpr const char* kRecordFolderIsAFile =
+    "The record folder %s is a file, not a folder: Velotrak uses its own folder instead.";
+
 // The reports' save dialogs.
 inline constexpr const char* kTextFilter = "Text Files (*.txt)|*.txt";
 inline constexpr const char* kTextExtension = ".TXT";

@@ -144,7 +144,8 @@ TEST(StoredRecordFolder, ReadsTheSettingsFileAsTheToolkitDoes)
         {"stored empty", "[Settings]\nDefault\\ Path=\n", ""},
         {"only in another group", "[Recent\\ File\\ List]\nDefault\\ Path=/not/this\n", std::nullopt},
         {"in a subgroup", "[Settings/Old]\nDefault\\ Path=/not/this\n", std::nullopt},
-        {"the blank not escaped: no entry", "[Settings]\nDefault Path=/runs\n", std::nullopt},
+        {"the blank not escaped, as a person writes it", "[Settings]\nDefault Path=/runs\n", "/runs"},
+        {"two blanks are another name", "[Settings]\nDefault  Path=/runs\n", std::nullopt},
         {"no file", "", std::nullopt},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,112 @@
+// The window and vtd read one settings file: vtd without the toolkit, the
+// window through it. The same bytes must give the same record folder, also
+// where they are no UTF-8 (a path is bytes on Linux).
+#include "GuiTest.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <wx/fileconf.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+#include "data/SettingsNames.h"
+#include "data/StoredRecordFolder.h"
+#include "view/Utf8.h"
+
+namespace guitest {
+namespace {
+
+#ifndef __WXMSW__
+std::optional<std::string> Environment(const std::string& name)
+{
+    const char* value = std::getenv(name.c_str());
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// What vtd makes of the text: the stored value, its variables put in.
+std::optional<std::string> VtdReads(const std::string& text)
+{
+    const auto value = vt::SettingsFileValue(text, vt::kSettingsSection, vt::kDefaultPathEntry);
+    if (!value)
+        return std::nullopt;
+    return vt::ExpandSettingVariables(*value, &Environment, false);
+}
+
+// What the window makes of it, through the toolkit as the program sets it up.
+std::optional<std::string> WindowReads(const std::string& text)
+{
+    // The toolkit complains of lines it skips; that is no failure here.
+    wxLogNull quiet;
+    const wxAssertHandler_t before = wxSetAssertHandler(nullptr);
+    wxMemoryInputStream in(text.data(), text.size());
+    wxFileConfig config(in, vt::PathConversion());
+    wxString value;
+    const bool found = config.Read(wxString("/") + vt::kSettingsSection + "/" + vt::kDefaultPathEntry, &value);
+    wxSetAssertHandler(before);
+    return found ? std::optional<std::string>(vt::PathBytes(value)) : std::nullopt;
+}
+
+TEST(SettingsFile, VtdAndTheWindowReadTheSameRecordFolderFromTheSameBytes)
+{
+    const char* cases[] = {
+        "[Settings]\nDefault\\ Path=/home/ann/L\xC3\xA4ufe 2024\n",
+        "[Settings]\nDefault Path=/written by hand\n",
+        "[Settings]\nDefault Path =  /a b  \n",
+        "[Settings]\n  Default  Path=/two blanks\n",
+        "[Settings]\nDefault Path\t=\t\"  /quoted\"\n",
+        "[Settings]\nDefault Path=/a\\tb\\\\c\\qd\n",
+        "[ Settings ]\nDefault Path=/g\n",
+        "[Settings] ; comment\nDefault Path=/h\n",
+        "[Settings]\nDefault Path=/i ; not a comment\n",
+        "[Settings]\nDefault Path=$HOME/x ${HOME}/y $(HOME)/z \\$HOME $NOT_SET_HERE\n",
+        "[settings]\ndefault path=/lower\n",
+        "[Settings]\nDefault Path=/first\n[Other]\n[Settings]\nDefault Path=/second\n",
+        "[Settings]\nDefault\\=Path=/k\n",
+        "[Settings/Sub]\nDefault Path=/sub\n",
+        "[Settings]\nDefault Path=\"/quoted\" tail\n",
+        "Default Path=/root\n[Settings]\n",
+        "\xEF\xBB\xBF[Settings]\r\nDefault\\ Path=/bom\r\n",
+        "[Settings]\nDefault\\ Path=caf\xE9 \xFF\xFE/runs\n",  // no UTF-8
+        "[Settings]\nDefault\\ Path=\n",
+        "[Settings]\nDefault\\ Path\\ =/escaped blank at the end\n",
+        "",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(VtdReads(text), WindowReads(text));
+    }
+}
+
+TEST(SettingsFile, ARecordFolderThatIsNoUtf8IsWrittenBackAsTheSameBytes)
+{
+    vt::test::TempDir dir;
+    const std::string folder = "/home/ann/caf\xE9";
+    const std::string file = dir / "Velotrak.conf";
+    {
+        wxFileConfig config("Velotrak", wxString(), vt::FromUtf8(file), wxString(), wxCONFIG_USE_LOCAL_FILE,
+                            vt::PathConversion());
+        config.Write(wxString("/") + vt::kSettingsSection + "/" + vt::kDefaultPathEntry, vt::PathString(folder));
+        ASSERT_TRUE(config.Flush());
+    }
+    EXPECT_EQ(VtdReads(vt::test::ReadText(file)), folder);
+}
+#endif
+
+TEST(SettingsFile, ARecordFolderThatIsAFileIsSaidAndReplaced)
+{
+    vt::test::TempDir dir;
+    const std::string file = dir / "runs.VTD";
+    vt::test::WriteBytes(file, {1, 2, 3});
+    wxString problem;
+    EXPECT_EQ(CVT4410App::UsableDefaultPath(file, problem), "");
+    EXPECT_EQ(problem, "The record folder " + vt::FromUtf8(file) +
+                           " is a file, not a folder: Velotrak uses its own folder instead.");
+    EXPECT_EQ(CVT4410App::UsableDefaultPath(dir.Path().string(), problem), dir.Path().string());
+    EXPECT_TRUE(problem.empty());
+    EXPECT_EQ(CVT4410App::UsableDefaultPath(dir / "not there", problem), dir / "not there") << "made at the first save";
+    EXPECT_TRUE(problem.empty());
+}
+
+}  // namespace
+}  // namespace guitest
