@@ -110,6 +110,8 @@ TEST_F(UnusualFilesTest, TheIndexCountsWhatItSkipsByKindAndReadsTheRest)
     fs::permissions(folder / "locked", fs::perms::none);
     if (::geteuid() != 0)
         folders = 1;  // root reads any folder
+    else
+        files += 1;
 #endif
     SavedRunIndex index;
     const SavedRunIndex::Counts counts = index.Refresh(folder.string());
@@ -117,7 +119,7 @@ TEST_F(UnusualFilesTest, TheIndexCountsWhatItSkipsByKindAndReadsTheRest)
     ::close(sock);
     fs::permissions(folder / "locked", fs::perms::owner_all);
 #endif
-    EXPECT_EQ(counts.files, files + (folders == 0 ? 1 : 0));
+    EXPECT_EQ(counts.files, files);
     EXPECT_EQ(counts.tooLarge, 2u);
     EXPECT_EQ(counts.notFiles, notFiles) << "a folder, a pipe, a socket and a link to nothing named as record files";
     EXPECT_EQ(counts.unreadableFolders, folders);
