@@ -1,12 +1,18 @@
 #include "data/StoredRecordFolder.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <vector>
 
 namespace vt {
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// White space as the toolkit's settings file knows it.
+bool IsSpace(char c) { return IsBlank(c) || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
 
 std::string_view SkipBlanks(std::string_view text)
 {
@@ -15,15 +21,11 @@ std::string_view SkipBlanks(std::string_view text)
     return text;
 }
 
-bool SameName(std::string_view a, std::string_view b)
+std::string_view SkipSpace(std::string_view text)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
+    while (!text.empty() && IsSpace(text.front()))
+        text.remove_prefix(1);
+    return text;
 }
 
 // A name of the file: a backslash keeps the character after it, whatever it
@@ -41,7 +43,7 @@ std::string ReadName(std::string_view& text, char end)
     text.remove_prefix(length);
     raw = raw.substr(0, length);
     if (end == '=') {
-        while (!raw.empty() && (IsBlank(raw.back()) || raw.back() == '\r'))
+        while (!raw.empty() && IsSpace(raw.back()))
             raw.remove_suffix(1);
     }
     std::string name;
@@ -54,6 +56,65 @@ std::string ReadName(std::string_view& text, char end)
     }
     return name;
 }
+
+// A character as the toolkit's UTF-8 decoder takes it: a lead byte and its
+// continuation bytes (the old forms of up to seven bytes too, the value kept
+// in 32 bits, as long as the form is not longer than the value needs), or one
+// byte where no such sequence begins, which it keeps as a character of its
+// own in the private use area (the window keeps a path's bytes that way).
+struct Character {
+    std::size_t length;
+    std::uint32_t value;
+};
+
+Character CharacterAt(std::string_view text, std::size_t i)
+{
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const Character single{1, lead < 0x80 ? lead : 0x100000u + lead};
+    struct Form {
+        unsigned char lowestLead;
+        std::size_t length;
+        std::uint32_t lowestValue;
+        unsigned char valueMask;
+    };
+    constexpr Form kForms[] = {{0xFE, 7, 0x80000000, 0x00}, {0xFC, 6, 0x4000000, 0x01}, {0xF8, 5, 0x200000, 0x03},
+                               {0xF0, 4, 0x10000, 0x07},    {0xE0, 3, 0x800, 0x0F},     {0xC0, 2, 0x80, 0x1F}};
+    if (lead < 0xC0 || lead > 0xFE)
+        return single;
+    for (const Form& form : kForms) {
+        if (lead < form.lowestLead)
+            continue;
+        if (i + form.length > text.size())
+            return single;
+        std::uint32_t value = lead & form.valueMask;
+        for (std::size_t k = 1; k < form.length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return single;
+            value = value << 6 | (next & 0x3F);
+        }
+        return value < form.lowestValue ? single : Character{form.length, value};
+    }
+    return single;
+}
+
+// Names in the order the toolkit keeps them: by character, capitals as small
+// letters (ASCII ones: its C locale), a shorter name first.
+int CompareNames(std::string_view a, std::string_view b)
+{
+    const auto lower = [](std::uint32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    std::size_t i = 0, k = 0;
+    while (i < a.size() && k < b.size()) {
+        const Character x = CharacterAt(a, i), y = CharacterAt(b, k);
+        if (lower(x.value) != lower(y.value))
+            return lower(x.value) < lower(y.value) ? -1 : 1;
+        i += x.length;
+        k += y.length;
+    }
+    return i < a.size() ? 1 : k < b.size() ? -1 : 0;
+}
+
+bool SameName(std::string_view a, std::string_view b) { return CompareNames(a, b) == 0; }
 
 // A value of the file: quoted when it begins with a blank or a quote, and
 // \n, \r, \t, \\ and \" for those characters. Any other escape is dropped
@@ -75,7 +136,7 @@ std::string ReadValue(std::string_view text)
             case 't': value += '\t'; break;
             case '\\': value += '\\'; break;
             case '"': value += '"'; break;
-            default: break;
+            default: i += CharacterAt(text, i).length - 1; break;  // the whole character goes
             }
         } else if (c != '"' || !quoted) {
             value += c;
@@ -91,39 +152,128 @@ std::string_view WithoutSlash(std::string_view group)
     return group;
 }
 
+// A group's path as the toolkit takes it: its names between slashes, empty
+// ones left out, ".." going back one, and "." left out but kept in front of
+// the name that follows it ("./Settings" is the group ".Settings"), as the
+// toolkit has it.
+std::vector<std::string> GroupPath(std::string_view group)
+{
+    std::vector<std::string> names;
+    std::string current;
+    for (std::size_t i = 0;; ++i) {
+        if (i == group.size() || group[i] == '/') {
+            if (current == "..") {
+                if (!names.empty())
+                    names.pop_back();
+                current.clear();
+            } else if (current != "." && !current.empty()) {
+                names.push_back(std::move(current));
+                current.clear();
+            }
+            if (i == group.size())
+                break;
+        } else {
+            current += group[i];
+        }
+    }
+    return names;
+}
+
+bool SameGroup(std::string_view a, std::string_view b)
+{
+    const std::vector<std::string> x = GroupPath(a), y = GroupPath(b);
+    if (x.size() != y.size())
+        return false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!SameName(x[i], y[i]))
+            return false;
+    }
+    return true;
+}
+
 bool IsNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 }  // namespace
 
-std::optional<std::string> SettingsFileValue(std::string_view text, std::string_view group, std::string_view entry)
+std::optional<std::string> SettingsFileValue(std::string_view text, std::string_view group, std::string_view wanted)
 {
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
+    // The toolkit takes the file's text as a string that ends at a zero byte.
+    text = text.substr(0, text.find('\0'));
     group = WithoutSlash(group);
-    std::optional<std::string> found;
+    // The group's entries as the toolkit keeps them: sorted by name, found
+    // by halving. A line whose name begins with "!" adds an entry that no
+    // later line changes, under the name without it, beside one of that name
+    // that may be there already: which of the two a look-up finds then
+    // depends on the entries around them, so all of them are kept.
+    struct Entry {
+        std::string name, value;
+        bool fixed;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::size_t> sorted;  // into entries, cheap to move
+    const auto find = [&](std::string_view name) -> Entry* {
+        std::size_t low = 0, high = sorted.size();
+        while (low < high) {
+            const std::size_t middle = (low + high) / 2;
+            const int order = CompareNames(entries[sorted[middle]].name, name);
+            if (order == 0)
+                return &entries[sorted[middle]];
+            if (order > 0)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return nullptr;
+    };
     bool inGroup = group.empty();  // lines before the first group are the root's
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
+        // Lines end as any system ends them, a lone CR included, as the
+        // toolkit reads a text.
+        const std::size_t end = text.find_first_of("\r\n");
         std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        line = SkipBlanks(line);
+        std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end != std::string_view::npos && text[end] == '\r' && next < text.size() && text[next] == '\n')
+            ++next;
+        text.remove_prefix(next);
+        line = SkipSpace(line);
         if (line.empty() || line.front() == ';' || line.front() == '#')
             continue;
         if (line.front() == '[') {
             line.remove_prefix(1);
             const std::string name = ReadName(line, ']');
-            inGroup = SameName(WithoutSlash(name), group);
+            // A group the line does not close is no group: the one before
+            // goes on, as the toolkit has it.
+            if (!line.empty())
+                inGroup = SameGroup(name, group);
             continue;
         }
-        const std::string name = ReadName(line, '=');
+        std::string name = ReadName(line, '=');
+        line = SkipSpace(line);
         if (line.empty() || line.front() != '=')
             continue;  // not an entry: the toolkit skips it too
-        if (inGroup && SameName(name, entry))
-            found = ReadValue(SkipBlanks(line.substr(1)));
+        if (!inGroup)
+            continue;
+        Entry* entry = find(name);
+        if (entry == nullptr) {
+            const bool fixed = !name.empty() && name.front() == '!';
+            if (fixed)
+                name.erase(0, 1);
+            const auto at = std::lower_bound(sorted.begin(), sorted.end(), name, [&](std::size_t e, const std::string& n) {
+                return CompareNames(entries[e].name, n) < 0;
+            });
+            sorted.insert(at, entries.size());
+            entries.push_back(Entry{std::move(name), std::string(), fixed});
+            entry = &entries.back();
+        } else if (entry->fixed) {
+            continue;
+        }
+        entry->value = ReadValue(SkipSpace(line.substr(1)));
     }
-    return found;
+    if (const Entry* entry = find(wanted))
+        return entry->value;
+    return std::nullopt;
 }
 
 std::string ExpandSettingVariables(std::string_view value, const EnvironmentLookup& lookup, bool percentNames)

@@ -49,7 +49,7 @@ std::optional<std::string> WindowReads(const std::string& text)
 
 TEST(SettingsFile, VtdAndTheWindowReadTheSameRecordFolderFromTheSameBytes)
 {
-    const char* cases[] = {
+    const std::string cases[] = {
         "[Settings]\nDefault\\ Path=/home/ann/L\xC3\xA4ufe 2024\n",
         "[Settings]\nDefault Path=/written by hand\n",
         "[Settings]\nDefault Path =  /a b  \n",
@@ -71,8 +71,22 @@ TEST(SettingsFile, VtdAndTheWindowReadTheSameRecordFolderFromTheSameBytes)
         "[Settings]\nDefault\\ Path=\n",
         "[Settings]\nDefault\\ Path\\ =/escaped blank at the end\n",
         "",
+        // Lines as odd as a hand or a program can make them.
+        "[Settings]\rDefault Path=/lone CR\r",
+        "[Settings]\n[Other\nDefault Path=/a group line not closed\n",
+        "[Settings]\n\v\fDefault Path=\f/vertical tab\n",
+        "[Settings]\nDefault Path=/a\\\xC3\xA4" "b\n",  // an unknown escape of a two-byte character
+        "[./Settings]\nDefault Path=/dot\n",
+        "[Other/../Settings]\nDefault Path=/dot dot\n",
+        std::string("[Settings]\nDefault Path=/zero\0byte\n", 35),
+        // "!" fixes an entry, and may stand beside one of the same name.
+        "[Settings]\n!Default Path=/fixed\nDefault Path=/later\n",
+        "[Settings]\nDefault Path=/a\n!Default Path=/b\n",
+        "[Settings]\nA=1\nDefault Path=/a\n!Default Path=/b\n",
+        "[Settings]\n\\!Default Path=/escaped mark\nDefault Path=/later\n",
+        "[Settings]\n!!Default Path=/two marks\n",
     };
-    for (const char* text : cases) {
+    for (const std::string& text : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(VtdReads(text), WindowReads(text));
     }
