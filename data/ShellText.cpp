@@ -1,5 +1,7 @@
 #include "data/ShellText.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 
@@ -130,11 +132,12 @@ std::string LoadHelpText(const std::string& path)
     std::FILE* file = OpenFileForReading(path, reason);
     if (file == nullptr)
         return std::string();
-    // Read up to the first zero byte; what follows it is never shown.
+    // Read up to the first zero byte; what follows it is never shown. No
+    // more than a help text could be: the file may be anything.
     std::string bytes;
     char chunk[16384];
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+    while (bytes.size() < kMostHelpBytes) {
+        const std::size_t got = std::fread(chunk, 1, std::min(sizeof chunk, kMostHelpBytes - bytes.size()), file);
         if (got == 0)
             break;
         const void* zero = std::memchr(chunk, '\0', got);

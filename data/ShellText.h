@@ -27,8 +27,11 @@ std::string SharedHelpFilePath(const std::string& executablePath);
 // not the whole text. Line ends and a byte order mark stay as they are.
 std::string HelpTextFromBytes(std::string_view bytes);
 
-// Reads the help file, stopping at its first zero byte; empty when the file
-// is missing or cannot be read.
+// The most of a help file that is read: the guide is some ten kilobytes.
+inline constexpr std::size_t kMostHelpBytes = std::size_t(4) << 20;
+
+// Reads the help file, stopping at its first zero byte and at
+// kMostHelpBytes; empty when the file is missing or cannot be read.
 std::string LoadHelpText(const std::string& path);
 
 // The longest tip the notification area takes, in UTF-16 units.

@@ -28,6 +28,20 @@ scripts/sanitize.sh
 stage "ThreadSanitizer"
 scripts/tsan.sh
 
+# Every fuzz harness for a few seconds from its seeds: what reads files, a
+# download or the settings meets bytes no one chose (build-fuzz).
+stage "fuzzing"
+mkdir -p build-fuzz
+for harness in record_file download_decoder saved_runs reports settings; do
+  log=build-fuzz/$harness.log
+  if ! scripts/fuzz.sh "$harness" 10 >"$log" 2>&1; then
+    tail -n 40 "$log"
+    echo "fuzzing: $harness found a fault (build-fuzz/)" >&2
+    exit 1
+  fi
+  echo "$harness: $(grep -a -m1 '^stat::number_of_executed_units' "$log" | tr -s ' ' | cut -d' ' -f2) inputs, no fault"
+done
+
 # The real timer path: a virtual machine whose kernel's uhid driver plays the
 # timer, for vtd and the window over hidapi, hidraw and udev (build/vm).
 stage "real timer path (virtual machine)"

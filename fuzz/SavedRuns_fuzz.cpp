@@ -1,0 +1,122 @@
+// libFuzzer harness for the record-folder index: up to three files from the
+// input, some with a length far beyond what their bytes hold (sparse, as a
+// huge declared count costs nothing on disk), one rewritten or cut short
+// between two refreshes. The index's answers must be what loading each file
+// and the same-run rule say, and it must never take more memory than the
+// run's limit (-malloc_limit_mb) allows.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+#include "data/RecordFile.h"
+#include "data/SavedRuns.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+const fs::path& Folder()
+{
+    static const fs::path folder = [] {
+        fs::path f = fs::temp_directory_path() / ("vt-savedruns-fuzz-" + std::to_string(::getpid()));
+        fs::create_directories(f);
+        return f;
+    }();
+    return folder;
+}
+
+// Takes `n` bytes from the input, fewer where it ends.
+std::vector<std::uint8_t> Take(const std::uint8_t*& data, std::size_t& size, std::size_t n)
+{
+    n = std::min(n, size);
+    std::vector<std::uint8_t> out(data, data + n);
+    data += n;
+    size -= n;
+    return out;
+}
+
+void Write(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::uint64_t length)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::error_code ignored;
+    if (length > bytes.size())
+        fs::resize_file(path, length, ignored);
+}
+
+// Every run of every file that loads, and the files holding it, by loading.
+void CheckAgainstLoading(const vt::SavedRunIndex& index, const std::vector<fs::path>& files)
+{
+    vt::RecordList all;
+    std::vector<vt::RecordList> loaded(files.size());
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        std::string message;
+        if (!vt::LoadRecordFile(files[f].string(), loaded[f], message))
+            loaded[f] = vt::RecordList();
+        for (const vt::TimingRecord& run : loaded[f].Records())
+            all.AppendRecord() = run;
+    }
+    const std::vector<std::vector<std::string>> holding = index.FilesHolding(all);
+    Check(holding.size() == all.Count());
+    for (std::size_t r = 0; r < all.Count(); ++r) {
+        for (std::size_t f = 0; f < files.size(); ++f) {
+            bool holds = false;
+            for (const vt::TimingRecord& run : loaded[f].Records())
+                holds = holds || vt::SameRun(run, all.At(r));
+            bool named = false;
+            for (const std::string& path : holding[r])
+                named = named || path == files[f].string();
+            Check(holds == named);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 4)
+        return 0;
+    const std::uint8_t plan = data[0], cut = data[1];
+    const std::uint16_t split = std::uint16_t(data[2] | data[3] << 8);
+    data += 4;
+    size -= 4;
+    std::error_code ignored;
+    fs::remove_all(Folder(), ignored);
+    fs::create_directories(Folder() / "sub");
+    std::vector<fs::path> files = {Folder() / "a.VTD", Folder() / "sub" / "b.vtd", Folder() / "c.VTD"};
+    const std::size_t count = 1 + plan % 3;
+    files.resize(count);
+    for (std::size_t f = 0; f < count; ++f) {
+        const std::vector<std::uint8_t> bytes = Take(data, size, f + 1 == count ? size : split % 2048);
+        // Now and then a length of up to 64 GB that the bytes do not fill.
+        const bool sparse = (plan >> (2 + f)) & 1;
+        const std::uint64_t length = sparse ? (std::uint64_t(cut) + 1) << 28 : bytes.size();
+        Write(files[f], bytes, length);
+    }
+    vt::SavedRunIndex index;
+    index.Refresh(Folder().string());
+    CheckAgainstLoading(index, files);
+
+    // One file rewritten shorter: the index follows it.
+    std::error_code error;
+    const std::uintmax_t was = fs::file_size(files[0], error);
+    if (!error && was > 0) {
+        fs::resize_file(files[0], was - 1 - cut % std::min<std::uintmax_t>(was, 256), error);
+        // Its time of change may be the same as before: the size tells it.
+        index.Refresh(Folder().string());
+        CheckAgainstLoading(index, files);
+    }
+    return 0;
+}
