@@ -79,6 +79,7 @@ struct MemorySource {
         return true;
     }
     LoadStatus ShortReadStatus() const { return LoadStatus::Damaged; }
+    std::size_t Capacity() const { return size; }
 };
 
 // A file holds hundreds of thousands of small blocks, so it is read in large
@@ -98,6 +99,9 @@ public:
     }
 
     std::uint64_t Remaining() const { return m_remaining; }
+
+    // The most that one Take may ask for where no block is landed in.
+    std::size_t Capacity() const { return m_buffer.size(); }
 
     // Entries are written to [block, block + n) in order from here on.
     void LandIn(std::uint8_t* block, std::size_t n)
@@ -258,16 +262,28 @@ struct RecordSink {
     }
 };
 
-// ...or where they lie in bytes held in memory, with nothing copied.
-struct SpanSink {
-    std::vector<RecordSpan>& spans;
+// ...or handed to a visitor piece by piece, nothing kept.
+struct VisitSink {
+    RecordVisitor& visitor;
 
-    void Prepare(std::size_t count, std::uint64_t, MemorySource&) { spans.reserve(count); }
-    bool Add(const std::uint8_t* header, std::size_t n, MemorySource& src)
+    template <class Source>
+    void Prepare(std::size_t, std::uint64_t, Source&)
     {
-        const std::uint8_t* entries = src.Take(n * kItemSize);
-        spans.push_back({header, entries, n});
-        return entries != nullptr;
+    }
+    template <class Source>
+    bool Add(const std::uint8_t* header, std::size_t n, Source& src)
+    {
+        visitor.Record(header, n);
+        const std::size_t most = std::max<std::size_t>(src.Capacity() / kItemSize, 1);
+        while (n > 0) {
+            const std::size_t count = std::min(n, most);
+            const std::uint8_t* entries = src.Take(count * kItemSize);
+            if (entries == nullptr)
+                return false;
+            visitor.Entries(entries, count);
+            n -= count;
+        }
+        return true;
     }
 };
 
@@ -343,15 +359,18 @@ LoadStatus ParseRecordFile(const std::uint8_t* data, std::size_t size, std::vect
     return status;
 }
 
-LoadStatus ScanRecordFile(const std::uint8_t* data, std::size_t size, std::vector<RecordSpan>& out)
+LoadStatus WalkRecordBytes(const std::uint8_t* data, std::size_t size, RecordVisitor& visitor)
 {
-    out.clear();
     MemorySource src{data, size};
-    SpanSink sink{out};
-    const LoadStatus status = Parse(src, sink);
-    if (status != LoadStatus::Loaded)
-        out.clear();
-    return status;
+    VisitSink sink{visitor};
+    return Parse(src, sink);
+}
+
+LoadStatus WalkRecordFile(std::FILE* file, std::uint64_t size, RecordVisitor& visitor)
+{
+    FileSource src(file, size);
+    VisitSink sink{visitor};
+    return Parse(src, sink);
 }
 
 LoadStatus ReadRecordFile(std::FILE* file, std::uint64_t size, RecordList& out)

@@ -35,17 +35,26 @@ std::string SizeText(std::uint64_t bytes);
 // file's records; otherwise it is left as it was.
 LoadStatus ParseRecordFile(const std::uint8_t* data, std::size_t size, std::vector<TimingRecord>& out);
 
-// Where a record lies in the bytes of a file held in memory.
-struct RecordSpan {
-    const std::uint8_t* header;   // its six header bytes
-    const std::uint8_t* entries;  // its entries, six bytes each
-    std::size_t entryCount;
+// What a walk through a record file hands over, record by record: its six
+// header bytes and its entry count, then its entries, six bytes each, in one
+// or more pieces. The bytes are valid only during the call.
+class RecordVisitor {
+public:
+    virtual ~RecordVisitor() = default;
+    virtual void Record(const std::uint8_t* header, std::size_t entryCount) = 0;
+    virtual void Entries(const std::uint8_t* entries, std::size_t count) = 0;
 };
 
-// The records of a file held in memory, found where they lie: the rules of
-// ParseRecordFile, nothing copied. `out` holds every record on success and
-// nothing otherwise.
-LoadStatus ScanRecordFile(const std::uint8_t* data, std::size_t size, std::vector<RecordSpan>& out);
+// Walks a record file from an open stream positioned at its start; `size` is
+// the file's length. The rules of ParseRecordFile, read in pieces of at most
+// 64 kB, so that no more memory is taken whatever the file declares. The
+// visitor may have seen records before a damage is found: only Loaded vouches
+// for them.
+LoadStatus WalkRecordFile(std::FILE* file, std::uint64_t size, RecordVisitor& visitor);
+
+// The same over a file's bytes held in memory, each record's entries in one
+// piece.
+LoadStatus WalkRecordBytes(const std::uint8_t* data, std::size_t size, RecordVisitor& visitor);
 
 // Reads a record file from an open stream positioned at its start; `size`
 // is the file's length. Same contract as ParseRecordFile; the entries of

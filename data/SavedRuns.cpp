@@ -21,6 +21,13 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kItemSize = 6;
 
+// A run's bytes as the timer sent them, wherever they lie.
+struct RunView {
+    const std::uint8_t* header;
+    const std::uint8_t* entries;
+    std::size_t entryCount;
+};
+
 // Bytes 0 to 4 of a header or an entry, what the timer sent, as one word.
 std::uint64_t Compared(const std::uint8_t* item)
 {
@@ -29,12 +36,12 @@ std::uint64_t Compared(const std::uint8_t* item)
     return low | std::uint64_t(item[4]) << 32;
 }
 
-RecordSpan SpanOf(const TimingRecord& run)
+RunView ViewOf(const TimingRecord& run)
 {
     return {run.header.bytes.data(), reinterpret_cast<const std::uint8_t*>(run.entries.data()), run.entries.size()};
 }
 
-bool Same(const RecordSpan& a, const RecordSpan& b)
+bool Same(const RunView& a, const RunView& b)
 {
     if (a.entryCount != b.entryCount || Compared(a.header) != Compared(b.header))
         return false;
@@ -48,18 +55,35 @@ bool Same(const RecordSpan& a, const RecordSpan& b)
 // A word per item: the products are independent of each other, so only a
 // rotation and an exclusive or wait on the item before. The last step spreads
 // every bit over the top ones, by which the index deals runs into buckets.
-std::uint64_t Fingerprint(const RecordSpan& run)
+// In three steps, as a file's runs come in pieces.
+constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull, kOffset = 0x2545F4914F6CDD1Dull;
+
+std::uint64_t Mixed(std::uint64_t h, std::uint64_t word) { return std::rotl(h, 23) ^ (word + kOffset) * kOdd; }
+
+std::uint64_t PrintStart(const std::uint8_t* header, std::size_t entryCount)
 {
-    constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull, kOffset = 0x2545F4914F6CDD1Dull;
-    std::uint64_t h = (Compared(run.header) + kOffset) * kOdd;
-    h = std::rotl(h, 23) ^ (std::uint64_t(run.entryCount) + kOffset) * kOdd;
-    for (std::size_t i = 0; i < run.entryCount * kItemSize; i += kItemSize)
-        h = std::rotl(h, 23) ^ (Compared(run.entries + i) + kOffset) * kOdd;
+    return Mixed((Compared(header) + kOffset) * kOdd, std::uint64_t(entryCount));
+}
+
+std::uint64_t PrintEntries(std::uint64_t h, const std::uint8_t* entries, std::size_t count)
+{
+    for (std::size_t i = 0; i < count * kItemSize; i += kItemSize)
+        h = Mixed(h, Compared(entries + i));
+    return h;
+}
+
+std::uint64_t PrintEnd(std::uint64_t h)
+{
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
     h ^= h >> 33;
     h *= 0xC4CEB9FE1A85EC53ull;
     return h ^ h >> 33;
+}
+
+std::uint64_t Fingerprint(const RunView& run)
+{
+    return PrintEnd(PrintEntries(PrintStart(run.header, run.entryCount), run.entries, run.entryCount));
 }
 
 fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
@@ -78,14 +102,17 @@ bool IsRecordFileName(const fs::path& path)
     return extension == ".VTD";
 }
 
-// The file's bytes into `bytes`, which a caller reuses from file to file,
-// and where its runs lie in them; `stamp` is the file's when it was opened.
-// A file larger than any record file is not read at all.
-SavedRunIndex::Kind ReadRuns(const std::string& path, FileStamp& stamp, std::vector<std::uint8_t>& bytes,
-                             std::vector<RecordSpan>& runs)
+// Walks the file's runs: a file of the usual size read whole into `bytes`,
+// which a caller reuses from file to file, a larger one in pieces, so that
+// a file's memory is never more than that whatever it declares. `stamp` is
+// the file's when it was opened. A file larger than any record file is not
+// read at all.
+constexpr std::uint64_t kMostReadWhole = 1 << 20;
+
+SavedRunIndex::Kind WalkRuns(const std::string& path, FileStamp& stamp, std::vector<std::uint8_t>& bytes,
+                             RecordVisitor& visitor)
 {
     using Kind = SavedRunIndex::Kind;
-    runs.clear();
     std::string error;
     std::FILE* file = OpenFileForReading(path, error, stamp);
     if (file == nullptr)
@@ -93,26 +120,18 @@ SavedRunIndex::Kind ReadRuns(const std::string& path, FileStamp& stamp, std::vec
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
     if (stamp.size > kMostRecordFileBytes)
         return Kind::TooLarge;
-    // Straight into `bytes`, not through the stream's own buffer.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    std::size_t got = 0;
-    auto readUpTo = [&](std::uint64_t n) {
-        bytes.resize(std::size_t(n));
-        got += std::fread(bytes.data() + got, 1, bytes.size() - got, file);
-    };
-    // A large file shows its header before the rest is read, so that one of
-    // another kind is turned away unread.
-    constexpr std::uint64_t kFirst = 64 << 10;
-    readUpTo(std::min(stamp.size, kFirst));
-    LoadStatus status = ScanRecordFile(bytes.data(), got, runs);
-    if (status == LoadStatus::Damaged && got == kFirst) {
-        readUpTo(stamp.size);
-        status = ScanRecordFile(bytes.data(), got, runs);
+    LoadStatus status;
+    if (stamp.size <= kMostReadWhole) {
+        // Straight into `bytes`, not through the stream's own buffer.
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        bytes.resize(std::size_t(stamp.size));
+        const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+        status = WalkRecordBytes(bytes.data(), got, visitor);
+    } else {
+        status = WalkRecordFile(file, stamp.size, visitor);
     }
-    if (std::ferror(file)) {
-        runs.clear();
+    if (status == LoadStatus::ReadFailed || std::ferror(file))
         return Kind::Unreadable;
-    }
     switch (status) {
     case LoadStatus::Loaded: return Kind::RecordFile;
     case LoadStatus::Damaged: return Kind::Damaged;
@@ -121,11 +140,83 @@ SavedRunIndex::Kind ReadRuns(const std::string& path, FileStamp& stamp, std::vec
     }
 }
 
+// The fingerprint of each run of a file, in its order.
+class Fingerprints : public RecordVisitor {
+public:
+    explicit Fingerprints(std::deque<std::uint64_t>& prints) : m_prints(prints) {}
+    void Record(const std::uint8_t* header, std::size_t entryCount) override
+    {
+        End();
+        m_print = PrintStart(header, entryCount);
+        m_open = true;
+    }
+    void Entries(const std::uint8_t* entries, std::size_t count) override
+    {
+        m_print = PrintEntries(m_print, entries, count);
+    }
+    void End()
+    {
+        if (m_open)
+            m_prints.push_back(PrintEnd(m_print));
+        m_open = false;
+    }
+
+private:
+    std::deque<std::uint64_t>& m_prints;
+    std::uint64_t m_print = 0;
+    bool m_open = false;
+};
+
+// Whether the runs of a file at the places the index names are the runs
+// asked about, compared as the file's pieces go by.
+struct Candidate {
+    std::uint32_t place;  // the run's place in the file
+    std::size_t asked;    // the run asked about
+    bool same = false;
+};
+
+class Confirmation : public RecordVisitor {
+public:
+    Confirmation(std::vector<Candidate>& candidates, const std::vector<RunView>& asked)
+        : m_candidates(candidates), m_asked(asked)
+    {
+    }
+    void Record(const std::uint8_t* header, std::size_t entryCount) override
+    {
+        const std::size_t place = m_next++;
+        m_first = m_last;
+        while (m_first < m_candidates.size() && m_candidates[m_first].place < place)
+            ++m_first;
+        for (m_last = m_first; m_last < m_candidates.size() && m_candidates[m_last].place == place; ++m_last) {
+            const RunView& run = m_asked[m_candidates[m_last].asked];
+            m_candidates[m_last].same = run.entryCount == entryCount && Compared(run.header) == Compared(header);
+        }
+        m_compared = 0;
+    }
+    void Entries(const std::uint8_t* entries, std::size_t count) override
+    {
+        for (std::size_t c = m_first; c < m_last; ++c) {
+            Candidate& candidate = m_candidates[c];
+            const std::uint8_t* own = m_asked[candidate.asked].entries + m_compared * kItemSize;
+            for (std::size_t i = 0; candidate.same && i < count * kItemSize; i += kItemSize)
+                candidate.same = Compared(own + i) == Compared(entries + i);
+        }
+        m_compared += count;
+    }
+
+private:
+    std::vector<Candidate>& m_candidates;  // by place
+    const std::vector<RunView>& m_asked;
+    std::size_t m_next = 0;
+    std::size_t m_first = 0, m_last = 0;  // the candidates at the run going by
+    std::size_t m_compared = 0;           // of its entries
+};
+
 }  // namespace
 
-bool SameRun(const TimingRecord& a, const TimingRecord& b) { return Same(SpanOf(a), SpanOf(b)); }
+bool SameRun(const TimingRecord& a, const TimingRecord& b) { return Same(ViewOf(a), ViewOf(b)); }
 
-std::uint64_t RunFingerprint(const TimingRecord& run) { return Fingerprint(SpanOf(run)); }
+std::uint64_t RunFingerprint(const TimingRecord& run) { return Fingerprint(ViewOf(run)); }
 
 std::string DownloadCountText(std::size_t runs, std::size_t saved)
 {
@@ -207,7 +298,6 @@ SavedRunIndex::Counts SavedRunIndex::Refresh(const std::string& folder)
     std::deque<std::uint64_t> prints;
     std::vector<std::pair<std::uint32_t, std::size_t>> readFiles;  // place, runs
     std::vector<std::uint8_t> bytes;
-    std::vector<RecordSpan> spans;
     auto old = m_files.begin();
     for (File& file : found) {
         while (old != m_files.end() && old->path < file.path)
@@ -218,16 +308,20 @@ SavedRunIndex::Counts SavedRunIndex::Refresh(const std::string& folder)
             file.kind = old->kind;
             placeOf[std::size_t(old - m_files.begin())] = place;
         } else {
-            const Kind kind = ReadRuns(file.path, file.stamp, bytes, spans);
+            const std::size_t before = prints.size();
+            Fingerprints visitor(prints);
+            const Kind kind = WalkRuns(file.path, file.stamp, bytes, visitor);
+            visitor.End();
+            // Runs seen before a damage was found are no file's.
+            if (kind != Kind::RecordFile)
+                prints.resize(before);
             if (kind == Kind::Unreadable) {
                 ++counts.unreadable;
                 continue;
             }
             ++counts.read;
             file.kind = kind;
-            for (const RecordSpan& run : spans)
-                prints.push_back(Fingerprint(run));
-            readFiles.emplace_back(place, spans.size());
+            readFiles.emplace_back(place, prints.size() - before);
         }
         switch (file.kind) {
         case Kind::RecordFile: ++counts.files; break;
@@ -300,28 +394,32 @@ std::size_t SavedRunIndex::Candidates(std::uint64_t fingerprint) const
 std::vector<std::vector<std::string>> SavedRunIndex::FilesHolding(const RecordList& runs) const
 {
     std::vector<std::vector<std::string>> holding(runs.Count());
-    // A candidate's file is read once for all the runs it may hold; a file
-    // changed since the refresh confirms nothing.
-    struct Content {
-        std::vector<std::uint8_t> bytes;
-        std::vector<RecordSpan> runs;
-    };
-    std::map<std::uint32_t, Content> read;
+    // The candidates, by file: each file is walked once for all the runs it
+    // may hold, and a file changed since the refresh confirms nothing.
+    std::vector<RunView> asked;
+    asked.reserve(runs.Count());
+    std::map<std::uint32_t, std::vector<Candidate>> byFile;
+    std::vector<std::uint8_t> bytes;
     for (std::size_t i = 0; i < runs.Count(); ++i) {
-        const RecordSpan run = SpanOf(runs.At(i));
-        const std::uint64_t fingerprint = Fingerprint(run);
+        asked.push_back(ViewOf(runs.At(i)));
+        const std::uint64_t fingerprint = Fingerprint(asked.back());
         auto at = std::lower_bound(m_runs.begin(), m_runs.end(), fingerprint, ByFingerprint{});
-        for (; at != m_runs.end() && at->fingerprint == fingerprint; ++at) {
-            const File& file = m_files[at->file];
-            if (!holding[i].empty() && holding[i].back() == file.path)
-                continue;
-            const auto [content, first] = read.try_emplace(at->file);
-            FileStamp stamp;
-            if (first)
-                ReadRuns(file.path, stamp, content->second.bytes, content->second.runs);
-            const std::vector<RecordSpan>& spans = content->second.runs;
-            if (at->index < spans.size() && Same(spans[at->index], run))
-                holding[i].push_back(file.path);
+        for (; at != m_runs.end() && at->fingerprint == fingerprint; ++at)
+            byFile[at->file].push_back({at->index, i});
+    }
+    for (auto& [place, candidates] : byFile) {
+        std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            return a.place != b.place ? a.place < b.place : a.asked < b.asked;
+        });
+        const File& file = m_files[place];
+        Confirmation visitor(candidates, asked);
+        FileStamp stamp;
+        if (WalkRuns(file.path, stamp, bytes, visitor) != Kind::RecordFile)
+            continue;
+        for (const Candidate& candidate : candidates) {
+            std::vector<std::string>& files = holding[candidate.asked];
+            if (candidate.same && (files.empty() || files.back() != file.path))
+                files.push_back(file.path);
         }
     }
     return holding;

@@ -30,6 +30,46 @@ RecordList ThreeRecords()
     });
 }
 
+// The records a walk through a file hands over, put back together.
+class Gathered : public RecordVisitor {
+public:
+    std::vector<TimingRecord> records;
+    std::size_t pieces = 0;
+    void Record(const std::uint8_t* header, std::size_t entryCount) override
+    {
+        TimingRecord& r = records.emplace_back();
+        std::memcpy(r.header.bytes.data(), header, 6);
+        r.entries.reserve(entryCount);
+    }
+    void Entries(const std::uint8_t* entries, std::size_t count) override
+    {
+        ++pieces;
+        for (std::size_t i = 0; i < count; ++i) {
+            LapEntry entry;
+            std::memcpy(&entry, entries + 6 * i, 6);
+            records.back().entries.push_back(entry);
+        }
+    }
+};
+
+LoadStatus Walk(const std::vector<std::uint8_t>& bytes, Gathered& out)
+{
+    std::FILE* file = std::tmpfile();
+    EXPECT_NE(file, nullptr);
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+    const LoadStatus status = WalkRecordFile(file, bytes.size(), out);
+    std::fclose(file);
+    // Held in memory, the same bytes walk the same.
+    Gathered inMemory;
+    EXPECT_EQ(WalkRecordBytes(bytes.data(), bytes.size(), inMemory), status);
+    if (status == LoadStatus::Loaded) {
+        EXPECT_EQ(inMemory.records, out.records);
+    }
+    return status;
+}
+
 TEST(RecordFile, HeaderHoldsTheRecordCountAndEveryRecordAndEntryAddsItsBytes)
 {
     const auto bytes = RecordFileBytes(ThreeRecords());
@@ -62,19 +102,20 @@ TEST(RecordFile, RoundTripKeepsEveryByte)
         std::vector<TimingRecord> loaded;
         ASSERT_EQ(ParseRecordFile(bytes.data(), bytes.size(), loaded), LoadStatus::Loaded);
         EXPECT_EQ(loaded, original.Records());
-        // The scan finds every record where it lies in the bytes.
-        std::vector<RecordSpan> spans;
-        ASSERT_EQ(ScanRecordFile(bytes.data(), bytes.size(), spans), LoadStatus::Loaded);
-        ASSERT_EQ(spans.size(), loaded.size());
-        for (std::size_t i = 0; i < spans.size(); ++i) {
-            const TimingRecord& r = loaded[i];
-            EXPECT_TRUE(std::equal(r.header.bytes.begin(), r.header.bytes.end(), spans[i].header)) << i;
-            ASSERT_EQ(spans[i].entryCount, r.entries.size()) << i;
-            if (!r.entries.empty()) {
-                EXPECT_EQ(std::memcmp(spans[i].entries, r.entries.data(), r.entries.size() * 6), 0) << i;
-            }
-        }
+        // A walk hands over the same records, a long one in pieces.
+        Gathered walked;
+        ASSERT_EQ(Walk(bytes, walked), LoadStatus::Loaded);
+        EXPECT_EQ(walked.records, loaded);
     }
+    TimingRecord many = Record(Header(0x00, 1), {});
+    many.entries.resize_for_overwrite(30000);
+    for (std::size_t i = 0; i < many.entries.size(); ++i)
+        many.entries.data()[i] = Entry(0x01, std::uint8_t(i), std::uint8_t(i >> 8), 3, 4, 5);
+    const RecordList large = List({Record(Header(0x00), {}), many});
+    Gathered walked;
+    ASSERT_EQ(Walk(RecordFileBytes(large), walked), LoadStatus::Loaded);
+    EXPECT_EQ(walked.records, large.Records());
+    EXPECT_GT(walked.pieces, 2u) << "180 kB of entries come in pieces of a buffer's size";
 }
 
 TEST(RecordFile, EmptyDocumentIsTwentyFourBytes)
@@ -139,9 +180,8 @@ TEST(RecordFile, TurnedAwayFilesLeaveTheListAlone)
         const auto before = loaded;
         EXPECT_EQ(ParseRecordFile(c.bytes.data(), c.bytes.size(), loaded), c.status) << c.name;
         EXPECT_EQ(loaded, before) << c.name;
-        std::vector<RecordSpan> spans(2);
-        EXPECT_EQ(ScanRecordFile(c.bytes.data(), c.bytes.size(), spans), c.status) << c.name;
-        EXPECT_TRUE(spans.empty()) << c.name;
+        Gathered walked;
+        EXPECT_EQ(Walk(c.bytes, walked), c.status) << c.name;
     }
 }
 

@@ -11,7 +11,9 @@
 #ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -129,6 +131,41 @@ TEST_F(UnusualFilesTest, TheIndexCountsWhatItSkipsByKindAndReadsTheRest)
         << skipped;
     EXPECT_LT(index.MemoryUsed(), std::size_t(1) << 20) << "nothing of what the large files declare is kept";
 }
+
+#if defined(__linux__) && !defined(VT_SANITIZED)
+// A record file as large as one may be, one run of 178 million entries that
+// a sparse file holds for nothing: the index reads it in pieces, in a child
+// whose address space allows a quarter of the file beyond what it has.
+TEST_F(UnusualFilesTest, TheIndexReadsTheLargestRecordFileInLittleMemory)
+{
+    const fs::path only = m_dir.Path() / "largest";
+    fs::create_directory(only);
+    const std::uint64_t size = kMostRecordFileBytes - 4;
+    WriteSparse(only / "largest.VTD", 1, std::uint32_t((size - 34) / 6), size);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+        const rlimit bound{limit, limit};
+        if (::setrlimit(RLIMIT_AS, &bound) != 0)
+            ::_exit(3);
+        try {
+            SavedRunIndex index;
+            const SavedRunIndex::Counts counts = index.Refresh(only.string());
+            ::_exit(counts.files == 1 && counts.tooLarge == 0 && counts.damaged == 0 ? 0 : 1);
+        } catch (const std::bad_alloc&) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not read as a record file; 2: memory ran out";
+}
+#endif
 
 TEST_F(UnusualFilesTest, VtdSaysWhatItCannotReadAndSavesTheDownloadBesideSuchFiles)
 {
