@@ -1,8 +1,10 @@
 // libFuzzer harness for the record-file reader: any input either loads or is
-// turned away, with the caller's records untouched, and never crashes.
+// turned away, with the caller's records untouched, and never crashes; every
+// reader of it agrees.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "data/RecordFile.h"
@@ -14,6 +16,24 @@ void Check(bool condition)
     if (!condition)
         std::abort();
 }
+
+// The records a walk hands over, put back together.
+class Gathered : public vt::RecordVisitor {
+public:
+    std::vector<vt::TimingRecord> records;
+    void Record(const std::uint8_t* header, std::size_t) override
+    {
+        std::memcpy(records.emplace_back().header.bytes.data(), header, 6);
+    }
+    void Entries(const std::uint8_t* entries, std::size_t count) override
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            vt::LapEntry entry;
+            std::memcpy(&entry, entries + 6 * i, 6);
+            records.back().entries.push_back(entry);
+        }
+    }
+};
 
 }  // namespace
 
@@ -49,5 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
     Check(fileStatus == memoryStatus);
     Check(fromFile.Records() == fromMemory);
+
+    // So must the walks the index of saved runs makes, in memory and in
+    // pieces of a file.
+    Gathered walked;
+    Check(vt::WalkRecordBytes(data, size, walked) == memoryStatus);
+    Check(memoryStatus != vt::LoadStatus::Loaded || walked.records == fromMemory);
+    file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+    Check(file != nullptr);
+    Gathered pieces;
+    const vt::LoadStatus pieceStatus = vt::WalkRecordFile(file, size, pieces);
+    std::fclose(file);
+    Check(pieceStatus == memoryStatus);
+    Check(memoryStatus != vt::LoadStatus::Loaded || pieces.records == fromMemory);
     return 0;
 }
