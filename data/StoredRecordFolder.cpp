@@ -197,16 +197,20 @@ bool IsNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)
 
 std::optional<std::string> SettingsFileValue(std::string_view text, std::string_view group, std::string_view wanted)
 {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
-    // The toolkit takes the file's text as a string that ends at a zero byte.
-    text = text.substr(0, text.find('\0'));
+    return SettingsFilesValue(std::nullopt, text, group, wanted);
+}
+
+std::optional<std::string> SettingsFilesValue(std::optional<std::string_view> system,
+                                              std::optional<std::string_view> user, std::string_view group,
+                                              std::string_view wanted)
+{
     group = WithoutSlash(group);
     // The group's entries as the toolkit keeps them: sorted by name, found
     // by halving. A line whose name begins with "!" adds an entry that no
-    // later line changes, under the name without it, beside one of that name
-    // that may be there already: which of the two a look-up finds then
-    // depends on the entries around them, so all of them are kept.
+    // later line of the user's file changes, under the name without it,
+    // beside one of that name that may be there already: which of the two a
+    // look-up finds then depends on the entries around them, so all of them
+    // are kept.
     struct Entry {
         std::string name, value;
         bool fixed;
@@ -227,49 +231,59 @@ std::optional<std::string> SettingsFileValue(std::string_view text, std::string_
         }
         return nullptr;
     };
-    bool inGroup = group.empty();  // lines before the first group are the root's
-    while (!text.empty()) {
-        // Lines end as any system ends them, a lone CR included, as the
-        // toolkit reads a text.
-        const std::size_t end = text.find_first_of("\r\n");
-        std::string_view line = text.substr(0, end);
-        std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        if (end != std::string_view::npos && text[end] == '\r' && next < text.size() && text[next] == '\n')
-            ++next;
-        text.remove_prefix(next);
-        line = SkipSpace(line);
-        if (line.empty() || line.front() == ';' || line.front() == '#')
+    // The system's file first, then the user's, into the same entries.
+    for (const auto& [file, isUser] : {std::pair{system, false}, std::pair{user, true}}) {
+        if (!file)
             continue;
-        if (line.front() == '[') {
-            line.remove_prefix(1);
-            const std::string name = ReadName(line, ']');
-            // A group the line does not close is no group: the one before
-            // goes on, as the toolkit has it.
-            if (!line.empty())
-                inGroup = SameGroup(name, group);
-            continue;
+        std::string_view text = *file;
+        if (text.substr(0, 3) == "\xEF\xBB\xBF")
+            text.remove_prefix(3);
+        bool inGroup = group.empty();  // lines before the first group are the root's
+        while (!text.empty()) {
+            // Lines end as any system ends them, a lone CR included, as the
+            // toolkit reads a text file.
+            const std::size_t end = text.find_first_of("\r\n");
+            std::string_view line = text.substr(0, end);
+            std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+            if (end != std::string_view::npos && text[end] == '\r' && next < text.size() && text[next] == '\n')
+                ++next;
+            text.remove_prefix(next);
+            // The toolkit reads each line as a string that ends at a zero byte.
+            line = SkipSpace(line.substr(0, line.find('\0')));
+            if (line.empty() || line.front() == ';' || line.front() == '#')
+                continue;
+            if (line.front() == '[') {
+                line.remove_prefix(1);
+                const std::string name = ReadName(line, ']');
+                // A group the line does not close is no group: the one before
+                // goes on, as the toolkit has it.
+                if (!line.empty())
+                    inGroup = SameGroup(name, group);
+                continue;
+            }
+            std::string name = ReadName(line, '=');
+            line = SkipSpace(line);
+            if (line.empty() || line.front() != '=')
+                continue;  // not an entry: the toolkit skips it too
+            if (!inGroup)
+                continue;
+            Entry* entry = find(name);
+            if (entry == nullptr) {
+                const bool fixed = !name.empty() && name.front() == '!';
+                if (fixed)
+                    name.erase(0, 1);
+                const auto at = std::lower_bound(sorted.begin(), sorted.end(), name,
+                                                 [&](std::size_t e, const std::string& n) {
+                                                     return CompareNames(entries[e].name, n) < 0;
+                                                 });
+                sorted.insert(at, entries.size());
+                entries.push_back(Entry{std::move(name), std::string(), fixed});
+                entry = &entries.back();
+            } else if (entry->fixed && isUser) {
+                continue;
+            }
+            entry->value = ReadValue(SkipSpace(line.substr(1)));
         }
-        std::string name = ReadName(line, '=');
-        line = SkipSpace(line);
-        if (line.empty() || line.front() != '=')
-            continue;  // not an entry: the toolkit skips it too
-        if (!inGroup)
-            continue;
-        Entry* entry = find(name);
-        if (entry == nullptr) {
-            const bool fixed = !name.empty() && name.front() == '!';
-            if (fixed)
-                name.erase(0, 1);
-            const auto at = std::lower_bound(sorted.begin(), sorted.end(), name, [&](std::size_t e, const std::string& n) {
-                return CompareNames(entries[e].name, n) < 0;
-            });
-            sorted.insert(at, entries.size());
-            entries.push_back(Entry{std::move(name), std::string(), fixed});
-            entry = &entries.back();
-        } else if (entry->fixed) {
-            continue;
-        }
-        entry->value = ReadValue(SkipSpace(line.substr(1)));
     }
     if (const Entry* entry = find(wanted))
         return entry->value;

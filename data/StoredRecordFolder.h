@@ -24,6 +24,13 @@ std::string StoredRecordFolder();
 // entry, names compared without regard to case. None when it is not there.
 std::optional<std::string> SettingsFileValue(std::string_view text, std::string_view group, std::string_view entry);
 
+// The same from the system's settings file and then the user's (either may
+// be missing), read into one as the toolkit reads them: the user's value
+// wins, but not over an entry the system's file fixes with "!".
+std::optional<std::string> SettingsFilesValue(std::optional<std::string_view> system,
+                                              std::optional<std::string_view> user, std::string_view group,
+                                              std::string_view entry);
+
 // The environment's value of a name, none when it is not set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
 

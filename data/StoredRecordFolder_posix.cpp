@@ -93,19 +93,18 @@ std::string StoredRecordFolder()
     const std::string home = HomeFolder();
     const std::string config = ConfigFolder(home);
     const std::string file = std::string(kAppTitle) + ".conf";
-    // The user's file first; an entry it lacks comes from the system's.
-    for (const std::string& path : {config.empty() ? std::string() : config + "/" + file, "/etc/" + file}) {
-        if (path.empty())
-            continue;
-        const auto text = ReadText(path);
-        if (!text)
-            continue;
-        if (const auto value = SettingsFileValue(*text, kSettingsSection, kDefaultPathEntry)) {
-            std::string folder = ExpandSettingVariables(*value, &Environment, false);
-            if (!folder.empty())
-                return folder;
-            break;  // stored empty: the default is worked out
-        }
+    // The system's file and the user's, read as the window's toolkit reads
+    // them together.
+    const auto system = ReadText("/etc/" + file);
+    const auto user = config.empty() ? std::nullopt : ReadText(config + "/" + file);
+    const auto view = [](const std::optional<std::string>& text) {
+        return text ? std::optional<std::string_view>(*text) : std::nullopt;
+    };
+    if (const auto value = SettingsFilesValue(view(system), view(user), kSettingsSection, kDefaultPathEntry)) {
+        std::string folder = ExpandSettingVariables(*value, &Environment, false);
+        if (!folder.empty())
+            return folder;
+        // stored empty: the default is worked out
     }
     const std::string documents = DocumentsFolder(home, config);
     if (!documents.empty())

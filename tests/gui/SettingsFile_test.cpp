@@ -24,25 +24,37 @@ std::optional<std::string> Environment(const std::string& name)
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
-// What vtd makes of the text: the stored value, its variables put in.
-std::optional<std::string> VtdReads(const std::string& text)
+// What vtd makes of the user's settings file (and the system's): the stored
+// value, its variables put in.
+std::optional<std::string> VtdReads(const std::string& user, const std::optional<std::string>& system = std::nullopt)
 {
-    const auto value = vt::SettingsFileValue(text, vt::kSettingsSection, vt::kDefaultPathEntry);
+    const auto value = vt::SettingsFilesValue(system ? std::optional<std::string_view>(*system) : std::nullopt,
+                                              user, vt::kSettingsSection, vt::kDefaultPathEntry);
     if (!value)
         return std::nullopt;
     return vt::ExpandSettingVariables(*value, &Environment, false);
 }
 
-// What the window makes of it, through the toolkit as the program sets it up.
-std::optional<std::string> WindowReads(const std::string& text)
+// What the window makes of the same files, through the toolkit as the
+// program sets it up.
+std::optional<std::string> WindowReads(const std::string& user, const std::optional<std::string>& system = std::nullopt)
 {
+    vt::test::TempDir dir;
+    const std::string userFile = dir / "Velotrak.conf", systemFile = dir / "system.conf";
+    vt::test::WriteBytes(userFile, std::vector<std::uint8_t>(user.begin(), user.end()));
+    if (system)
+        vt::test::WriteBytes(systemFile, std::vector<std::uint8_t>(system->begin(), system->end()));
     // The toolkit complains of lines it skips; that is no failure here.
     wxLogNull quiet;
     const wxAssertHandler_t before = wxSetAssertHandler(nullptr);
-    wxMemoryInputStream in(text.data(), text.size());
-    wxFileConfig config(in, vt::PathConversion());
     wxString value;
-    const bool found = config.Read(wxString("/") + vt::kSettingsSection + "/" + vt::kDefaultPathEntry, &value);
+    bool found;
+    {
+        wxFileConfig config("Velotrak", wxString(), vt::FromUtf8(userFile),
+                            system ? vt::FromUtf8(systemFile) : wxString(),
+                            wxCONFIG_USE_LOCAL_FILE | (system ? wxCONFIG_USE_GLOBAL_FILE : 0), vt::PathConversion());
+        found = config.Read(wxString("/") + vt::kSettingsSection + "/" + vt::kDefaultPathEntry, &value);
+    }
     wxSetAssertHandler(before);
     return found ? std::optional<std::string>(vt::PathBytes(value)) : std::nullopt;
 }
@@ -79,6 +91,7 @@ TEST(SettingsFile, VtdAndTheWindowReadTheSameRecordFolderFromTheSameBytes)
         "[./Settings]\nDefault Path=/dot\n",
         "[Other/../Settings]\nDefault Path=/dot dot\n",
         std::string("[Settings]\nDefault Path=/zero\0byte\n", 35),
+        std::string("[Settings]\nOther=\0\nDefault Path=/after a zero byte\n", 51),
         // "!" fixes an entry, and may stand beside one of the same name.
         "[Settings]\n!Default Path=/fixed\nDefault Path=/later\n",
         "[Settings]\nDefault Path=/a\n!Default Path=/b\n",
@@ -90,6 +103,27 @@ TEST(SettingsFile, VtdAndTheWindowReadTheSameRecordFolderFromTheSameBytes)
         SCOPED_TRACE(text);
         EXPECT_EQ(VtdReads(text), WindowReads(text));
     }
+}
+
+TEST(SettingsFile, TheSystemsFileIsReadFirstAndMayFixTheRecordFolder)
+{
+    struct Case {
+        const char* system;
+        const char* user;
+    } cases[] = {
+        {"[Settings]\nDefault Path=/system\n", "[Settings]\nShow Chart=1\n"},
+        {"[Settings]\nDefault Path=/system\n", "[Settings]\nDefault Path=/user\n"},
+        {"[Settings]\n!Default Path=/fixed\n", "[Settings]\nDefault Path=/user\n"},
+        {"[Settings]\n!Default Path=/fixed\nDefault Path=/system again\n", "[Settings]\nDefault Path=/user\n"},
+        {"[Settings]\nDefault Path=/system\n", "[Settings]\n!Default Path=/user's mark\n"},
+        {"Default Path=/root\n", "[Settings]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.system) + " | " + c.user);
+        EXPECT_EQ(VtdReads(c.user, std::string(c.system)), WindowReads(c.user, std::string(c.system)));
+    }
+    EXPECT_EQ(VtdReads("[Settings]\nDefault Path=/user\n", std::string("[Settings]\n!Default Path=/fixed\n")),
+              "/fixed");
 }
 
 TEST(SettingsFile, ARecordFolderThatIsNoUtf8IsWrittenBackAsTheSameBytes)
