@@ -12,6 +12,7 @@
 #include "data/RecordFile.h"
 #include "data/ShellText.h"
 #include "data/TextReport.h"
+#include "tests/CsvText.h"
 
 namespace {
 
@@ -21,53 +22,11 @@ void Check(bool condition)
         std::abort();
 }
 
-// The fields of each line of an RFC 4180 file with CR LF line ends; false
-// when it is not one.
-bool ParseCsv(std::string_view text, std::vector<std::vector<std::string>>& lines)
-{
-    std::vector<std::string> line;
-    std::string field;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '"') {
-            for (++i;; ++i) {
-                if (i >= text.size())
-                    return false;
-                if (text[i] == '"') {
-                    if (i + 1 < text.size() && text[i + 1] == '"')
-                        ++i;
-                    else
-                        break;
-                }
-                field += text[i];
-            }
-            ++i;
-        } else {
-            while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
-                if (text[i] == '"')
-                    return false;
-                field += text[i++];
-            }
-        }
-        line.push_back(std::move(field));
-        field.clear();
-        if (i < text.size() && text[i] == ',') {
-            ++i;
-            continue;
-        }
-        if (text.compare(i, 2, "\r\n") != 0)
-            return false;
-        i += 2;
-        lines.push_back(std::move(line));
-        line.clear();
-    }
-    return true;
-}
-
 void CheckCsv(const std::string& text, std::size_t columns)
 {
-    std::vector<std::vector<std::string>> lines;
-    Check(ParseCsv(text, lines));
+    std::string problem;
+    const std::vector<vt::test::CsvLine> lines = vt::test::ParseCsv(text, problem);
+    Check(problem.empty());
     Check(!lines.empty());
     for (const auto& line : lines)
         Check(line.size() == columns);
@@ -94,9 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckCsv(laps, 7);
     CheckCsv(perRun, 9);
     // The runs file has a line for each run, under its heading.
-    std::vector<std::vector<std::string>> lines;
-    ParseCsv(perRun, lines);
-    Check(lines.size() == records.Count() + 1);
+    std::string problem;
+    Check(vt::test::ParseCsv(perRun, problem).size() == records.Count() + 1);
     // The report: lines with CR LF, nothing else ending one.
     for (std::size_t i = 0; i < report.size(); ++i) {
         if (report[i] == '\n')

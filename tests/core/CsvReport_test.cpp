@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CsvText.h"
 #include "TestSupport.h"
 #include "VtdRun.h"
 #include "data/CsvReport.h"
@@ -15,54 +16,12 @@ namespace {
 
 using namespace vt::test;
 
-using CsvLine = std::vector<std::string>;
-
-// RFC 4180 as a spreadsheet reads it: quoted fields may hold commas,
-// doubled quotes and line ends; every line ends in CR LF. A malformed file
-// fails the test instead of parsing.
+// A malformed file fails the test instead of parsing.
 std::vector<CsvLine> ParseCsv(const std::string& text)
 {
-    std::vector<CsvLine> lines;
-    CsvLine line;
-    std::string field;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '"') {
-            for (++i;; ++i) {
-                if (i >= text.size()) {
-                    ADD_FAILURE() << "unterminated quote";
-                    return lines;
-                }
-                if (text[i] == '"') {
-                    if (i + 1 < text.size() && text[i + 1] == '"')
-                        ++i;
-                    else
-                        break;
-                }
-                field += text[i];
-            }
-            ++i;
-        } else {
-            while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
-                if (text[i] == '"')
-                    ADD_FAILURE() << "quote inside an unquoted field at " << i;
-                field += text[i++];
-            }
-        }
-        line.push_back(field);
-        field.clear();
-        if (i < text.size() && text[i] == ',') {
-            ++i;
-            continue;
-        }
-        if (text.compare(i, 2, "\r\n") != 0) {
-            ADD_FAILURE() << "a line that does not end in CR LF at " << i;
-            return lines;
-        }
-        i += 2;
-        lines.push_back(line);
-        line.clear();
-    }
+    std::string problem;
+    std::vector<CsvLine> lines = vt::test::ParseCsv(text, problem);
+    EXPECT_TRUE(problem.empty()) << problem;
     return lines;
 }
 
