@@ -206,7 +206,7 @@ private:
 // the file's in one shared block, which saves an allocation per record.
 struct OwnBlocks {
     void Prepare(std::uint64_t, MemorySource&) {}
-    LapEntries Place(std::size_t n)
+    LapEntries Place(std::size_t n, MemorySource&)
     {
         LapEntries entries;
         entries.resize_for_overwrite(n);
@@ -215,24 +215,38 @@ struct OwnBlocks {
 };
 
 struct SharedBlock {
+    // The most the shared block is given at once: bytes after the last
+    // record count towards the bound and are never read, so that a file of
+    // a few records and a gigabyte after them takes no gigabyte. Records
+    // beyond it have blocks of their own.
+    static constexpr std::uint64_t kMostShared = 32 << 20;
+
     std::shared_ptr<LapEntry> block;
-    std::size_t used = 0;
+    std::size_t used = 0, capacity = 0;
+    bool full = false;
 
     // `entryBytes` bounds the entries of all records still to come; it is
     // exact for a file that ends with its last record.
     void Prepare(std::uint64_t entryBytes, FileSource& src)
     {
-        if (entryBytes > std::numeric_limits<std::size_t>::max())
-            throw std::bad_alloc();
-        const std::size_t n = static_cast<std::size_t>(entryBytes) / kItemSize;
-        if (n == 0)
+        capacity = static_cast<std::size_t>(std::min(entryBytes, kMostShared)) / kItemSize;
+        if (capacity == 0)
             return;
-        block = std::shared_ptr<LapEntry>(static_cast<LapEntry*>(::operator new(n * kItemSize)),
+        block = std::shared_ptr<LapEntry>(static_cast<LapEntry*>(::operator new(capacity * kItemSize)),
                                           [](LapEntry* p) { ::operator delete(p); });
-        src.LandIn(reinterpret_cast<std::uint8_t*>(block.get()), n * kItemSize);
+        src.LandIn(reinterpret_cast<std::uint8_t*>(block.get()), capacity * kItemSize);
     }
-    LapEntries Place(std::size_t n)
+    LapEntries Place(std::size_t n, FileSource& src)
     {
+        // Once a record does not fit, every later one is read into its own
+        // block, which the reader lands in from then on.
+        full = full || n > capacity - used;
+        if (full) {
+            LapEntries entries;
+            entries.resize_for_overwrite(n);
+            src.LandIn(reinterpret_cast<std::uint8_t*>(entries.data()), n * kItemSize);
+            return entries;
+        }
         used += n;
         return LapEntries::Borrowing(block.get() + used - n, n);
     }
@@ -257,7 +271,7 @@ struct RecordSink {
         std::memcpy(record.header.bytes.data(), header, kItemSize);
         if (n == 0)
             return true;
-        record.entries = storage.Place(n);
+        record.entries = storage.Place(n, src);
         return src.Read(record.entries.data(), n * kItemSize);
     }
 };

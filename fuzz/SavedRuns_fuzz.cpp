@@ -55,14 +55,24 @@ void Write(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::ui
         fs::resize_file(path, length, ignored);
 }
 
+// A file beyond this is held to the index's answers only where it is
+// larger than any record file: loading it (a document of millions of
+// records a sparse file holds for nothing) takes what the run's memory
+// limit, there for the index, does not allow.
+constexpr std::uintmax_t kMostLoaded = 64 << 20;
+
 // Every run of every file that loads, and the files holding it, by loading.
 void CheckAgainstLoading(const vt::SavedRunIndex& index, const std::vector<fs::path>& files)
 {
     vt::RecordList all;
     std::vector<vt::RecordList> loaded(files.size());
+    std::vector<bool> known(files.size(), true);
     for (std::size_t f = 0; f < files.size(); ++f) {
+        std::error_code error;
+        const std::uintmax_t length = fs::file_size(files[f], error);
+        known[f] = error || length <= kMostLoaded || length > vt::kMostRecordFileBytes;
         std::string message;
-        if (!vt::LoadRecordFile(files[f].string(), loaded[f], message))
+        if (!known[f] || !vt::LoadRecordFile(files[f].string(), loaded[f], message))
             loaded[f] = vt::RecordList();
         for (const vt::TimingRecord& run : loaded[f].Records())
             all.AppendRecord() = run;
@@ -71,6 +81,8 @@ void CheckAgainstLoading(const vt::SavedRunIndex& index, const std::vector<fs::p
     Check(holding.size() == all.Count());
     for (std::size_t r = 0; r < all.Count(); ++r) {
         for (std::size_t f = 0; f < files.size(); ++f) {
+            if (!known[f])
+                continue;
             bool holds = false;
             for (const vt::TimingRecord& run : loaded[f].Records())
                 holds = holds || vt::SameRun(run, all.At(r));

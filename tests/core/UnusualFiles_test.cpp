@@ -133,15 +133,19 @@ TEST_F(UnusualFilesTest, TheIndexCountsWhatItSkipsByKindAndReadsTheRest)
 }
 
 #if defined(__linux__) && !defined(VT_SANITIZED)
-// A record file as large as one may be, one run of 178 million entries that
-// a sparse file holds for nothing: the index reads it in pieces, in a child
-// whose address space allows a quarter of the file beyond what it has.
-TEST_F(UnusualFilesTest, TheIndexReadsTheLargestRecordFileInLittleMemory)
+// Record files as large as one may be, which a sparse file holds for
+// nothing: one run of 178 million entries, which the index reads in pieces,
+// and one of a single entry and nothing after it, which the loader reads
+// without making room for what follows; in a child whose address space
+// allows a quarter of such a file beyond what it has.
+TEST_F(UnusualFilesTest, TheLargestRecordFilesTakeLittleMemory)
 {
     const fs::path only = m_dir.Path() / "largest";
     fs::create_directory(only);
     const std::uint64_t size = kMostRecordFileBytes - 4;
     WriteSparse(only / "largest.VTD", 1, std::uint32_t((size - 34) / 6), size);
+    const fs::path trailing = m_dir.Path() / "trailing.VTD";
+    WriteSparse(trailing, 1, 1, size);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -155,7 +159,11 @@ TEST_F(UnusualFilesTest, TheIndexReadsTheLargestRecordFileInLittleMemory)
         try {
             SavedRunIndex index;
             const SavedRunIndex::Counts counts = index.Refresh(only.string());
-            ::_exit(counts.files == 1 && counts.tooLarge == 0 && counts.damaged == 0 ? 0 : 1);
+            if (counts.files != 1 || counts.tooLarge != 0 || counts.damaged != 0)
+                ::_exit(1);
+            RecordList records;
+            std::string message;
+            ::_exit(LoadRecordFile(trailing.string(), records, message) && records.Count() == 1 ? 0 : 4);
         } catch (const std::bad_alloc&) {
             ::_exit(2);
         }
@@ -163,7 +171,8 @@ TEST_F(UnusualFilesTest, TheIndexReadsTheLargestRecordFileInLittleMemory)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not read as a record file; 2: memory ran out";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the index did not read it as a record file; 2: memory ran out; 4: the "
+                                         "loader could not load the one entry";
 }
 #endif
 
