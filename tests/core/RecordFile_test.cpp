@@ -194,6 +194,29 @@ TEST(RecordFile, BytesAfterTheLastRecordAreIgnored)
     EXPECT_EQ(loaded, ThreeRecords().Records());
 }
 
+// The records' shared block has a bound: records past it are read into
+// blocks of their own, the same entries in the same order.
+TEST(RecordFile, RecordsBeyondTheSharedBlockLoadTheSame)
+{
+    auto numbered = [](std::uint8_t header, std::size_t count) {
+        TimingRecord r = Record(Header(0x00, header), {});
+        r.entries.resize_for_overwrite(count);
+        for (std::size_t i = 0; i < count; ++i)
+            r.entries.data()[i] = Entry(0x01, std::uint8_t(i), std::uint8_t(i >> 8), std::uint8_t(i >> 16), header);
+        return r;
+    };
+    // 30 MB that fit, 6 MB that do not, and a record after those.
+    RecordList large;
+    large.Assign({numbered(1, 5000000), numbered(2, 1000000), numbered(3, 10), Record(Header(0x09), {})});
+    TempDir dir;
+    const std::string path = dir / "large.VTD";
+    std::string message;
+    ASSERT_TRUE(SaveRecordFile(path, large, message)) << message;
+    RecordList loaded;
+    ASSERT_TRUE(LoadRecordFile(path, loaded, message)) << message;
+    EXPECT_TRUE(loaded == large);
+}
+
 TEST(RecordFile, LoadReplacesEverythingTheDocumentHeld)
 {
     TempDir dir;
