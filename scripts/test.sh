@@ -45,7 +45,11 @@ done
 # The real timer path: a virtual machine whose kernel's uhid driver plays the
 # timer, for vtd and the window over hidapi, hidraw and udev (build/vm).
 stage "real timer path (virtual machine)"
-vm_said=$(scripts/vm-test.sh build | tee /dev/stderr | tail -n 1)
+# Its output is kept in a file of its own: tee on /dev/stderr would open a
+# log this script writes to anew, and empty it.
+vm_log=build/vm-test.log
+scripts/vm-test.sh build | tee "$vm_log"
+vm_said=$(tail -n 1 "$vm_log")
 
 # The Windows side: cross-built for x86_64 and i686, checked under wine64.
 stage "Windows"
