@@ -18,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repetitions=${1:-3}
 scripts/install-deps.sh
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVT_TESTS=OFF > /dev/null
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVT_WERROR=ON -DVT_TESTS=OFF > /dev/null
 cmake --build build-bench -j"$(nproc)" --target recordfile_bench savedruns_bench decoder_bench window_bench startup_bench baseline_frame
 
 aggregates=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true)

@@ -131,7 +131,7 @@ linux_build=${1:-build}
 if [[ ! -x "$linux_build/cli/vtd" ]]; then
   linux_build=build-host
   mkdir -p build-host
-  cmake -S . -B build-host -DVT_BENCH=OFF -DVT_TESTS=OFF > build-host/configure.log
+  cmake -S . -B build-host -DVT_WERROR=ON -DVT_BENCH=OFF -DVT_TESTS=OFF > build-host/configure.log
   cmake --build build-host -j"$jobs" --target vtd
 fi
 
@@ -162,7 +162,7 @@ if [[ $gui64 == yes ]]; then
   step "Windows x86_64 under wine on an X display: the window"
   # The Linux window for the end-to-end comparison.
   if [[ ! -x "$linux_build/app/VT4410" ]]; then
-    cmake -S . -B "$linux_build" -DVT_GUI=ON > "$linux_build/configure-gui.log"
+    cmake -S . -B "$linux_build" -DVT_WERROR=ON -DVT_GUI=ON > "$linux_build/configure-gui.log"
     cmake --build "$linux_build" -j"$jobs" --target VT4410
   fi
   if ! tests/gui/with-xvfb.sh "-screen 0 1280x1024x24 -noreset" \

@@ -22,7 +22,7 @@ seconds=${1:-60}
 
 scripts/install-deps.sh
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_WERROR=ON \
   -DVT_FUZZ=ON -DVT_GUI=OFF -DVT_TESTS=OFF -DVT_BENCH=OFF \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" >/dev/null
 cmake --build build-fuzz --target "${harness}_fuzz" -j"$(nproc)"

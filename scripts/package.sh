@@ -34,7 +34,7 @@ scripts/install-deps.sh "${deps[@]}"
 made=()
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   step "configure $build (Release)"
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVT_GUI=ON -DVT_TESTS=OFF -DVT_BENCH=OFF > /dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVT_WERROR=ON -DVT_GUI=ON -DVT_TESTS=OFF -DVT_BENCH=OFF > /dev/null
 fi
 step "build $build"
 cmake --build "$build" -j"$jobs"

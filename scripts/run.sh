@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 build=${VT_BUILD_DIR:-build}
 scripts/install-deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_GUI=ON >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_WERROR=ON -DVT_GUI=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target VT4410
 program="$PWD/$build/app/VT4410"
 

@@ -17,7 +17,7 @@ jobs=$(nproc)
 # quick and the stack traces whole; Debug keeps the asserts in.
 flags="-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -DVT_SANITIZED"
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Debug -DVT_BENCH=OFF -DVT_FUZZ=OFF \
+  -DCMAKE_BUILD_TYPE=Debug -DVT_WERROR=ON -DVT_BENCH=OFF -DVT_FUZZ=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$build" -j"$jobs"

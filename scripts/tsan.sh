@@ -16,7 +16,7 @@ jobs=$(nproc)
 # tests quick and the stack traces whole.
 flags="-O1 -g -fsanitize=thread -fno-omit-frame-pointer -DVT_SANITIZED"
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Debug -DVT_GUI=OFF -DVT_BENCH=OFF -DVT_FUZZ=OFF \
+  -DCMAKE_BUILD_TYPE=Debug -DVT_WERROR=ON -DVT_GUI=OFF -DVT_BENCH=OFF -DVT_FUZZ=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 cmake --build "$build" --target core_tests vtd -j"$jobs"

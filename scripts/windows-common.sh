@@ -34,7 +34,7 @@ configure() {  # ARCH BUILD-DIR [CMAKE-ARGS...]
   step "Windows $arch: configure $dir"
   mkdir -p "$dir"
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DVT_GUI=OFF -DVT_BENCH=OFF "$@" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DVT_WERROR=ON -DVT_GUI=OFF -DVT_BENCH=OFF "$@" \
     > "$dir/configure.log" || { cat "$dir/configure.log"; exit 1; }
 }
 

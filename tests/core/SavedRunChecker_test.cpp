@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -113,9 +114,13 @@ TEST(SavedRunChecker, NeverWakesItsOwnerOnceDestroyed)
 {
     test::TempDir dir;
     std::string message;
-    for (int f = 0; f < 50; ++f)
-        ASSERT_TRUE(SaveRecordFile(test::TempDir::Utf8(dir.Path() / ("f" + std::to_string(f) + ".VTD")),
-                                   List({Saved(std::uint8_t(f))}), message));
+    for (int f = 0; f < 50; ++f) {
+        // Not "f" + std::to_string(f): GCC 12 at -O3 warns of an overlap there
+        // that cannot be (its -Wrestrict on std::string).
+        char name[16];
+        std::snprintf(name, sizeof name, "f%d.VTD", f);
+        ASSERT_TRUE(SaveRecordFile(test::TempDir::Utf8(dir.Path() / name), List({Saved(std::uint8_t(f))}), message));
+    }
     auto destroyed = std::make_shared<std::atomic<bool>>(false);
     auto late = std::make_shared<std::atomic<int>>(0);
     for (int round = 0; round < 20; ++round) {
