@@ -64,23 +64,28 @@ std::int64_t FileSize(std::FILE* file)
     return size;
 }
 
-bool WriteFileWhole(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string& message)
+bool WriteAtomically(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string& reason,
+                     bool& opened)
 {
     AtomicFileWriter writer;
-    std::string reason;
-    if (!writer.Open(path, reason)) {
-        message = "Cannot open \"" + path + "\" for writing: " + reason + ".";
+    opened = writer.Open(path, reason);
+    if (!opened)
         return false;
-    }
     if (!write(writer.Stream())) {
-        message = "Cannot write \"" + path + "\": " + ErrnoText(errno) + ".";
-        return false;
+        reason = ErrnoText(errno);
+        return false;  // the writer removes the partial copy
     }
-    if (!writer.Commit(reason)) {
-        message = "Cannot write \"" + path + "\": " + reason + ".";
-        return false;
-    }
-    return true;
+    return writer.Commit(reason);
+}
+
+bool WriteFileWhole(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string& message)
+{
+    std::string reason;
+    bool opened = false;
+    if (WriteAtomically(path, write, reason, opened))
+        return true;
+    message = (opened ? "Cannot write \"" + path + "\": " : "Cannot open \"" + path + "\" for writing: ") + reason + ".";
+    return false;
 }
 
 }  // namespace vt

@@ -83,7 +83,14 @@ private:
     bool m_inPlace = false;
 };
 
-// Writes `path` through `write` with an AtomicFileWriter. On failure
+// Writes `path` through `write` with an AtomicFileWriter: opened, written,
+// committed. On failure `reason` says why, `opened` whether the temporary
+// file could be made, and an existing file is left as it was; `write`
+// returns false when a write fails, with errno set.
+bool WriteAtomically(const std::string& path, const std::function<bool(std::FILE*)>& write, std::string& reason,
+                     bool& opened);
+
+// The same with the message the console and the exports give. On failure
 // `message` names the file and the reason ("Cannot write \"PATH\": ..."),
 // and an existing file is left as it was; `write` returns false when a
 // write fails, with errno set.

@@ -565,21 +565,12 @@ bool LoadRecordStreamOrThrow(std::FILE* file, const std::string& name, RecordLis
 
 bool SaveRecordFile(const std::string& path, const RecordList& records, std::string& message)
 {
-    AtomicFileWriter writer;
     std::string reason;
-    if (!writer.Open(path, reason)) {
-        message = "Cannot save " + Quoted(path) + ": " + reason + ".";
-        return false;
-    }
-    if (!WriteRecordFile(writer.Stream(), records)) {
-        message = "Cannot save " + Quoted(path) + ": " + ErrnoText(errno) + ".";
-        return false;  // the writer removes the partial copy
-    }
-    if (!writer.Commit(reason)) {
-        message = "Cannot save " + Quoted(path) + ": " + reason + ".";
-        return false;
-    }
-    return true;
+    bool opened = false;
+    if (WriteAtomically(path, [&records](std::FILE* file) { return WriteRecordFile(file, records); }, reason, opened))
+        return true;
+    message = "Cannot save " + Quoted(path) + ": " + reason + ".";
+    return false;
 }
 
 }  // namespace vt
