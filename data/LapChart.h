@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -141,7 +142,23 @@ struct ChartPalette {
     ChartColour compared;  // the compared run's bars, average and splits
 
     ChartColour Of(LapMark mark) const { return mark == LapMark::Fastest ? fastest : slowest; }
+
+    struct Member {
+        const char* name;
+        ChartColour ChartPalette::*colour;
+    };
+    // Every colour, for what must hold of them all (a colour added above and
+    // not here does not compile, by the check below).
+    static const Member kMembers[7];
 };
+
+inline const ChartPalette::Member ChartPalette::kMembers[7] = {
+    {"bar", &ChartPalette::bar},         {"hover", &ChartPalette::hover},     {"fastest", &ChartPalette::fastest},
+    {"slowest", &ChartPalette::slowest}, {"average", &ChartPalette::average}, {"split", &ChartPalette::split},
+    {"compared", &ChartPalette::compared},
+};
+static_assert(sizeof(ChartPalette) == std::size(ChartPalette::kMembers) * sizeof(ChartColour),
+              "every colour of the palette is among its members");
 
 const ChartPalette& PaletteFor(ChartBackground background);
 

@@ -306,15 +306,8 @@ TEST(LapChart, EachBackgroundHasAPaletteOfItsOwn)
     const ChartPalette& light = PaletteFor(ChartBackground::Light);
     const ChartPalette& dark = PaletteFor(ChartBackground::Dark);
     auto luma = [](ChartColour c) { return 0.2126 * c.red + 0.7152 * c.green + 0.0722 * c.blue; };
-    const struct {
-        const char* name;
-        ChartColour ChartPalette::*colour;
-    } series[] = {
-        {"bar", &ChartPalette::bar},         {"hover", &ChartPalette::hover},     {"fastest", &ChartPalette::fastest},
-        {"slowest", &ChartPalette::slowest}, {"average", &ChartPalette::average}, {"split", &ChartPalette::split},
-    };
-    for (const auto& s : series)
-        EXPECT_GT(luma(dark.*s.colour), luma(light.*s.colour)) << s.name << " is brighter on a dark background";
+    for (const ChartPalette::Member& m : ChartPalette::kMembers)
+        EXPECT_GT(luma(dark.*m.colour), luma(light.*m.colour)) << m.name << " is brighter on a dark background";
     // The pointer's bar stands further from the background than the others.
     EXPECT_LT(luma(light.hover), luma(light.bar));
     EXPECT_GT(luma(dark.hover), luma(dark.bar));
