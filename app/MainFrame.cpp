@@ -71,6 +71,7 @@ CMainFrame::CMainFrame(vt::Settings& settings)
 {
     SetIcons(res::ProgramIcons());
     SetMenuBar(wxXmlResource::Get()->LoadMenuBar("IDR_MAINFRAME"));
+    SetHideToTray(m_bHideToTray);  // Exit's status text, which says what it does
     SetAcceleratorTable(res::MainAccelerators());
     wxEvtHandler::AddFilter(&m_inputWatch);
 
