@@ -15,6 +15,8 @@ namespace vt {
 
 enum class LapColumn { LapNumber = 0, LapTime = 1, SplitTime = 2, Speed = 3 };
 inline constexpr std::size_t kLapColumnCount = 4;
+// The columns' headings, in the window's list, the clipboard and the printout.
+inline constexpr const char* kLapColumnHeadings[kLapColumnCount] = {"Lap #", "Lap Time", "Split Time", "Speed"};
 
 enum class StatisticsField { AverageTime = 0, FastestTime = 1, AverageSpeed = 2, FastestSpeed = 3 };
 inline constexpr std::size_t kStatisticsFieldCount = 4;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <climits>
 
+#include "data/LapList.h"
+
 namespace vt {
 
 namespace {
 
-constexpr const char* kHeadings[PrintLayout::kColumns] = {"Lap #", "Lap Time", "Split Time", "Speed"};
+static_assert(PrintLayout::kColumns == int(kLapColumnCount), "the printout has the lap list's columns");
 
 // Positions are worked out wide so that odd metrics cannot overflow.
 int ToInt(long long v) { return int(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
@@ -111,7 +113,7 @@ bool PrintLayout::PrintPage(const RecordList& records, const PrintRect& area, bo
         if (s.headingDue) {
             if (draw) {
                 for (int j = 0; j < kColumns; ++j)
-                    out.push_back({kHeadings[j], Column(j, line.Top(), line.Bottom()),
+                    out.push_back({kLapColumnHeadings[j], Column(j, line.Top(), line.Bottom()),
                                    j == 0 ? PrintAlign::Centre : PrintAlign::Right});
             }
             s.headingDue = false;

@@ -38,11 +38,8 @@
 
 namespace {
 
-struct Column {
-    const char* heading;
-    int width;
-};
-const Column kColumns[] = {{"Lap #", 50}, {"Lap Time", 114}, {"Split Time", 114}, {"Speed", 114}};
+// The lap list's columns' widths, in the order of their headings.
+constexpr int kColumnWidths[vt::kLapColumnCount] = {50, 114, 114, 114};
 
 }  // namespace
 
@@ -140,8 +137,8 @@ void CVT4410View::OnInitialUpdate()
     // list without columns would lose every cell but the first.
     m_lapList->SetRows(&m_laps);
     if (m_lapList->GetColumnCount() == 0) {
-        for (const Column& c : kColumns)
-            m_lapList->AppendColumn(c.heading, wxLIST_FORMAT_CENTRE, c.width);
+        for (std::size_t i = 0; i < vt::kLapColumnCount; ++i)
+            m_lapList->AppendColumn(vt::kLapColumnHeadings[i], wxLIST_FORMAT_CENTRE, kColumnWidths[i]);
     }
     OnUpdate(nullptr, nullptr);
     FocusForm();
@@ -377,8 +374,8 @@ wxString CVT4410View::RecordText() const
 {
     const wxString eol = wxTextFile::GetEOL();
     wxString text = m_dateBox->GetValue() + eol + m_recordBox->GetString(int(m_laps.Record())) + eol;
-    for (std::size_t i = 0; i < std::size(kColumns); ++i)
-        text << (i > 0 ? "\t" : "") << kColumns[i].heading;
+    for (std::size_t i = 0; i < vt::kLapColumnCount; ++i)
+        text << (i > 0 ? "\t" : "") << vt::kLapColumnHeadings[i];
     text << eol;
     for (const vt::LapList::Row& row : m_laps.Rows()) {
         for (std::size_t i = 0; i < row.size(); ++i)
@@ -411,8 +408,8 @@ std::string CVT4410View::RecordHtml() const
     vt::RecordTableTexts texts;
     texts.date = vt::ToUtf8(m_dateBox->GetValue());
     texts.name = vt::ToUtf8(m_recordBox->GetString(unsigned(m_laps.Record())));
-    for (std::size_t i = 0; i < std::size(kColumns); ++i)
-        texts.headings[i] = kColumns[i].heading;
+    for (std::size_t i = 0; i < vt::kLapColumnCount; ++i)
+        texts.headings[i] = vt::kLapColumnHeadings[i];
     const char* const labels[] = {"IDC_AVERAGE_TIME_LABEL", "IDC_FASTEST_TIME_LABEL", "IDC_AVERAGE_SPEED_LABEL",
                                   "IDC_FASTEST_SPEED_LABEL"};
     for (std::size_t f = 0; f < std::size(labels); ++f)
