@@ -5,12 +5,6 @@
 
 namespace vt {
 
-namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-}  // namespace
-
 std::string FileNamePart(const std::string& path)
 {
     const auto pos = path.find_last_of("\\/");
@@ -23,7 +17,7 @@ std::string ParentFolder(const std::string& path)
     if (last == std::string::npos)
         return ".";
     std::size_t end = last;
-    while (end > 0 && IsSeparator(path[end - 1]))
+    while (end > 0 && IsPathSeparator(path[end - 1]))
         --end;
     if (end == 0)
         return path.substr(0, 1);  // "/run.VTD" or "\run.VTD": the root itself

@@ -38,6 +38,14 @@ bool DirectoryExists(const std::string& path);
 // system allows; false for anything else or on failure.
 bool RegularFileStamp(const std::string& path, FileStamp& stamp);
 
+// The separator this system joins a path with; a path may hold either.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
 // The file name of a path: what follows its last "\" or "/".
 std::string FileNamePart(const std::string& path);
 

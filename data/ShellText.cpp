@@ -11,8 +11,6 @@ namespace vt {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
 constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 // The range the second byte of a sequence led by `lead` must fall in, and
@@ -64,7 +62,7 @@ std::string HelpFilePath(const std::string& executablePath)
 {
     std::size_t nameStart = 0;
     for (std::size_t i = executablePath.size(); i > 0; --i) {
-        if (IsSeparator(executablePath[i - 1])) {
+        if (IsPathSeparator(executablePath[i - 1])) {
             nameStart = i;
             break;
         }

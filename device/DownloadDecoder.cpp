@@ -2,15 +2,11 @@
 
 #include <cstring>
 
+#include "data/FileSystem.h"
+
 namespace vt {
 
 namespace {
-
-#ifdef _WIN32
-constexpr char kPathSeparator = '\\';
-#else
-constexpr char kPathSeparator = '/';
-#endif
 
 // The clock is asked once in this many units: a unit takes tens of
 // nanoseconds, the clock about as much.
@@ -29,7 +25,7 @@ bool HeaderUnit(const std::uint8_t* unit, DecoderDocument& document, const std::
     if (document.PathName().empty()) {
         std::string fileName;
         for (char c : RecordName(header, k + 1, 4) + "-" + DateText(header))
-            if (c != '/' && c != '\\')
+            if (!IsPathSeparator(c))
                 fileName.push_back(c);
         document.SetPathName(defaultPath + kPathSeparator + fileName);
     }
