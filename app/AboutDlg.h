@@ -1,4 +1,4 @@
-// Dialog 100, "About VT4410".
+// The About box, "About VT4410".
 #pragma once
 
 #include <wx/dialog.h>

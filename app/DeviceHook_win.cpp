@@ -19,16 +19,16 @@ DeviceHook::DeviceHook(void* window, DeviceWatcher* watcher, Handler handler)
     if (!m_hook->Installed())
         return;
     if (m_watcher == nullptr)
-        deviceNotify = RegisterHidNotifications(window);
+        m_deviceNotify = RegisterHidNotifications(window);
     else
         m_polling = ::SetTimer(static_cast<HWND>(window), kWatchTimerId, kWatchPeriodMs, nullptr) != 0;
 }
 
 DeviceHook::~DeviceHook()
 {
-    if (deviceNotify != nullptr) {
-        UnregisterHidNotifications(deviceNotify);
-        deviceNotify = nullptr;
+    if (m_deviceNotify != nullptr) {
+        UnregisterHidNotifications(m_deviceNotify);
+        m_deviceNotify = nullptr;
     }
     if (m_polling && m_hook->Window() != nullptr)
         ::KillTimer(static_cast<HWND>(m_hook->Window()), kWatchTimerId);

@@ -33,7 +33,7 @@ public:
     DeviceHook& operator=(const DeviceHook&) = delete;
 
     // The registration handle (an HDEVNOTIFY), null while not registered.
-    void* Registration() const { return deviceNotify; }
+    void* Registration() const { return m_deviceNotify; }
     bool Polling() const { return m_polling; }
 
 private:
@@ -41,7 +41,7 @@ private:
 
     DeviceWatcher* m_watcher;
     Handler m_handler;
-    void* deviceNotify = nullptr;
+    void* m_deviceNotify = nullptr;
     bool m_polling = false;
     std::unique_ptr<WindowHook> m_hook;
 };

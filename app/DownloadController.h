@@ -129,7 +129,7 @@ private:
     std::unique_ptr<DeviceHook> m_deviceHook;
 #else
     // The watch on the device watcher's descriptor (null while none).
-    wxEventLoopSource* deviceNotify = nullptr;
+    wxEventLoopSource* m_deviceNotify = nullptr;
     std::unique_ptr<wxEventLoopSourceHandler> m_deviceHandler;
 #endif
 };

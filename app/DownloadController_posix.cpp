@@ -39,17 +39,17 @@ private:
 void DownloadController::WatchDevices()
 {
     DeviceWatcher* watcher = m_device.watcher.get();
-    if (deviceNotify != nullptr || watcher == nullptr || watcher->FileDescriptor() < 0)
+    if (m_deviceNotify != nullptr || watcher == nullptr || watcher->FileDescriptor() < 0)
         return;
     m_deviceHandler = std::make_unique<DeviceChangeHandler>(*this, *watcher);
-    deviceNotify = wxEventLoopBase::AddSourceForFD(watcher->FileDescriptor(), m_deviceHandler.get(),
+    m_deviceNotify = wxEventLoopBase::AddSourceForFD(watcher->FileDescriptor(), m_deviceHandler.get(),
                                                    wxEVENT_SOURCE_INPUT);
 }
 
 void DownloadController::StopWatchingDevices()
 {
-    delete deviceNotify;
-    deviceNotify = nullptr;
+    delete m_deviceNotify;
+    m_deviceNotify = nullptr;
     m_deviceHandler.reset();
 }
 

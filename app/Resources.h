@@ -7,15 +7,14 @@
 
 namespace res {
 
-// Registers every resource name with its number, puts the built-in files
-// where wx can find them ("memory:VT4410.xrc") and loads the XRC file.
-// Safe to call more than once.
+// Puts the built-in files where wx can find them ("memory:VT4410.xrc") and
+// loads the XRC file. Safe to call more than once.
 bool LoadResources();
 
 // The program's icon in all its sizes.
 wxIconBundle ProgramIcons();
 
-// Accelerator table 128.
+// The main window's keys.
 wxAcceleratorTable MainAccelerators();
 
 }  // namespace res

@@ -16,7 +16,7 @@ public:
     bool IsIconAdded() const { return m_bIconAdded; }
     const wxString& Tip() const { return m_strTip; }
 
-    // Menu 310; the caller (the toolkit, when the icon is clicked) owns it.
+    // The icon's menu; the caller (the toolkit, when the icon is clicked) owns it.
     wxMenu* CreatePopupMenu() override;
 
 private:
