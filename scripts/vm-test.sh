@@ -71,12 +71,16 @@ mkdir -p "$results"
 # The machine, with KVM when it boots one here (a nested one may hang before
 # the kernel says anything: it is given 20 s to reach /init), else emulated.
 boot() {  # ACCEL CPU SECONDS
+  # The timeout's own number, so that a machine given up on can be ended:
+  # ending this function's shell would leave it and the machine running.
   timeout "$3" qemu-system-x86_64 -accel "$1" -cpu "$2" -m 3072 -smp "$(nproc)" -nographic -no-reboot \
     -kernel "$vm/kernel/boot/vmlinuz-$release" -initrd "$vm/initramfs.gz" \
     -append "console=ttyS0 panic=-1 loglevel=4 vt.source=$source vt.build=$build vt.filter=$filter" \
     -virtfs local,path=/,mount_tag=hostroot,readonly=on,security_model=none,multidevs=remap \
     -virtfs "local,path=$results,mount_tag=results,security_model=none" \
-    > "$results/console.log" 2>&1
+    > "$results/console.log" 2>&1 &
+  echo $! > "$vm/machine.pid"
+  wait $!
 }
 accel=tcg
 started=$SECONDS
@@ -94,7 +98,7 @@ if [[ -r /dev/kvm && -w /dev/kvm ]]; then
     wait "$machine_pid"
     machine=$?
   else
-    kill "$machine_pid" 2>/dev/null
+    kill "$(cat "$vm/machine.pid" 2>/dev/null)" "$machine_pid" 2>/dev/null
     wait "$machine_pid" 2>/dev/null
     echo "vm-test: KVM does not boot the machine here: emulating it"
   fi
