@@ -28,13 +28,18 @@ scripts/sanitize.sh
 stage "ThreadSanitizer"
 scripts/tsan.sh
 
-# Every fuzz harness for a few seconds from its seeds: what reads files, a
+# Every fuzz harness for some seconds from its seeds: what reads files, a
 # download or the settings meets bytes no one chose (build-fuzz).
 stage "fuzzing"
 mkdir -p build-fuzz
+# A fixed seed and count make the stage the same on every machine: a finding
+# in it is a fault of the change, never of the run's luck (the open-ended
+# runs are scripts/fuzz.sh's own).
+declare -A runs=([record_file]=200000 [download_decoder]=20000 [saved_runs]=8000 [reports]=200000 [settings]=15000)
 for harness in record_file download_decoder saved_runs reports settings; do
   log=build-fuzz/$harness.log
-  if ! scripts/fuzz.sh "$harness" 10 >"$log" 2>&1; then
+  rm -rf "build-fuzz/corpus-$harness" build-fuzz/corpus
+  if ! scripts/fuzz.sh "$harness" 120 -seed=1 -runs="${runs[$harness]}" >"$log" 2>&1; then
     tail -n 40 "$log"
     echo "fuzzing: $harness found a fault (build-fuzz/)" >&2
     exit 1
