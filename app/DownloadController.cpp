@@ -8,8 +8,6 @@
 #endif
 #include "app/MainFrame.h"
 #include "app/VT4410Doc.h"
-#include "view/CVT4410View.h"
-#include "view/Utf8.h"
 
 namespace vt {
 
@@ -22,11 +20,14 @@ DownloadController::DownloadController(const Settings& settings)
 
 DownloadController::~DownloadController() { Detach(); }
 
-void DownloadController::Attach(CVT4410Doc& document, CVT4410View& view, CMainFrame& frame)
+void DownloadController::Attach(CVT4410Doc& document, CMainFrame& frame, std::initializer_list<DownloadScreen*> screens)
 {
     m_document = &document;
-    m_view = &view;
     m_frame = &frame;
+    m_screens = screens;
+    // The count is the document's to work out (it knows which runs are
+    // saved), and the connection's to show.
+    document.SetCountWatch([this](const std::string& count) { Tell(&DownloadScreen::CountChanged, count); });
 }
 
 void DownloadController::Detach()
@@ -35,10 +36,13 @@ void DownloadController::Detach()
     m_session.Disconnect();
     m_session.SetBackend(nullptr);
     m_chartTimer.Stop();
+    m_chartDue = false;
     m_newsWaiting = false;
+    if (m_document != nullptr)
+        m_document->SetCountWatch(nullptr);
     m_document = nullptr;
-    m_view = nullptr;
     m_frame = nullptr;
+    m_screens.clear();
 }
 
 void DownloadController::UseDevice(DeviceSetup setup)
@@ -47,7 +51,7 @@ void DownloadController::UseDevice(DeviceSetup setup)
     StopWatchingDevices();
     m_session.SetBackend(nullptr);  // disconnects
     if (wasOpen)
-        ShowStatus();
+        ShowLink();
     m_device = std::move(setup);
     m_session.SetBackend(m_device.backend);
     if (m_frame != nullptr)
@@ -79,7 +83,7 @@ void DownloadController::Disconnect()
     if (m_document != nullptr)
         m_document->DownloadEnded();
     DrawChart(true);
-    ShowStatus();
+    ShowLink();
 }
 
 void DownloadController::OnDeviceChange(const DeviceChange& change)
@@ -153,7 +157,7 @@ bool DownloadController::ProcessIdle()
 
 bool DownloadController::DecodeSlice()
 {
-    if (m_document == nullptr || m_view == nullptr) {
+    if (m_document == nullptr) {
         m_newsWaiting = false;
         return false;
     }
@@ -161,10 +165,11 @@ bool DownloadController::DecodeSlice()
     m_newsWaiting = false;  // news from now on wakes us again
     const auto deadline = std::chrono::steady_clock::now() + kSliceBudget;
     bool more = false;
-    m_view->BeginNews();
+    Tell(&DownloadScreen::SliceBegins);
     for (;;) {
         const DownloadSession::Progress p = m_session.Process(*m_document, deadline);
         more = p.more;
+        m_chartDue = m_chartDue || p.data;
         if (p.paused || (p.event != DownloadSession::Event::None && p.event != DownloadSession::Event::Opened))
             m_document->DownloadEnded();
         if (p.paused && !m_timerIdle) {
@@ -174,13 +179,13 @@ bool DownloadController::DecodeSlice()
         if (p.event == DownloadSession::Event::None)
             break;
         // What came before the event is on screen before the event shows.
-        m_view->EndNews();
+        Tell(&DownloadScreen::SliceEnds);
         Show(p);
         if (!more || std::chrono::steady_clock::now() >= deadline)
             break;
-        m_view->BeginNews();
+        Tell(&DownloadScreen::SliceBegins);
     }
-    m_view->EndNews();
+    Tell(&DownloadScreen::SliceEnds);
     DrawChart(false);
     m_busy = false;
     // A wake that came during a message box stays.
@@ -197,7 +202,7 @@ void DownloadController::Show(const DownloadSession::Progress& progress)
         if (m_document != nullptr)
             m_document->ConnectionOpened();
         m_timerIdle = false;
-        ShowStatus();
+        ShowLink();
         if (m_bringToFront && m_frame != nullptr) {
             if (!m_frame->IsShown() || m_frame->IsIconized()) {
                 m_frame->Show();
@@ -212,41 +217,27 @@ void DownloadController::Show(const DownloadSession::Progress& progress)
             break;
         }
         // A link that was open before is closed now: the status says so.
-        ShowStatus();
+        ShowLink();
         break;
     case DownloadSession::Event::ReadFailed:
         DrawChart(true);
-        ShowStatus();
+        ShowLink();
         break;
     case DownloadSession::Event::Corrupted:
     case DownloadSession::Event::BufferFull:
         // The link is closed already; the box comes after the status says so.
         DrawChart(true);
-        ShowStatus();
-        if (m_document != nullptr && progress.message != nullptr)
-            m_document->ReportStreamFailure(progress.message);
+        ShowLink();
+        if (progress.message != nullptr)
+            Tell(&DownloadScreen::DownloadFailed, std::string(progress.message));
         break;
     }
 }
 
 void DownloadController::ShowLink()
 {
-    if (m_view == nullptr)
-        return;
-    using Link = CVT4410View::TimerLink;
-    m_view->ShowLink(!IsConnected() ? Link::Disconnected : m_timerIdle ? Link::Idle : Link::Reading);
-}
-
-void DownloadController::ShowStatus()
-{
-    ShowLink();
-    if (m_frame == nullptr)
-        return;
-    m_frame->ShowIdleMessage();
-    // A system that cannot read the timer at all says why, not just
-    // "Disconnected!".
-    if (!IsConnected() && !m_session.Problem().empty())
-        m_frame->SetStatusText(vt::FromUtf8(m_session.Problem()), 0);
+    const TimerLink link = !IsConnected() ? TimerLink::Disconnected : m_timerIdle ? TimerLink::Idle : TimerLink::Reading;
+    Tell(&DownloadScreen::LinkChanged, link, IsConnected() ? std::string() : m_session.Problem());
 }
 
 void DownloadController::DrawChart(bool now)
@@ -254,13 +245,14 @@ void DownloadController::DrawChart(bool now)
     // While a download streams, the chart is drawn anew a few times a second
     // rather than after every slice: it is the window's largest drawing, and
     // the lap list already shows each entry as it comes.
-    if (m_view == nullptr || !m_view->ChartPending())
+    if (!m_chartDue)
         return;
     const auto time = std::chrono::steady_clock::now();
     const auto since = time - m_chartDrawnAt;
     if (now || since >= kChartPeriod) {
         m_chartTimer.Stop();
-        m_view->DrawPendingChart();
+        m_chartDue = false;
+        Tell(&DownloadScreen::ChartDue);
         m_chartDrawnAt = time;
     } else if (!m_chartTimer.IsRunning()) {
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kChartPeriod - since);

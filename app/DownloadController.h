@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/event.h>
 #include <wx/timer.h>
@@ -17,10 +19,10 @@
 #include "data/Settings.h"
 #include "device/DeviceFactory.h"
 #include "device/DownloadSession.h"
+#include "view/DownloadScreen.h"
 
 class CMainFrame;
 class CVT4410Doc;
-class CVT4410View;
 class wxEventLoopSource;
 class wxEventLoopSourceHandler;
 
@@ -36,9 +38,10 @@ public:
     DownloadController(const DownloadController&) = delete;
     DownloadController& operator=(const DownloadController&) = delete;
 
-    // What a download fills and shows; the frame's window also receives the
-    // system's device notices on Windows.
-    void Attach(CVT4410Doc& document, CVT4410View& view, CMainFrame& frame);
+    // What a download fills, and the parts of the window that show the
+    // connection; the frame comes to the front when a timer is connected,
+    // and its window receives the system's device notices on Windows.
+    void Attach(CVT4410Doc& document, CMainFrame& frame, std::initializer_list<DownloadScreen*> screens);
     // Lets go of the device and the notices before the window goes.
     void Detach();
 
@@ -101,9 +104,15 @@ private:
     bool DecodeSlice();
     // What an event of the session means for the window.
     void Show(const DownloadSession::Progress& progress);
-    void ShowStatus();
-    // What an empty window says of the timer.
+    // The link as it is now, to every part that shows it.
     void ShowLink();
+    // Tells every part that shows the connection.
+    template <typename... Args, typename... Given>
+    void Tell(void (DownloadScreen::*news)(Args...), Given&&... given)
+    {
+        for (DownloadScreen* screen : m_screens)
+            (screen->*news)(given...);
+    }
     // The chart's news drawn now, or once kChartPeriod has passed since it
     // was last drawn.
     void DrawChart(bool now);
@@ -111,8 +120,8 @@ private:
     DownloadSession m_session;
     DeviceSetup m_device;
     CVT4410Doc* m_document = nullptr;
-    CVT4410View* m_view = nullptr;
     CMainFrame* m_frame = nullptr;
+    std::vector<DownloadScreen*> m_screens;
     bool m_bringToFront = true;
     bool m_newsWaiting = false;
     // Set while a slice runs, its message boxes included: the box's own
@@ -123,6 +132,7 @@ private:
     bool m_arrivedWhileOpening = false;  // a timer was plugged in while one was being opened
     std::function<void()> m_startHook;
     wxTimer m_chartTimer;
+    bool m_chartDue = false;  // the document took news since the chart was last drawn
     std::chrono::steady_clock::time_point m_chartDrawnAt{};
 
 #ifdef __WXMSW__

@@ -19,15 +19,12 @@
 #include "data/Settings.h"
 #include "resources/Strings.h"
 #include "view/CVT4410View.h"
+#include "view/Utf8.h"
 
 namespace {
 
 constexpr int kIndicatorPollMs = 250;
 
-// The form's size in dialog units, and the margin the frame keeps right of
-// the lap list and below the last field, in pixels.
-const wxSize kFormSize(306, 216);
-constexpr int kFitMargin = 20;
 // The lap chart's height when it is first shown and its least, in dialog
 // units.
 constexpr int kChartHeight = 120;
@@ -106,41 +103,49 @@ void CMainFrame::ShowIdleMessage()
 {
     if (m_statusBar == nullptr)
         return;
-    const bool connected = m_download != nullptr && m_download->IsConnected();
-    SetStatusText(connected ? res::kConnected : res::kIdleMessage, 0);
+    SetStatusText(m_connected ? res::kConnected : res::kIdleMessage, 0);
 }
 
-void CMainFrame::ShowDownloadCount(const wxString& count)
+void CMainFrame::LinkChanged(vt::TimerLink link, const std::string& problem)
+{
+    // A timer that paused is still connected: the status keeps what it says,
+    // a count included.
+    if (link == vt::TimerLink::Idle && m_connected)
+        return;
+    m_connected = link != vt::TimerLink::Disconnected;
+    ShowIdleMessage();
+    // A system that cannot read the timer at all says why, not just
+    // "Disconnected!".
+    if (!m_connected && !problem.empty() && m_statusBar != nullptr)
+        SetStatusText(vt::FromUtf8(problem), 0);
+}
+
+void CMainFrame::CountChanged(const std::string& count)
 {
     // A timer let go is said first: a count that comes after it (the last
     // runs of a timer pulled out are known only then) does not hide it.
-    const bool connected = m_download != nullptr && m_download->IsConnected();
-    if (!connected)
+    if (!m_connected)
         return;
     if (count.empty())
         ShowIdleMessage();
     else if (m_statusBar != nullptr)
-        SetStatusText(count, 0);
+        SetStatusText(vt::FromUtf8(count), 0);
 }
+
+void CMainFrame::ShowCaption(const wxString& documentTitle) { SetTitle(documentTitle + " - " + res::kAppTitle); }
 
 void CMainFrame::FitToView()
 {
-    wxPanel* form = m_view != nullptr ? m_view->GetForm() : nullptr;
-    if (form == nullptr || m_view->LapList() == nullptr)
+    wxPanel* form = m_view != nullptr ? m_view->Form().Panel() : nullptr;
+    if (form == nullptr || m_view->Form().ControlsForTests().lapList == nullptr)
         return;
-    // The form's size in dialog units, and at least enough to show the lap
-    // list and the last field with a margin, however tall the toolkit draws
-    // its controls. The chart, when shown, lies below it and takes whatever
-    // the window gives it beyond that.
-    wxSize client = form->ConvertDialogToPixels(kFormSize);
-    const wxRect list = m_view->LapList()->GetRect();
-    const wxRect field = m_view->FastestSpeedBox()->GetRect();
-    client.x = std::max(client.x, list.GetRight() + 1 + kFitMargin);
-    client.y = std::max(client.y, field.GetBottom() + 1 + kFitMargin);
+    // The chart, when shown, lies below the form and takes whatever the
+    // window gives it beyond the form's size.
+    const wxSize client = m_view->Form().FittingSize();
     form->SetMinSize(client);
     form->SetSize(client);
 
-    const bool chart = m_view->IsChartShown();
+    const bool chart = m_view->Chart().IsShown();
     const wxSize before = GetClientSize();
     const bool wasResizable = GetMaxClientSize() != GetMinClientSize();
     wxSize least = client, wanted = client;
@@ -170,19 +175,20 @@ void CMainFrame::FitToView()
 
 void CMainFrame::ShowChart(bool show)
 {
-    if (m_view == nullptr || m_view->GetForm() == nullptr)
+    if (m_view == nullptr || m_view->Form().Panel() == nullptr)
         return;
-    m_settings.SetShowChart(show);
-    m_view->ShowChart(show);
+    m_settings.SetShowChart(show);  // remembered for the next start
+    m_view->Chart().Show(show);
     FitToView();
 }
 
-void CMainFrame::OnViewChart(wxCommandEvent&) { ShowChart(!m_settings.ShowChart()); }
+void CMainFrame::OnViewChart(wxCommandEvent&) { ShowChart(m_view != nullptr && !m_view->Chart().IsShown()); }
 
 void CMainFrame::OnUpdateViewChart(wxUpdateUIEvent& event)
 {
-    event.Enable(m_view != nullptr && m_view->GetForm() != nullptr);
-    event.Check(m_settings.ShowChart());
+    const bool form = m_view != nullptr && m_view->Form().Panel() != nullptr;
+    event.Enable(form);
+    event.Check(form && m_view->Chart().IsShown());
 }
 
 void CMainFrame::UpdateKeyIndicators()
@@ -242,7 +248,7 @@ void CMainFrame::OnClose(wxCloseEvent& event)
         wxString caption;
         if (wxDocument* doc = m_view != nullptr ? m_view->GetDocument() : nullptr)
             caption = doc->GetFilename();
-        vt::MessageDialog ask(m_view != nullptr ? m_view->GetForm() : nullptr, res::kOkToDisconnect, caption,
+        vt::MessageDialog ask(m_view != nullptr ? m_view->Form().Panel() : nullptr, res::kOkToDisconnect, caption,
                         wxYES_NO | wxICON_WARNING);
         if (ask.ShowModal() != wxID_YES) {
             event.Veto();

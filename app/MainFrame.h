@@ -7,13 +7,15 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include "view/DownloadScreen.h"
+
 class CVT4410View;
 namespace vt {
 class DownloadController;
 class Settings;
 }  // namespace vt
 
-class CMainFrame : public wxFrame {
+class CMainFrame : public wxFrame, public vt::DownloadScreen {
 public:
     // The settings are those the menu's check marks show and change.
     explicit CMainFrame(vt::Settings& settings);
@@ -26,10 +28,16 @@ public:
 
     // The idle text: "Connected!" while the link is open, else "Disconnected!".
     void ShowIdleMessage();
+    // The caption: the document's title and "Velotrak".
+    void ShowCaption(const wxString& documentTitle);
+
+    // DownloadScreen: the status bar says whether the timer is connected,
+    // or why it cannot be read.
+    void LinkChanged(vt::TimerLink link, const std::string& problem) override;
     // The runs of this connection counted ("5 runs: 3 already saved, 2
     // new"); none (all removed): the idle text. Only while connected: the
     // status then says that the timer was let go, or why.
-    void ShowDownloadCount(const wxString& count);
+    void CountChanged(const std::string& count) override;
 
     // The window's inside is the view's form, and the lap chart below it
     // while shown: the window can be resized only then.
@@ -81,6 +89,7 @@ private:
     wxStatusBar* m_statusBar = nullptr;
     CVT4410View* m_view = nullptr;
     vt::DownloadController* m_download = nullptr;
+    bool m_connected = false;  // as the download last said
     wxTimer m_indicatorTimer;
     bool m_bRealClose = false;
     bool m_bHideToTray = true;

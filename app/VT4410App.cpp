@@ -167,9 +167,10 @@ bool CVT4410App::OnInit()
         m_frame->Destroy();
         return false;
     }
+    m_view->SetCaptionWriter([frame = m_frame](const wxString& title) { frame->ShowCaption(title); });
     m_frame->SetView(m_view);
     m_frame->SetDownload(m_download.get());
-    m_download->Attach(*m_doc, *m_view, *m_frame);
+    m_download->Attach(*m_doc, *m_frame, {m_frame, &m_view->Form(), &m_view->Chart()});
     m_docManager->ActivateView(m_view);
 
     // Exactly "-tray" after the program name starts hidden.

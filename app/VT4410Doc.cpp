@@ -6,7 +6,6 @@
 #include <wx/utils.h>
 #include <wx/msgdlg.h>
 
-#include "app/MainFrame.h"
 #include "view/MessageDialog.h"
 #include "view/SaveDialog.h"
 #include "view/Utf8.h"
@@ -200,7 +199,7 @@ void CVT4410Doc::AppendRecord(const vt::RecordHeader& header)
         m_downloading = true;
         m_refreshNext = true;
     }
-    Tell(vt::RecordHint(vt::RecordHint::Kind::RecordAdded, m_records.Count() - 1));
+    Tell(vt::RecordHint(m_records.Count() - 1, header));
     // The run before is complete now.
     CheckSavedRuns(false);
 }
@@ -209,7 +208,7 @@ void CVT4410Doc::AppendEntry(const vt::LapEntry& entry)
 {
     m_records.AppendEntry(entry);
     m_marks.back().current = false;
-    Tell(vt::RecordHint(vt::RecordHint::Kind::EntryAdded, m_records.Count() - 1));
+    Tell(vt::RecordHint(m_records.Count() - 1, entry));
 }
 
 void CVT4410Doc::ConnectionOpened()
@@ -238,8 +237,8 @@ void CVT4410Doc::TellCount()
     if (text == m_countText)
         return;
     m_countText = std::move(text);
-    if (auto* frame = dynamic_cast<CMainFrame*>(GetDocumentWindow()))
-        frame->ShowDownloadCount(vt::FromUtf8(m_countText));
+    if (m_countWatch)
+        m_countWatch(m_countText);
 }
 
 void CVT4410Doc::DownloadEnded()
@@ -358,11 +357,6 @@ void CVT4410Doc::OnSavedRunAnswer(wxThreadEvent&)
     }
     // Runs that changed meanwhile, or a refresh that had to wait.
     CheckSavedRuns(false);
-}
-
-void CVT4410Doc::ReportStreamFailure(const std::string& text)
-{
-    Tell(vt::RecordHint(vt::RecordHint::Kind::StreamFailed, 0, text));
 }
 
 std::string CVT4410Doc::PathName() const { return vt::ToUtf8(GetFilename()); }

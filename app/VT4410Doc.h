@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,9 +67,9 @@ public:
     std::string PathName() const override;
     void SetPathName(const std::string& path) override;
     void SetModified() override { Modify(true); }
-    // Why a download ended ("Data corrupted", "Buffer full"), once the timer
-    // was let go: caption "Download", warning icon, OK only.
-    void ReportStreamFailure(const std::string& text);
+    // Who is told the count of this connection's runs when it changes:
+    // whoever shows the connection.
+    void SetCountWatch(std::function<void(const std::string& count)> watch) { m_countWatch = std::move(watch); }
 
 private:
     void Tell(vt::RecordHint hint) { UpdateAllViews(nullptr, &hint); }
@@ -107,6 +108,7 @@ private:
     // and the count it shows last.
     std::optional<std::size_t> m_countFrom;
     std::string m_countText;
+    std::function<void(const std::string&)> m_countWatch;
     std::size_t m_received = 0;  // runs appended since the connection opened
     std::string m_folderSkipped;
 

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <string>
-#include <utility>
 
 #include <wx/docview.h>
 
@@ -39,26 +38,26 @@ public:
     wxDECLARE_ABSTRACT_CLASS(RecordDocument);
 };
 
-// The hint of UpdateAllViews: what changed in the document. No hint means
-// anything may have changed (New, Open): the views draw everything again.
+// The hint of UpdateAllViews: what changed in the document, and for a
+// download's news the item itself. No hint means anything may have changed
+// (New, Open): the views draw everything again.
 class RecordHint : public wxObject {
 public:
     enum class Kind {
-        RecordAdded,    // run `index` was appended (a download)
-        EntryAdded,     // run `index` got one more entry at its end
+        RecordAdded,    // run `index` was appended (a download), with `header`
+        EntryAdded,     // run `index` got `entry` at its end
         RecordDeleted,  // run `index` is gone
-        StreamFailed,   // the download ended, the timer let go: `text` says why, for the user
         MarksChanged,   // what is known of which runs are saved already changed
     };
 
-    RecordHint(Kind kind, std::size_t index = 0, std::string text = {})
-        : kind(kind), index(index), text(std::move(text))
-    {
-    }
+    explicit RecordHint(Kind kind, std::size_t index = 0) : kind(kind), index(index) {}
+    RecordHint(std::size_t index, const vt::RecordHeader& header) : kind(Kind::RecordAdded), index(index), header(header) {}
+    RecordHint(std::size_t index, const vt::LapEntry& entry) : kind(Kind::EntryAdded), index(index), entry(entry) {}
 
     Kind kind;
     std::size_t index;
-    std::string text;
+    vt::RecordHeader header;
+    vt::LapEntry entry;
 };
 
 }  // namespace vt

@@ -51,6 +51,8 @@
 #include "device/DownloadStream.h"
 #include "device/SimulatedTimer.h"
 #include "view/CVT4410View.h"
+#include "view/LapListCtrl.h"
+#include "view/RecordBox.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CVT4410App);
 
@@ -202,8 +204,8 @@ bool LastEntryShown(int records, int entries)
     CVT4410View& view = *App().View();
     const vt::RecordList& list = App().Document()->Records();
     return int(list.Count()) == records && int(list.At(list.Count() - 1).entries.size()) == entries &&
-           int(view.RecordBox()->GetCount()) == records && view.LapList()->GetItemCount() > 0 &&
-           view.LapList()->GetItemText(view.LapList()->GetItemCount() - 1) == "Stop";
+           int(view.Form().ControlsForTests().recordBox->GetCount()) == records && view.Form().ControlsForTests().lapList->GetItemCount() > 0 &&
+           view.Form().ControlsForTests().lapList->GetItemText(view.Form().ControlsForTests().lapList->GetItemCount() - 1) == "Stop";
 }
 
 // Arguments: 1 with the lap chart shown, 0 with it hidden; the records and
@@ -354,7 +356,7 @@ void BM_SelectLongRecord(benchmark::State& state)
     if (!Pump([] { return LastEntryShown(2, 10000); }, 20s)) {
         const vt::RecordList& list = App().Document()->Records();
         std::fprintf(stderr, "records %zu, last %zu entries, rows %d, stream %zu, requests %zu, connected %d\n", list.Count(),
-                     list.Empty() ? 0 : list.At(list.Count() - 1).entries.size(), App().View()->LapList()->GetItemCount(),
+                     list.Empty() ? 0 : list.At(list.Count() - 1).entries.size(), App().View()->Form().ControlsForTests().lapList->GetItemCount(),
                      stream.size(), App().Simulator()->Requests(), int(App().Download().IsConnected()));
         state.SkipWithError("the download did not arrive");
         return;
@@ -364,13 +366,13 @@ void BM_SelectLongRecord(benchmark::State& state)
     int choice = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        view.RecordBox()->SetSelection(choice);
+        view.Form().ControlsForTests().recordBox->SetSelection(choice);
         wxCommandEvent change(wxEVT_COMBOBOX, XRCID("IDC_RECORD"));
-        change.SetEventObject(view.RecordBox());
+        change.SetEventObject(view.Form().ControlsForTests().recordBox);
         change.SetInt(choice);
-        view.RecordBox()->ProcessWindowEvent(change);
+        view.Form().ControlsForTests().recordBox->ProcessWindowEvent(change);
         // Drawn: the toolkit's pending work for the list done.
-        view.LapList()->Update();
+        view.Form().ControlsForTests().lapList->Update();
         Pump([] { return true; });
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         choice = 1 - choice;
@@ -415,8 +417,8 @@ void Drawn()
 bool ShowsLastRun(int runs)
 {
     CVT4410View& view = *App().View();
-    return int(App().Document()->Records().Count()) == runs && view.RecordBox()->GetSelection() == runs - 1 &&
-           view.LapList()->GetItemCount() > 0;
+    return int(App().Document()->Records().Count()) == runs && view.Form().ControlsForTests().recordBox->GetSelection() == runs - 1 &&
+           view.Form().ControlsForTests().lapList->GetItemCount() > 0;
 }
 
 double ResidentMB()
@@ -488,7 +490,7 @@ void BM_ManyRunsBox(benchmark::State& state)
     App().OpenDocumentFile(wxString::FromUTF8(ManyRunsFile(runs)));
     Drawn();
     CVT4410View& view = *App().View();
-    vt::RecordBox& box = *view.RecordBox();
+    vt::RecordBox& box = *view.Form().ControlsForTests().recordBox;
     double dropMs = 0, chooseMs = 0, deleteMs = 0;
     int chosen = runs / 2;
     for (auto _ : state) {
@@ -512,7 +514,7 @@ void BM_ManyRunsBox(benchmark::State& state)
         const double choose = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         chooseMs = std::max(chooseMs, choose);
         iterationMs += choose;
-        if (box.IsPopupShown() || box.GetSelection() != chosen || view.LapList()->GetItemCount() == 0) {
+        if (box.IsPopupShown() || box.GetSelection() != chosen || view.Form().ControlsForTests().lapList->GetItemCount() == 0) {
             state.SkipWithError("the run chosen is not shown");
             break;
         }

@@ -86,12 +86,12 @@ TEST_F(DownloadTest, FromPlugInToSavedFile)
     EXPECT_EQ(Doc().Records(), kRuns);
     EXPECT_TRUE(PumpUntil([&] { return StatusText() == "2 runs: 0 already saved, 2 new"; })) << StatusText();
     EXPECT_EQ(RecordNames(), (std::vector<std::string>{"MCH-0001", "MSP-0002"}));
-    EXPECT_EQ(View().RecordBox()->GetSelection(), 1);
-    EXPECT_EQ(Text(View().DateBox()), "16/3/24");
+    EXPECT_EQ(Form().recordBox->GetSelection(), 1);
+    EXPECT_EQ(Text(Form().date), "16/3/24");
     EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "0:00'59.01", "", "20.10"}, {"Stop", "0:00'59.01", "", ""}}));
     EXPECT_EQ(SelectedRow(), 1);
-    EXPECT_EQ(Text(View().AverageSpeedBox()), "20.10");
-    EXPECT_EQ(Text(View().FastestSpeedBox()), "") << "the second run's own fields only";
+    EXPECT_EQ(Text(Form().averageSpeed), "20.10");
+    EXPECT_EQ(Text(Form().fastestSpeed), "") << "the second run's own fields only";
     EXPECT_TRUE(Doc().IsModified());
     EXPECT_EQ(Doc().GetFilename(), DownloadPath());
     EXPECT_EQ(Frame().GetTitle(), "MCH-0001-15324 - Velotrak");
@@ -102,7 +102,7 @@ TEST_F(DownloadTest, FromPlugInToSavedFile)
     const std::string kept = m_dir / "Kept";
     std::filesystem::create_directory(kept);
     Frame().Raise();
-    View().RecordBox()->SetFocus();
+    Form().recordBox->SetFocus();
     wxUIActionSimulator keys;
     const wxPoint inside = Frame().GetScreenPosition() + wxPoint(40, 60);
     keys.MouseMove(inside);
@@ -337,12 +337,12 @@ TEST_F(DownloadTest, RealCloseAsksToDisconnectFirst)
 TEST_F(DownloadTest, DeleteRecordAndItsKeyActExactlyWhileARecordIsOnShow)
 {
     DownloadRuns(kRuns);
-    EXPECT_TRUE(View().DeleteButton()->IsEnabled()) << "a download's record is on show";
+    EXPECT_TRUE(Form().deleteButton->IsEnabled()) << "a download's record is on show";
     EXPECT_TRUE(IsEnabled(XRCID("IDC_DELETE_RECORD")));
 
     // The key where the list has the keyboard, a lap row selected.
     Frame().Raise();
-    View().LapList()->SetFocus();
+    Form().lapList->SetFocus();
     wxUIActionSimulator keys;
     keys.MouseMove(Frame().GetScreenPosition() + wxPoint(40, 60));
     Pump(std::chrono::milliseconds(50));
@@ -356,26 +356,26 @@ TEST_F(DownloadTest, DeleteRecordAndItsKeyActExactlyWhileARecordIsOnShow)
     // Nothing on show: the button is greyed and the key is the list's.
     wxTEST_DIALOG(Command(XRCID("IDC_DELETE_RECORD")), ExpectMessage("Delete MCH-0001 record?", "Velotrak", wxYES));
     ASSERT_TRUE(Doc().Records().Empty());
-    EXPECT_FALSE(View().DeleteButton()->IsEnabled());
+    EXPECT_FALSE(Form().deleteButton->IsEnabled());
     EXPECT_FALSE(IsEnabled(XRCID("IDC_DELETE_RECORD")));
     bool listHadIt = false;
     auto seen = [&](wxKeyEvent& event) {
         listHadIt = listHadIt || event.GetKeyCode() == WXK_DELETE;
         event.Skip();
     };
-    View().LapList()->Bind(wxEVT_KEY_DOWN, seen);
-    View().LapList()->SetFocus();
+    Form().lapList->Bind(wxEVT_KEY_DOWN, seen);
+    Form().lapList->SetFocus();
     Pump(std::chrono::milliseconds(50));
     keys.Char(WXK_DELETE);  // an unexpected question would fail the test
     EXPECT_TRUE(PumpUntil([&] { return listHadIt; })) << "the key reached the lap list";
-    View().LapList()->Unbind(wxEVT_KEY_DOWN, seen);
+    Form().lapList->Unbind(wxEVT_KEY_DOWN, seen);
 }
 
 // What an empty window says agrees with the status bar in every state of
 // the timer's link.
 TEST_F(DownloadTest, AnEmptyWindowSaysWhatIsTrueOfTheTimer)
 {
-    vt::LapChartCtrl& chart = *View().LapChart();
+    vt::LapChartCtrl& chart = *View().Chart().Control();
     EXPECT_EQ(chart.Prompt(), "Plug in the timer, or open a record file (File > Open)");
 
     // A timer that takes its time, then holds nothing.

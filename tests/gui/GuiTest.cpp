@@ -155,7 +155,7 @@ void WindowTest::ShowRecords(const vt::RecordList& records)
         for (const vt::LapEntry& entry : record.entries)
             Doc().AppendEntry(entry);
     }
-    View().RefreshRecords();
+    Doc().UpdateAllViews();
 }
 
 std::string WindowTest::WriteFile(const std::string& name, const vt::RecordList& records)
@@ -173,11 +173,11 @@ void WindowTest::Open(const std::string& path)
 
 void WindowTest::ChooseRecord(int index)
 {
-    View().RecordBox()->SetSelection(index);
+    Form().recordBox->SetSelection(index);
     wxCommandEvent change(wxEVT_COMBOBOX, XRCID("IDC_RECORD"));
-    change.SetEventObject(View().RecordBox());
+    change.SetEventObject(Form().recordBox);
     change.SetInt(index);
-    View().RecordBox()->ProcessWindowEvent(change);
+    Form().recordBox->ProcessWindowEvent(change);
 }
 
 bool WindowTest::IsEnabled(int id)
@@ -198,15 +198,15 @@ wxString WindowTest::StatusText(int pane) { return Frame().GetStatusBar()->GetSt
 std::vector<std::string> WindowTest::RecordNames()
 {
     std::vector<std::string> names;
-    for (unsigned i = 0; i < View().RecordBox()->GetCount(); ++i)
-        names.push_back(vt::ToUtf8(View().RecordBox()->GetString(i)));
+    for (unsigned i = 0; i < Form().recordBox->GetCount(); ++i)
+        names.push_back(vt::ToUtf8(Form().recordBox->GetString(i)));
     return names;
 }
 
 std::vector<Row> WindowTest::Rows()
 {
     std::vector<Row> rows;
-    wxListCtrl* list = View().LapList();
+    wxListCtrl* list = Form().lapList;
     for (long r = 0; r < list->GetItemCount(); ++r) {
         Row row;
         for (int c = 0; c < 4; ++c)
@@ -218,7 +218,7 @@ std::vector<Row> WindowTest::Rows()
 
 long WindowTest::SelectedRow()
 {
-    return View().LapList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    return Form().lapList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
 }
 
 std::string WindowTest::Text(wxTextCtrl* box) { return vt::ToUtf8(box->GetValue()); }

@@ -28,6 +28,9 @@
 #include "app/VT4410App.h"
 #include "app/VT4410Doc.h"
 #include "view/CVT4410View.h"
+#include "view/LapChartCtrl.h"
+#include "view/LapListCtrl.h"
+#include "view/RecordBox.h"
 #include "view/RunChoiceDialog.h"
 
 // GoogleTest shows wxString values as text.
@@ -240,6 +243,8 @@ protected:
     CMainFrame& Frame() { return *App().MainFrame(); }
     CVT4410Doc& Doc() { return *App().Document(); }
     CVT4410View& View() { return *App().View(); }
+    // The form's controls, as the tests look at them.
+    const vt::RecordForm::Controls& Form() { return View().Form().ControlsForTests(); }
     vt::DownloadController& Download() { return App().Download(); }
 
     // A simulated timer, unplugged, that the program now talks to.

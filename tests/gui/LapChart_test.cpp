@@ -68,7 +68,7 @@ private:
 
 class LapChartTest : public WindowTest {
 protected:
-    vt::LapChartCtrl& Chart() { return *View().LapChart(); }
+    vt::LapChartCtrl& Chart() { return *View().Chart().Control(); }
 
     void MoveTo(double x, double y, wxEventType type = wxEVT_MOTION)
     {

@@ -114,7 +114,7 @@ protected:
     void Press(int key, int modifiers)
     {
         Frame().Raise();
-        View().RecordBox()->SetFocus();
+        Form().recordBox->SetFocus();
         Pump(std::chrono::milliseconds(50));
         wxUIActionSimulator keys;
         keys.Char(key, modifiers);

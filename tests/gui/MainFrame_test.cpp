@@ -105,7 +105,7 @@ TEST_F(MainFrameTest, FormControlsSitWhereTheTemplatePutsThem)
         {XRCID("IDC_SLOWEST_SPEED_LABEL"), 215, 185, 60, 8, false},
         {XRCID("IDC_SLOWEST_SPEED"), 215, 196, 75, 12, false},
     };
-    wxWindow* form = View().GetForm();
+    wxWindow* form = View().Form().Panel();
     for (const Control& c : controls) {
         wxWindow* control = form->FindWindow(c.id);
         ASSERT_NE(control, nullptr) << c.id;
@@ -117,22 +117,22 @@ TEST_F(MainFrameTest, FormControlsSitWhereTheTemplatePutsThem)
         }
         EXPECT_EQ(control->IsShown(), c.shown) << c.id;
     }
-    EXPECT_FALSE(View().DeleteButton()->IsEnabled()) << "nothing to delete in a new document";
-    EXPECT_TRUE(View().LapList()->HasFlag(wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES));
+    EXPECT_FALSE(Form().deleteButton->IsEnabled()) << "nothing to delete in a new document";
+    EXPECT_TRUE(Form().lapList->HasFlag(wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES));
 }
 
 TEST_F(MainFrameTest, NothingEditableHoldsTheFocusOfAnEmptyDocument)
 {
     // Manual procedure: start the program; no caret blinks in a field.
     Frame().Raise();
-    View().DateBox()->SetFocus();  // where the toolkit puts it when the Record box is empty
+    Form().date->SetFocus();  // where the toolkit puts it when the Record box is empty
     Pump(std::chrono::milliseconds(100));
     ASSERT_TRUE(App().NewDocument());
     Pump(std::chrono::milliseconds(300));
     wxWindow* focus = wxWindow::FindFocus();
     ASSERT_NE(focus, nullptr) << "the window has the focus";
     EXPECT_EQ(dynamic_cast<wxTextCtrl*>(focus), nullptr) << "a read-only field shows a caret";
-    EXPECT_TRUE(focus == View().RecordBox() || focus == View().LapList()) << focus->GetName();
+    EXPECT_TRUE(focus == Form().recordBox || focus == Form().lapList) << focus->GetName();
 }
 
 TEST_F(MainFrameTest, TheWindowFitsTheFormAndGrowsOnlyWithTheChart)
@@ -144,21 +144,21 @@ TEST_F(MainFrameTest, TheWindowFitsTheFormAndGrowsOnlyWithTheChart)
     EXPECT_EQ(StatusText(), "Disconnected!");
     auto formInside = [&] {
         const wxRect inside(Frame().GetClientSize());
-        for (wxWindow* control : {static_cast<wxWindow*>(View().LapList()), static_cast<wxWindow*>(View().FastestSpeedBox()),
-                                  static_cast<wxWindow*>(View().DeleteButton())})
+        for (wxWindow* control : {static_cast<wxWindow*>(Form().lapList), static_cast<wxWindow*>(Form().fastestSpeed),
+                                  static_cast<wxWindow*>(Form().deleteButton)})
             EXPECT_TRUE(inside.Contains(control->GetRect())) << control->GetRect().GetBottom() << " " << inside.GetBottom();
     };
 
     // Hidden chart: the window is the form, and its size is fixed.
     Command(XRCID("ID_VIEW_CHART"));
     Pump(std::chrono::milliseconds(100));
-    ASSERT_FALSE(View().IsChartShown());
-    EXPECT_FALSE(View().LapChart()->IsShown());
+    ASSERT_FALSE(View().Chart().IsShown());
+    EXPECT_FALSE(View().Chart().Control()->IsShown());
 #ifdef __WXMSW__
     EXPECT_FALSE(Frame().HasFlag(wxRESIZE_BORDER));
 #endif
     const wxSize form = Frame().GetClientSize();
-    EXPECT_EQ(View().GetForm()->GetSize(), form);
+    EXPECT_EQ(View().Form().Panel()->GetSize(), form);
     EXPECT_EQ(Frame().GetMinClientSize(), form);
     EXPECT_EQ(Frame().GetMaxClientSize(), form);
     formInside();
@@ -167,24 +167,24 @@ TEST_F(MainFrameTest, TheWindowFitsTheFormAndGrowsOnlyWithTheChart)
     // and may be made larger, never smaller than the form and a short chart.
     Command(XRCID("ID_VIEW_CHART"));
     Pump(std::chrono::milliseconds(100));
-    ASSERT_TRUE(View().IsChartShown());
-    EXPECT_TRUE(View().LapChart()->IsShown());
+    ASSERT_TRUE(View().Chart().IsShown());
+    EXPECT_TRUE(View().Chart().Control()->IsShown());
     EXPECT_TRUE(Frame().HasFlag(wxRESIZE_BORDER));
     EXPECT_EQ(Frame().GetMaxClientSize(), wxDefaultSize);
     EXPECT_EQ(Frame().GetClientSize().x, form.x);
     EXPECT_GT(Frame().GetClientSize().y, form.y + 100);
-    EXPECT_EQ(View().LapChart()->GetRect(), wxRect(0, form.y, form.x, Frame().GetClientSize().y - form.y));
+    EXPECT_EQ(View().Chart().Control()->GetRect(), wxRect(0, form.y, form.x, Frame().GetClientSize().y - form.y));
     formInside();
 
     // (Within the 1024 x 768 desktop of the Windows tests.)
     Frame().SetClientSize(form.x + 100, form.y + 200);
     Pump(std::chrono::milliseconds(200));
-    EXPECT_EQ(View().LapChart()->GetSize(), wxSize(form.x + 100, 200));
-    EXPECT_EQ(View().GetForm()->GetSize(), form) << "the form keeps its size";
+    EXPECT_EQ(View().Chart().Control()->GetSize(), wxSize(form.x + 100, 200));
+    EXPECT_EQ(View().Form().Panel()->GetSize(), form) << "the form keeps its size";
     Frame().SetClientSize(form.x - 100, form.y);
     Pump(std::chrono::milliseconds(200));
     EXPECT_GE(Frame().GetClientSize().x, form.x);
-    EXPECT_GT(View().LapChart()->GetSize().y, 50);
+    EXPECT_GT(View().Chart().Control()->GetSize().y, 50);
 
     // Hiding it again gives the form's own size back.
     Command(XRCID("ID_VIEW_CHART"));

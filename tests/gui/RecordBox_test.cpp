@@ -63,7 +63,7 @@ protected:
         WindowTest::TearDown();
     }
 
-    vt::RecordBox& Box() { return *View().RecordBox(); }
+    vt::RecordBox& Box() { return *Form().recordBox; }
     wxVListBox& List() { return *dynamic_cast<wxVListBox*>(Box().GetPopupControl()->GetControl()); }
 
     // The run the form shows, by its date, or -1 when the box and the date
@@ -71,7 +71,7 @@ protected:
     int ShownRun()
     {
         const int selected = Box().GetSelection();
-        if (selected < 0 || Text(View().DateBox()) != vt::DateText(m_runs.At(std::size_t(selected)).header))
+        if (selected < 0 || Text(Form().date) != vt::DateText(m_runs.At(std::size_t(selected)).header))
             return -1;
         return selected;
     }
@@ -203,7 +203,7 @@ TEST_F(RecordBoxTest, DeletingARunRemovesItsNameAlone)
     EXPECT_EQ(Box().GetString(2500), "MCH-2502");
     EXPECT_EQ(Box().GetString(unsigned(kRuns - 2)), wxString::Format("MCH-%d", kRuns));
     EXPECT_EQ(Box().GetSelection(), 2500);
-    EXPECT_EQ(Text(View().DateBox()), vt::DateText(m_runs.At(2501).header));
+    EXPECT_EQ(Text(Form().date), vt::DateText(m_runs.At(2501).header));
     ASSERT_TRUE(DropDown());
     EXPECT_EQ(List().GetItemCount(), std::size_t(kRuns - 1));
     EXPECT_EQ(List().GetSelection(), 2500);

@@ -51,13 +51,13 @@ TEST_F(RecordViewTest, OpenShowsEveryRecordAndTheLastOne)
     const std::string path = WriteFile("three.VTD", kThree);
     Open(path);
     EXPECT_EQ(RecordNames(), (std::vector<std::string>{"MCH-001", "MSP-002", "MCH-003"}));
-    EXPECT_EQ(View().RecordBox()->GetSelection(), 2);
-    EXPECT_EQ(Text(View().DateBox()), "03/4/24");
+    EXPECT_EQ(Form().recordBox->GetSelection(), 2);
+    EXPECT_EQ(Text(Form().date), "03/4/24");
     EXPECT_EQ(Rows(), kThirdRows);
     EXPECT_EQ(SelectedRow(), 2) << "the Stop row, the last one written";
-    EXPECT_EQ(Text(View().FastestTimeBox()), "0:01'01.01");
-    EXPECT_EQ(Text(View().AverageSpeedBox()), "");
-    EXPECT_TRUE(View().DeleteButton()->IsEnabled());
+    EXPECT_EQ(Text(Form().fastestTime), "0:01'01.01");
+    EXPECT_EQ(Text(Form().averageSpeed), "");
+    EXPECT_TRUE(Form().deleteButton->IsEnabled());
     EXPECT_EQ(Doc().GetFilename(), path);
     EXPECT_FALSE(Doc().IsModified());
     EXPECT_EQ(Frame().GetTitle(), "three.VTD - Velotrak");
@@ -66,13 +66,13 @@ TEST_F(RecordViewTest, OpenShowsEveryRecordAndTheLastOne)
 
     // The view's initial update runs again on each open: the columns stay four.
     Open(path);
-    EXPECT_EQ(View().LapList()->GetColumnCount(), 4);
+    EXPECT_EQ(Form().lapList->GetColumnCount(), 4);
     const char* headings[] = {"Lap #", "Lap Time", "Split Time", "Speed"};
     const int widths[] = {50, 114, 114, 114};
     for (int c = 0; c < 4; ++c) {
         wxListItem column;
         column.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH | wxLIST_MASK_FORMAT);
-        View().LapList()->GetColumn(c, column);
+        Form().lapList->GetColumn(c, column);
         EXPECT_EQ(column.GetText(), headings[c]);
         EXPECT_EQ(column.GetWidth(), widths[c]);
         EXPECT_EQ(column.GetAlign(), wxLIST_FORMAT_CENTRE);
@@ -83,17 +83,17 @@ TEST_F(RecordViewTest, ChoosingARecordShowsOnlyItsOwnEntries)
 {
     Open(WriteFile("three.VTD", kThree));
     ChooseRecord(0);
-    EXPECT_EQ(Text(View().DateBox()), "01/4/24");
+    EXPECT_EQ(Text(Form().date), "01/4/24");
     EXPECT_EQ(Rows(), (std::vector<Row>{{"1", "0:01'00.00", "", "15.00"}}));
-    EXPECT_EQ(Text(View().AverageSpeedBox()), "15.00");
-    EXPECT_EQ(Text(View().FastestTimeBox()), "");
+    EXPECT_EQ(Text(Form().averageSpeed), "15.00");
+    EXPECT_EQ(Text(Form().fastestTime), "");
 
     // A record without entries: its date, nothing else, and it can be deleted.
     ChooseRecord(1);
-    EXPECT_EQ(Text(View().DateBox()), "02/4/24");
+    EXPECT_EQ(Text(Form().date), "02/4/24");
     EXPECT_TRUE(Rows().empty());
-    EXPECT_EQ(Text(View().AverageSpeedBox()), "") << "left over from the record chosen before";
-    EXPECT_TRUE(View().DeleteButton()->IsEnabled());
+    EXPECT_EQ(Text(Form().averageSpeed), "") << "left over from the record chosen before";
+    EXPECT_TRUE(Form().deleteButton->IsEnabled());
 }
 
 TEST_F(RecordViewTest, WhatIsNotAFileIsRefusedWithoutWaiting)
@@ -172,12 +172,12 @@ TEST_F(RecordViewTest, DeleteAsksAndKeepsTheBoxInStep)
     for (const Case& c : cases) {
         Open(path);
         ChooseRecord(c.chosen);
-        const wxString name = View().RecordBox()->GetString(unsigned(c.chosen));
+        const wxString name = Form().recordBox->GetString(unsigned(c.chosen));
         wxTEST_DIALOG(Command(XRCID("IDC_DELETE_RECORD")), ExpectMessage("Delete " + name + " record?", "Velotrak", c.answer));
         EXPECT_EQ(RecordNames(), c.names) << c.chosen;
         EXPECT_EQ(Doc().Records().Count(), c.names.size()) << c.chosen;
-        EXPECT_EQ(View().RecordBox()->GetSelection(), c.selected) << c.chosen;
-        EXPECT_EQ(Text(View().DateBox()), c.date) << c.chosen;
+        EXPECT_EQ(Form().recordBox->GetSelection(), c.selected) << c.chosen;
+        EXPECT_EQ(Text(Form().date), c.date) << c.chosen;
         EXPECT_EQ(Doc().IsModified(), c.modified) << c.chosen;
         Doc().Modify(false);
     }
@@ -191,10 +191,10 @@ TEST_F(RecordViewTest, DeletingTheOnlyRecordEmptiesTheForm)
     EXPECT_TRUE(Doc().Records().Empty());
     EXPECT_TRUE(RecordNames().empty());
     EXPECT_TRUE(Rows().empty());
-    for (wxTextCtrl* box : {View().DateBox(), View().AverageTimeBox(), View().FastestTimeBox(), View().AverageSpeedBox(),
-                            View().FastestSpeedBox(), View().StopTimeBox(), View().SlowestSpeedBox()})
+    for (wxTextCtrl* box : {Form().date, Form().averageTime, Form().fastestTime, Form().averageSpeed,
+                            Form().fastestSpeed, Form().stopTime, Form().slowestSpeed})
         EXPECT_EQ(Text(box), "");
-    EXPECT_FALSE(View().DeleteButton()->IsEnabled());
+    EXPECT_FALSE(Form().deleteButton->IsEnabled());
     EXPECT_FALSE(IsEnabled(XRCID("ID_EXPORT_TEXT")));
     EXPECT_TRUE(Doc().IsModified());
 
@@ -208,7 +208,7 @@ TEST_F(RecordViewTest, DeleteKeyAsksTheSameQuestion)
     // Manual procedure: open a file, press the Delete key, answer Yes.
     Open(WriteFile("three.VTD", kThree));
     Frame().Raise();
-    View().RecordBox()->SetFocus();
+    Form().recordBox->SetFocus();
     wxUIActionSimulator keys;
     keys.MouseMove(Frame().GetScreenPosition() + wxPoint(40, 60));
     Pump(std::chrono::milliseconds(50));
@@ -261,11 +261,11 @@ TEST_F(RecordViewTest, AnEntryWithoutItsRecordIsNeitherShownNorDeleted)
     // Should the Record box ever hold more entries than the document has
     // records, its extra entry must not be taken as a record.
     Open(WriteFile("one.VTD", vt::test::List({kThree.At(0)})));
-    View().RecordBox()->Append("MCH-002");
+    Form().recordBox->Append("MCH-002");
     ChooseRecord(1);
-    EXPECT_EQ(Text(View().DateBox()), "");
+    EXPECT_EQ(Text(Form().date), "");
     EXPECT_TRUE(Rows().empty());
-    EXPECT_FALSE(View().DeleteButton()->IsEnabled());
+    EXPECT_FALSE(Form().deleteButton->IsEnabled());
     Command(XRCID("IDC_DELETE_RECORD"));  // no question, nothing removed
     EXPECT_EQ(Doc().Records().Count(), 1u);
 }
@@ -285,8 +285,8 @@ TEST_F(RecordViewTest, ADownloadDrawsItsEntriesOnlyIntoTheRecordOnShow)
     Open(WriteFile("three.VTD", kThree));
     const vt::TimingRecord& third = kThree.At(2);
     Doc().AppendRecord(third.header);
-    EXPECT_EQ(View().RecordBox()->GetCount(), 4u);
-    EXPECT_EQ(View().RecordBox()->GetSelection(), 3) << "the new record is shown";
+    EXPECT_EQ(Form().recordBox->GetCount(), 4u);
+    EXPECT_EQ(Form().recordBox->GetSelection(), 3) << "the new record is shown";
     EXPECT_TRUE(Rows().empty());
     Doc().AppendEntry(third.entries[0]);
     Doc().AppendEntry(third.entries[1]);
@@ -297,11 +297,11 @@ TEST_F(RecordViewTest, ADownloadDrawsItsEntriesOnlyIntoTheRecordOnShow)
     for (std::size_t i = 2; i < third.entries.size(); ++i)
         Doc().AppendEntry(third.entries[i]);
     EXPECT_EQ(Rows(), first) << "another record's entries stay out of this list";
-    EXPECT_EQ(Text(View().FastestTimeBox()), "") << "and out of its fields";
+    EXPECT_EQ(Text(Form().fastestTime), "") << "and out of its fields";
 
     ChooseRecord(3);
     EXPECT_EQ(Rows(), kThirdRows);
-    EXPECT_EQ(Text(View().FastestTimeBox()), "0:01'01.01");
+    EXPECT_EQ(Text(Form().fastestTime), "0:01'01.01");
 }
 
 }  // namespace

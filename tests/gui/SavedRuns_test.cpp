@@ -27,7 +27,7 @@ protected:
         return Doc().Records();
     }
 
-    wxString Mark() { return View().SavedMark()->GetLabel(); }
+    wxString Mark() { return Form().savedMark->GetLabel(); }
 };
 
 vt::RecordList Pick(const vt::RecordList& runs, std::initializer_list<std::size_t> which)
@@ -68,13 +68,13 @@ TEST_F(SavedRunsTest, ASecondDownloadMarksCountsAndRemovesTheRunsSavedAlready)
         EXPECT_EQ(Mark(), expected[i]) << "record " << i + 1;
     }
     ChooseRecord(0);
-    EXPECT_EQ(View().SavedMark()->GetToolTipText(), wxString::FromUTF8(track));
-    EXPECT_TRUE(View().SavedMark()->IsShownOnScreen());
+    EXPECT_EQ(Form().savedMark->GetToolTipText(), wxString::FromUTF8(track));
+    EXPECT_TRUE(Form().savedMark->IsShownOnScreen());
 #ifndef __WXMSW__
     // The line is drawn, not only set: its words darken the form.
     Pump(std::chrono::milliseconds(100));
-    wxStaticText& line = *View().SavedMark();
-    const wxImage form = OnScreen(*View().GetForm());
+    wxStaticText& line = *Form().savedMark;
+    const wxImage form = OnScreen(*View().Form().Panel());
     EXPECT_GT(DarkPixels(form, line.GetRect()), 20) << "the mark is not drawn";
 #endif
 
@@ -122,12 +122,12 @@ TEST_F(SavedRunsTest, AFileNoTimerCouldMakeInTheFolderIsSkippedAndSaid)
     const vt::RecordList five = DownloadSample(UseSimulator());
     ASSERT_TRUE(PumpUntil([&] { return StatusText() == "5 runs: 0 already saved, 5 new"; })) << StatusText();
     EXPECT_EQ(Mark(), "New run");
-    EXPECT_EQ(View().SavedMark()->GetToolTipText(), "1 file skipped: 1 too large");
+    EXPECT_EQ(Form().savedMark->GetToolTipText(), "1 file skipped: 1 too large");
     const std::string saved = vt::test::TempDir::Utf8(folder / "five");
     wxTEST_DIALOG(Command(wxID_SAVE), ExpectFileDialog(m_defaultFolder, "MCH-0001-15324", saved));
     EXPECT_EQ(vt::test::ReadBytes(saved + ".VTD"), vt::RecordFileBytes(five));
     ASSERT_TRUE(PumpUntil([&] { return Mark() == "Saved in five.VTD"; })) << Mark();
-    EXPECT_EQ(View().SavedMark()->GetToolTipText(), wxString::FromUTF8(saved + ".VTD") + "\n1 file skipped: 1 too large");
+    EXPECT_EQ(Form().savedMark->GetToolTipText(), wxString::FromUTF8(saved + ".VTD") + "\n1 file skipped: 1 too large");
 }
 
 // Manual procedure: plug in a timer that pauses after every run

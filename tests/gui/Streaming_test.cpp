@@ -146,7 +146,7 @@ TEST_F(StreamingTest, TheLapListDrawsItsRowsWhileTheTimerStreams)
     // 1,600 requests: the timer is read on a thread of its own and does not
     // wait for a window that a busy machine slows down.
     Stream(LongRun(kLongerThanTheChecks), 1ms);
-    vt::LapListCtrl& list = *View().LapList();
+    vt::LapListCtrl& list = *Form().lapList;
     // A while of streaming, drawn as the program's loop draws.
     ASSERT_TRUE(RunLoopUntil([&] { return list.GetItemCount() > 1500; }));
 
@@ -195,12 +195,12 @@ TEST_F(StreamingTest, KeysAndMenusAnswerDuringADownload)
     // box comes at once. The keyboard sits on the form's list, never in a
     // read-only field.
     Stream(LongRun(kLongerThanTheChecks), 1ms);
-    ASSERT_TRUE(RunLoopUntil([&] { return View().LapList()->GetItemCount() > 100; }));
+    ASSERT_TRUE(RunLoopUntil([&] { return Form().lapList->GetItemCount() > 100; }));
 
     wxWindow* focus = wxWindow::FindFocus();
-    EXPECT_NE(focus, View().DateBox()) << "no caret in the date field";
-    const bool onTheForm = focus == View().RecordBox() || focus == View().LapList() ||
-                           (focus != nullptr && focus->GetParent() == View().LapList());
+    EXPECT_NE(focus, Form().date) << "no caret in the date field";
+    const bool onTheForm = focus == Form().recordBox || focus == Form().lapList ||
+                           (focus != nullptr && focus->GetParent() == Form().lapList);
     EXPECT_TRUE(onTheForm) << (focus != nullptr ? focus->GetName() : wxString("no focus"));
 
     bool helped = false;
@@ -210,8 +210,8 @@ TEST_F(StreamingTest, KeysAndMenusAnswerDuringADownload)
             OpenHelpMenu();
             EXPECT_TRUE(RunLoopUntil([&] { return helped; }, 5s)) << "the help box during the download";
         },
-        ExpectHelp(helped, [&] { rowsThen = View().LapList()->GetItemCount(); }));
-    EXPECT_TRUE(RunLoopUntil([&] { return View().LapList()->GetItemCount() > rowsThen; }))
+        ExpectHelp(helped, [&] { rowsThen = Form().lapList->GetItemCount(); }));
+    EXPECT_TRUE(RunLoopUntil([&] { return Form().lapList->GetItemCount() > rowsThen; }))
         << "it came while the run was streaming";
 #ifndef __WXMSW__
     // The help menu, whose opening was the command, closes again.

@@ -183,7 +183,7 @@ TEST_F(RealWindowTest, ATimerThatTakesASecondPerRequestLeavesTheWindowFree)
     auto timer = PlugIn({"--latency", "1000"});
     ASSERT_TRUE(PumpUntil([&] { return Download().IsConnected(); }, std::chrono::seconds(20)));
     Frame().Raise();
-    View().RecordBox()->SetFocus();
+    Form().recordBox->SetFocus();
     Pump(std::chrono::milliseconds(100));
     bool seen = false;
     auto onKey = [&](wxKeyEvent& event) {

@@ -1,0 +1,3 @@
+#include "view/RecordDocument.h"
+
+wxIMPLEMENT_ABSTRACT_CLASS(vt::RecordDocument, wxDocument);
