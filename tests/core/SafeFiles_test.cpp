@@ -13,17 +13,11 @@
 #include "data/TextReport.h"
 
 #ifndef _WIN32
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 #endif
 
 namespace vt {
@@ -35,16 +29,6 @@ using namespace vt::test;
 RecordList Runs()
 {
     return List({Record(Header(0x00, 0x51, 0x03, 0x42), {Time(EntryKind::LapTime, 1, 0, 1, 2, 3)})});
-}
-
-// The names in a folder: a save leaves nothing of its own behind.
-std::vector<std::string> Names(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(SafeSave, AFolderIsRefusedAndLeftAsItWas)
@@ -181,109 +165,6 @@ TEST(SafeSave, VtdReportIntoACharacterDeviceLeavesItADevice)
     EXPECT_TRUE(S_ISCHR(st.st_mode));
     EXPECT_EQ(st.st_rdev, makedev(1, 3));
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"null", "stderr.txt"}));
-}
-
-// vtd download on the simulated timer, started as a process so that it can
-// be sent signals; VT4410_SIM_PACE_MS slows the timer down.
-struct Download {
-    Download(const TempDir& dir, const std::string& out, const std::string& stream, const char* pace)
-    {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::string(*e).rfind("VT4410_SIM_PACE_MS=", 0) != 0)
-                env.emplace_back(*e);
-        env.push_back(std::string("VT4410_SIM_PACE_MS=") + pace);
-        std::vector<char*> envp;
-        for (std::string& s : env)
-            envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::string device = "sim:" + stream;
-        std::vector<std::string> args{VTD_PATH, "download", out, "--device", device};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string err = dir / "stderr.txt";
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        EXPECT_EQ(posix_spawn(&pid, VTD_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        errPath = err;
-    }
-    // The exit status, or 128 + the signal that ended it.
-    int Wait()
-    {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    std::string Err() const { return ReadText(errPath); }
-
-    pid_t pid = -1;
-    std::string errPath;
-};
-
-TEST(VtdDownloadSignals, AnInterruptSavesWhatArrivedAndLeavesNoTemporaryFile)
-{
-    // Five runs, one every 300 ms: the signal comes after the first ones.
-    const std::string stream = (kSamples / "timer.bin").string();
-    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}}) {
-        TempDir dir;
-        fs::create_directory(dir.Path() / "out");
-        const std::string out = dir / "out/runs.VTD";
-        Download download(dir, out, stream, "300");
-        ASSERT_TRUE(WaitFor([&] { return download.Err().find("so far") != std::string::npos; }));
-        ::kill(download.pid, signal);
-        EXPECT_EQ(download.Wait(), status) << download.Err();
-        RecordList saved;
-        std::string message;
-        ASSERT_TRUE(LoadRecordFile(out, saved, message)) << message;
-        EXPECT_GE(saved.Count(), 1u);
-        EXPECT_LT(saved.Count(), 5u) << "the signal came before the end";
-        EXPECT_NE(download.Err().find("interrupted"), std::string::npos) << download.Err();
-        EXPECT_EQ(Names(dir.Path() / "out"), std::vector<std::string>{"runs.VTD"}) << "signal " << signal;
-    }
-
-    // Killed outright, it cannot save; it leaves no temporary file either,
-    // and an older file stays as it was.
-    TempDir dir;
-    fs::create_directory(dir.Path() / "out");
-    const std::string out = dir / "out/runs.VTD";
-    std::string message;
-    ASSERT_TRUE(SaveRecordFile(out, Runs(), message)) << message;
-    Download download(dir, out, stream, "300");
-    ASSERT_TRUE(WaitFor([&] { return download.Err().find("so far") != std::string::npos; }));
-    ::kill(download.pid, SIGKILL);
-    EXPECT_EQ(download.Wait(), 128 + SIGKILL);
-    EXPECT_EQ(Names(dir.Path() / "out"), std::vector<std::string>{"runs.VTD"});
-    EXPECT_EQ(ReadBytes(out), RecordFileBytes(Runs()));
-}
-
-TEST(VtdDownloadSimulated, ASlowTimerIsHeardToItsEndAndAPartialUnitIsReported)
-{
-    // Slower than the real timer's two seconds of silence: the simulated
-    // timer says itself when it is done. The stream ends three bytes into a
-    // sixth unit.
-    TempDir dir;
-    std::vector<std::uint8_t> stream = Units({{0x00, 0x51, 0x03, 0x42, 0}, {0x01, 0x10, 0x20, 0x30, 0x10}});
-    const auto second = Units({{0x09, 0x61, 0x03, 0x42, 0}, {0x01, 0x10, 0x20, 0x30, 0x10}, {0x05, 0x10, 0x20, 0x30, 0x00}});
-    stream.insert(stream.end(), second.begin(), second.end());
-    stream.insert(stream.end(), {0x01, 0x10, 0x20});
-    WriteBytes(dir.Path() / "stream.bin", stream);
-    Download download(dir, dir / "runs.VTD", dir / "stream.bin", "2500");
-    EXPECT_EQ(download.Wait(), 0) << download.Err();
-    RecordList saved;
-    std::string message;
-    ASSERT_TRUE(LoadRecordFile(dir / "runs.VTD", saved, message)) << message;
-    EXPECT_EQ(saved.Count(), 2u) << download.Err();
-    EXPECT_NE(download.Err().find("its last 3 bytes were dropped"), std::string::npos) << download.Err();
-
-    // A pace that is not one is refused before anything is read.
-    Download refused(dir, dir / "other.VTD", dir / "stream.bin", "99999999999999999999999");
-    EXPECT_EQ(refused.Wait(), 1);
-    EXPECT_NE(refused.Err().find("VT4410_SIM_PACE_MS"), std::string::npos) << refused.Err();
-    EXPECT_FALSE(fs::exists(dir.Path() / "other.VTD"));
 }
 
 #endif
