@@ -1,4 +1,5 @@
-// The entries of the string table that the program itself uses, UTF-8.
+// The texts the program's code shows or stores, UTF-8; the window's own
+// texts (menus, the form's labels) are in VT4410.xrc.
 #pragma once
 
 #include "data/SettingsNames.h"
@@ -16,7 +17,8 @@ inline constexpr const char* kFilterExtension = ".VTD";
 inline constexpr const char* kFileTypeName = "Velotrak Document";
 inline constexpr const char* kUntitled = "Untitled";
 
-// Settings: the maker's key, the application title and the section.
+// Settings: the maker's key and the section they are kept under, the names
+// of their entries, and how many recent files the File menu lists.
 using vt::kRegistryKey;
 using vt::kSettingsSection;
 using vt::kDefaultPathEntry;
