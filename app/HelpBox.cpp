@@ -16,8 +16,8 @@ wxEND_EVENT_TABLE()
 
 CHelpBox::CHelpBox(wxWindow* parent)
 {
-    m_bLoaded = wxXmlResource::Get()->LoadDialog(this, parent, "IDD_HELPBOX");
-    if (!m_bLoaded)
+    m_loaded = wxXmlResource::Get()->LoadDialog(this, parent, "IDD_HELPBOX");
+    if (!m_loaded)
         return;
     if (wxWindow* text = FindWindow(XRCID("IDC_HELP_TEXT")))
         text->SetValidator(wxGenericValidator(&m_strText));

@@ -9,7 +9,7 @@ public:
     explicit CHelpBox(wxWindow* parent = nullptr);
 
     // False when the dialog template could not be loaded.
-    bool IsLoaded() const { return m_bLoaded; }
+    bool IsLoaded() const { return m_loaded; }
     const wxString& Text() const { return m_strText; }
 
     // The running executable's path with ".hlp" for its extension; on Linux,
@@ -20,7 +20,7 @@ private:
     void OnInitDialog(wxInitDialogEvent& event);
 
     wxString m_strText;  // bound to the edit box
-    bool m_bLoaded = false;
+    bool m_loaded = false;
 
     wxDECLARE_EVENT_TABLE();
 };

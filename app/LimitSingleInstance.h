@@ -7,6 +7,8 @@
 
 #include <wx/string.h>
 
+namespace vt {
+
 // One blank and a braced GUID of our own: every copy of the program uses it.
 inline constexpr const char* kInstanceName = " {303B157D-35FF-4E7F-88A9-5C3AE779CB10}";
 
@@ -17,9 +19,11 @@ enum class InstanceRole {
     Refused,     // it can neither run nor hand over; it has said why
 };
 
+}  // namespace vt
+
 class CLimitSingleInstance {
 public:
-    explicit CLimitSingleInstance(const wxString& instanceName = kInstanceName);
+    explicit CLimitSingleInstance(const wxString& instanceName = vt::kInstanceName);
     virtual ~CLimitSingleInstance();
     CLimitSingleInstance(const CLimitSingleInstance&) = delete;
     CLimitSingleInstance& operator=(const CLimitSingleInstance&) = delete;
@@ -27,7 +31,7 @@ public:
     // Settles this start once the toolkit is up. An instance that does not
     // answer within about a second is taken over when its lock is free;
     // when nothing works the reason is shown in a message box.
-    InstanceRole TakeRole();
+    vt::InstanceRole TakeRole();
 
     // Asks the running instance to come to the front; false when it could
     // not be reached.

@@ -240,20 +240,20 @@ CLimitSingleInstance::~CLimitSingleInstance()
         ::close(s.lockFd);
 }
 
-InstanceRole CLimitSingleInstance::TakeRole()
+vt::InstanceRole CLimitSingleInstance::TakeRole()
 {
     Impl& s = *m_impl;
     if (s.lockFd >= 0)
-        return InstanceRole::First;
+        return vt::InstanceRole::First;
     std::string message;
     if (s.folder.empty()) {
         message = "Velotrak cannot start: " + s.folderProblem +
                   ".\nIt keeps its lock in a folder that only you may use: remove that one and start again.";
     } else if (ActivateOtherInstance()) {
-        return InstanceRole::HandedOver;
+        return vt::InstanceRole::HandedOver;
     } else if (s.TakeLock()) {
         // The holder ended while we knocked.
-        return InstanceRole::First;
+        return vt::InstanceRole::First;
     } else if (s.lockHeld) {
         message = "Velotrak is already running but does not answer (it holds " + s.lockPath +
                   ").\nEnd it and start Velotrak again.";
@@ -263,7 +263,7 @@ InstanceRole CLimitSingleInstance::TakeRole()
     std::fprintf(stderr, "VT4410: %s\n", message.c_str());
     vt::MessageDialog(nullptr, wxString(message.c_str(), *wxConvFileName), res::kAppTitle, wxOK | wxICON_ERROR)
         .ShowModal();
-    return InstanceRole::Refused;
+    return vt::InstanceRole::Refused;
 }
 
 bool CLimitSingleInstance::ActivateOtherInstance()

@@ -25,14 +25,14 @@ CLimitSingleInstance::CLimitSingleInstance(const wxString& instanceName)
 
 CLimitSingleInstance::~CLimitSingleInstance() = default;
 
-InstanceRole CLimitSingleInstance::TakeRole()
+vt::InstanceRole CLimitSingleInstance::TakeRole()
 {
     if (!m_impl->guard.OtherInstanceExists())
-        return InstanceRole::First;
+        return vt::InstanceRole::First;
     // A posted broadcast gets no answer: the start ends as handed over
     // whatever came of it.
     ActivateOtherInstance();
-    return InstanceRole::HandedOver;
+    return vt::InstanceRole::HandedOver;
 }
 
 bool CLimitSingleInstance::ActivateOtherInstance() { return m_impl->guard.BroadcastActivation(); }

@@ -68,7 +68,7 @@ CMainFrame::CMainFrame(vt::Settings& settings)
 {
     SetIcons(res::ProgramIcons());
     SetMenuBar(wxXmlResource::Get()->LoadMenuBar("IDR_MAINFRAME"));
-    SetHideToTray(m_bHideToTray);  // Exit's status text, which says what it does
+    SetHideToTray(m_hideToTray);  // Exit's status text, which says what it does
     SetAcceleratorTable(res::MainAccelerators());
     wxEvtHandler::AddFilter(&m_inputWatch);
 
@@ -222,22 +222,22 @@ void CMainFrame::HideToTray()
 
 void CMainFrame::SetHideToTray(bool hide)
 {
-    m_bHideToTray = hide;
+    m_hideToTray = hide;
     if (wxMenuBar* bar = GetMenuBar())
         bar->SetHelpString(XRCID("ID_HIDE_WINDOW"), hide ? res::kHideWindowHelp : res::kQuitHelp);
 }
 
 bool CMainFrame::RealClose()
 {
-    m_bRealClose = true;
+    m_realClose = true;
     const bool closed = Close();
-    m_bRealClose = false;
+    m_realClose = false;
     return closed;
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
-    if (!m_bRealClose && m_bHideToTray && event.CanVeto()) {
+    if (!m_realClose && m_hideToTray && event.CanVeto()) {
         // The title bar's close button, like "E&xit", only hides.
         event.Veto();
         HideToTray();
@@ -281,7 +281,7 @@ void CMainFrame::OnClose(wxCloseEvent& event)
 
 void CMainFrame::OnHideWindow(wxCommandEvent&)
 {
-    if (m_bHideToTray) {
+    if (m_hideToTray) {
         HideToTray();
         return;
     }

@@ -53,7 +53,7 @@ public:
     // icon in the notification area to bring it back) or end the program
     // the way the icon's Exit does.
     void SetHideToTray(bool hide);
-    bool HidesToTray() const { return m_bHideToTray; }
+    bool HidesToTray() const { return m_hideToTray; }
 
     // The close request that really ends the program (the notification-area
     // icon's Exit): asks "OK to Disconnect?" while connected, then offers to
@@ -91,8 +91,8 @@ private:
     vt::DownloadController* m_download = nullptr;
     bool m_connected = false;  // as the download last said
     wxTimer m_indicatorTimer;
-    bool m_bRealClose = false;
-    bool m_bHideToTray = true;
+    bool m_realClose = false;
+    bool m_hideToTray = true;
     int m_openBarMenus = 0;             // menus of the bar open right now
     wxLongLong m_lastBarMenuClose = 0;  // when one last closed, in ms
     // A key or a click reaching the program's windows: no menu of the bar

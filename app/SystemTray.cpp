@@ -23,10 +23,10 @@ CSystemTray::~CSystemTray()
 
 bool CSystemTray::Create(const wxString& tip, const wxBitmapBundle& icon)
 {
-    m_strTip = vt::FromUtf8(vt::TrayTip(vt::ToUtf8(tip)));
+    m_tip = vt::FromUtf8(vt::TrayTip(vt::ToUtf8(tip)));
     // On X11 the toolkit takes an icon even when no notification area is
     // there to show it, which would leave the user with nothing to click.
-    m_bIconAdded = wxTaskBarIcon::IsAvailable() && SetIcon(icon, m_strTip);
+    m_bIconAdded = wxTaskBarIcon::IsAvailable() && SetIcon(icon, m_tip);
     return m_bIconAdded;
 }
 

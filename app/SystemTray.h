@@ -14,7 +14,7 @@ public:
     // notification area at all.
     bool Create(const wxString& tip, const wxBitmapBundle& icon);
     bool IsIconAdded() const { return m_bIconAdded; }
-    const wxString& Tip() const { return m_strTip; }
+    const wxString& Tip() const { return m_tip; }
 
     // The icon's menu; the caller (the toolkit, when the icon is clicked) owns it.
     wxMenu* CreatePopupMenu() override;
@@ -25,7 +25,7 @@ private:
     void OnLeftDoubleClick(wxTaskBarIconEvent& event);
 
     bool m_bIconAdded = false;
-    wxString m_strTip;
+    wxString m_tip;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -101,12 +101,12 @@ bool CVT4410App::OnInit()
     // A later start only hands over: it ends with no window and no settings
     // touched.
     switch (TakeRole()) {
-    case InstanceRole::First:
+    case vt::InstanceRole::First:
         break;
-    case InstanceRole::HandedOver:
-        m_bHandedOver = true;
+    case vt::InstanceRole::HandedOver:
+        m_handedOver = true;
         return true;  // OnRun ends at once, with success
-    case InstanceRole::Refused:
+    case vt::InstanceRole::Refused:
         return false;  // the reason has been shown
     }
 
@@ -189,9 +189,9 @@ bool CVT4410App::OnInit()
 
     // A timer found now does not bring the window up: it is shown below,
     // or stays hidden for "-tray".
-    m_bStarting = true;
+    m_starting = true;
     ProcessCommandLine();
-    m_bStarting = false;
+    m_starting = false;
 
     // Before the window can be seen: from then on a termination request
     // is a real close, not the end of the process.
@@ -207,7 +207,7 @@ bool CVT4410App::OnInit()
         return true;
     });
     vt::SaveWhenTheSessionEnds([this] {
-        if (m_bSettingsLoaded)
+        if (m_settingsLoaded)
             SaveSettings();
     });
 
@@ -228,7 +228,7 @@ bool CVT4410App::OnInit()
 
 int CVT4410App::OnRun()
 {
-    if (m_bHandedOver)
+    if (m_handedOver)
         return 0;
     return wxApp::OnRun();
 }
@@ -246,7 +246,7 @@ bool CVT4410App::ProcessIdle()
 
 int CVT4410App::OnExit()
 {
-    if (m_bSettingsLoaded)
+    if (m_settingsLoaded)
         SaveSettings();
     // The icon goes while the toolkit is still there to take it away.
     m_trayIcon.reset();
@@ -300,7 +300,7 @@ void CVT4410App::LoadSettings()
 #else
     wxConfigBase::Set(new wxConfig(res::kAppTitle, res::kRegistryKey));
 #endif
-    m_bSettingsLoaded = true;
+    m_settingsLoaded = true;
 
     m_settings.SetContinueSave(true);
     wxString stored;
@@ -400,7 +400,7 @@ void CVT4410App::InitialUpdate()
     // looked for again, as after every New and Open.
     m_view->OnInitialUpdate();
     m_frame->FitToView();
-    m_download->Start(!m_bStarting);
+    m_download->Start(!m_starting);
 }
 
 void CVT4410App::UseDevice(vt::DeviceSetup setup) { m_download->UseDevice(std::move(setup)); }

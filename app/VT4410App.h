@@ -94,10 +94,10 @@ private:
     bool m_bStartHidden = false;
     std::unique_ptr<CSystemTray> m_trayIcon;
     std::unique_ptr<vt::DownloadController> m_download;
-    bool m_bSettingsLoaded = false;
+    bool m_settingsLoaded = false;
     wxString m_folderProblem;  // said once the window is up
-    bool m_bStarting = false;  // the command line's document is being made
-    bool m_bHandedOver = false;  // a later start that only woke the first
+    bool m_starting = false;  // the command line's document is being made
+    bool m_handedOver = false;  // a later start that only woke the first
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -21,13 +21,13 @@ public:
     void SetContinueSave(bool on) { m_bContinueSave = on; }
 
     // The lap chart below the form.
-    bool ShowChart() const { return m_bShowChart; }
-    void SetShowChart(bool show) { m_bShowChart = show; }
+    bool ShowChart() const { return m_showChart; }
+    void SetShowChart(bool show) { m_showChart = show; }
 
 private:
     std::string m_strDefaultPath;
     bool m_bContinueSave = true;
-    bool m_bShowChart = true;
+    bool m_showChart = true;
 };
 
 }  // namespace vt

@@ -334,7 +334,7 @@ TEST_F(MainFrameTest, AnotherStartBringsTheWindowBack)
     // The broadcast skips the windows of the program that sends it: here
     // the frame gets the message as the broadcast of another start delivers
     // it. The Windows process tests send it from another program.
-    const UINT activate = ::RegisterWindowMessageW(wxString(kInstanceName).wc_str());
+    const UINT activate = ::RegisterWindowMessageW(wxString(vt::kInstanceName).wc_str());
     ASSERT_NE(activate, 0u);
     ASSERT_TRUE(::PostMessageW(Frame().GetHWND(), activate, 0, 0));
 #else

@@ -89,7 +89,7 @@ TEST_F(SingleInstanceTest, AFolderThatIsNotTheUsersAloneIsRefused)
         const wxString message = "Velotrak cannot start: " + wxString(m_folder.string()) + " " + c.problem +
                                  ".\nIt keeps its lock in a folder that only you may use: remove that one and "
                                  "start again.";
-        wxTEST_DIALOG(EXPECT_EQ(start.TakeRole(), InstanceRole::Refused),
+        wxTEST_DIALOG(EXPECT_EQ(start.TakeRole(), vt::InstanceRole::Refused),
                       ExpectMessage(message, "Velotrak", wxOK, wxICON_ERROR));
         EXPECT_FALSE(start.ActivateOtherInstance());
     }
@@ -101,11 +101,11 @@ TEST_F(SingleInstanceTest, AHolderThatDoesNotAnswerIsReportedUnlessItEnds)
     const fs::path socket = m_folder / "VT4410 test.socket";
     const fs::path lock = m_folder / "VT4410 test.lock";
     auto holder = std::make_unique<CLimitSingleInstance>(kTestName);
-    ASSERT_EQ(holder->TakeRole(), InstanceRole::First);
+    ASSERT_EQ(holder->TakeRole(), vt::InstanceRole::First);
     ASSERT_TRUE(fs::exists(socket));
     {
         CLimitSingleInstance later(kTestName);
-        EXPECT_EQ(later.TakeRole(), InstanceRole::HandedOver) << "a holder that answers is woken";
+        EXPECT_EQ(later.TakeRole(), vt::InstanceRole::HandedOver) << "a holder that answers is woken";
     }
 
     // Its socket gone, as a cleaner of temporary files may take it.
@@ -114,7 +114,7 @@ TEST_F(SingleInstanceTest, AHolderThatDoesNotAnswerIsReportedUnlessItEnds)
         CLimitSingleInstance later(kTestName);
         const wxString message = "Velotrak is already running but does not answer (it holds " +
                                  wxString(lock.string()) + ").\nEnd it and start Velotrak again.";
-        wxTEST_DIALOG(EXPECT_EQ(later.TakeRole(), InstanceRole::Refused),
+        wxTEST_DIALOG(EXPECT_EQ(later.TakeRole(), vt::InstanceRole::Refused),
                       ExpectMessage(message, "Velotrak", wxOK, wxICON_ERROR));
     }
 
@@ -122,10 +122,10 @@ TEST_F(SingleInstanceTest, AHolderThatDoesNotAnswerIsReportedUnlessItEnds)
     // takes over once its knock goes unanswered.
     CLimitSingleInstance later(kTestName);
     holder.reset();
-    EXPECT_EQ(later.TakeRole(), InstanceRole::First);
+    EXPECT_EQ(later.TakeRole(), vt::InstanceRole::First);
     EXPECT_TRUE(fs::exists(socket)) << "and listens";
     CLimitSingleInstance next(kTestName);
-    EXPECT_EQ(next.TakeRole(), InstanceRole::HandedOver);
+    EXPECT_EQ(next.TakeRole(), vt::InstanceRole::HandedOver);
 }
 
 TEST_F(SingleInstanceTest, ALockFileThatCannotBeOpenedIsReported)
@@ -138,7 +138,7 @@ TEST_F(SingleInstanceTest, ALockFileThatCannotBeOpenedIsReported)
     CLimitSingleInstance start(kTestName);
     const wxString message =
         "Velotrak cannot start: " + wxString(lock.string()) + " cannot be opened (Is a directory).";
-    wxTEST_DIALOG(EXPECT_EQ(start.TakeRole(), InstanceRole::Refused),
+    wxTEST_DIALOG(EXPECT_EQ(start.TakeRole(), vt::InstanceRole::Refused),
                   ExpectMessage(message, "Velotrak", wxOK, wxICON_ERROR));
 }
 
