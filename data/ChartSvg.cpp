@@ -236,10 +236,10 @@ std::string RecordChartSvg(const TimingRecord& record, std::size_t number, doubl
 {
     ChartMargins margins;
     ChartKey key;
-    std::string title = RecordName(record.header, number, 3) + "  " + DateText(record.header);
+    std::string title = ListedRecordName(record.header, number) + "  " + DateText(record.header);
     if (compared != nullptr) {
         margins.top += 16;  // the key's line
-        key = {RecordName(record.header, number, 3), RecordName(compared->header, comparedNumber, 3),
+        key = {ListedRecordName(record.header, number), ListedRecordName(compared->header, comparedNumber),
                DateText(record.header), DateText(compared->header)};
         title = key.record + " " + key.recordDate + " vs " + key.compared + " " + key.comparedDate;
     }

@@ -28,7 +28,7 @@ char* Copy(char* out, std::string_view text)
 // could not fit the lines' buffers (it always does).
 bool RecordPrefix(std::string& prefix, const TimingRecord& record, std::size_t number)
 {
-    AppendCsvField(prefix, RecordName(record.header, number, 3));
+    AppendCsvField(prefix, ListedRecordName(record.header, number));
     prefix += ',';
     AppendCsvField(prefix, DateText(record.header));
     prefix += ',';

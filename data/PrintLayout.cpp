@@ -105,7 +105,7 @@ bool PrintLayout::PrintPage(const RecordList& records, const PrintRect& area, bo
         }
         if (s.nameDue) {
             if (draw)
-                out.push_back({RecordName(record.header, s.printRecord + 1, 3), line.Rect(), PrintAlign::Left});
+                out.push_back({ListedRecordName(record.header, s.printRecord + 1), line.Rect(), PrintAlign::Left});
             s.nameDue = false;
             if (line.NextFillsPage())
                 return true;

@@ -105,7 +105,7 @@ void AppendRecord(std::string& out, const TimingRecord& record, std::size_t numb
 {
     AppendDateText(out, record.header);
     out += "\r\n";
-    out += RecordName(record.header, number, 3);
+    out += ListedRecordName(record.header, number);
     out += "\r\n";
     out.append(kColumnHeading, sizeof kColumnHeading - 1);
 

@@ -162,4 +162,7 @@ std::string RecordName(const RecordHeader& h, std::size_t number, int digits)
     return s;
 }
 
+std::string ListedRecordName(const RecordHeader& h, std::size_t number) { return RecordName(h, number, 3); }
+std::string DownloadedRecordName(const RecordHeader& h, std::size_t number) { return RecordName(h, number, 4); }
+
 }  // namespace vt

@@ -87,8 +87,16 @@ void AppendTimeText(std::string& out, const LapEntry& e);
 void AppendSpeedText(std::string& out, const LapEntry& e);
 void AppendDecimal(std::string& out, unsigned value);
 
-// The name a record carries: "%s-%03d" in lists and printouts,
-// "%s-%04d" for records a download adds.
+// The name of the record numbered `number` (from 1) as lists of records
+// show it, "MCH-003": a record file's in the Record box, the reports, the
+// chart and the printout.
+std::string ListedRecordName(const RecordHeader& h, std::size_t number);
+// The name a download gives the run it adds, "MCH-0003": in the Record box
+// while the run arrives and in the download's file name.
+std::string DownloadedRecordName(const RecordHeader& h, std::size_t number);
+
+// Both forms by their digit count; public only while the window's view and
+// the decoder's fuzz oracle still choose the count themselves.
 std::string RecordName(const RecordHeader& h, std::size_t number, int digits);
 
 }  // namespace vt

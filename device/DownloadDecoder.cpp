@@ -24,7 +24,7 @@ bool HeaderUnit(const std::uint8_t* unit, DecoderDocument& document, const std::
 
     if (document.PathName().empty()) {
         std::string fileName;
-        for (char c : RecordName(header, k + 1, 4) + "-" + DateText(header))
+        for (char c : DownloadedRecordName(header, k + 1) + "-" + DateText(header))
             if (!IsPathSeparator(c))
                 fileName.push_back(c);
         document.SetPathName(defaultPath + kPathSeparator + fileName);

@@ -230,7 +230,7 @@ TEST(CsvReport, SampleFilesAddUpInASpreadsheet)
             const CsvLine& run = runs[r + 1];
             ASSERT_EQ(run.size(), 9u);
             const std::string& record = run[0];
-            EXPECT_EQ(record, RecordName(records.At(r).header, r + 1, 3));
+            EXPECT_EQ(record, ListedRecordName(records.At(r).header, r + 1));
             EXPECT_EQ(dates[record], DateText(records.At(r).header));
             EXPECT_NEAR(Number(run[4]), lapSum[record], 0.005) << record << ": the laps add up to the stop time";
         }

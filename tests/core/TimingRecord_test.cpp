@@ -120,12 +120,12 @@ TEST(TextForms, LapNumberAndKindAreRawBytes)
     EXPECT_EQ(unsigned(Kind(Entry(0x0B))), 11u);
 }
 
-TEST(RecordName, PadsToTheGivenDigits)
+TEST(RecordName, EachFormPadsToItsDigits)
 {
-    EXPECT_EQ(RecordName(Header(0x00), 1, 3), "MCH-001");
-    EXPECT_EQ(RecordName(Header(0x09), 12, 3), "MSP-012");
-    EXPECT_EQ(RecordName(Header(0x09), 1000, 3), "MSP-1000");
-    EXPECT_EQ(RecordName(Header(0x00), 4, 4), "MCH-0004");
+    EXPECT_EQ(ListedRecordName(Header(0x00), 1), "MCH-001");
+    EXPECT_EQ(ListedRecordName(Header(0x09), 12), "MSP-012");
+    EXPECT_EQ(ListedRecordName(Header(0x09), 1000), "MSP-1000");
+    EXPECT_EQ(DownloadedRecordName(Header(0x00), 4), "MCH-0004");
 }
 
 }  // namespace

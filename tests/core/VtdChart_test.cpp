@@ -53,7 +53,7 @@ TEST(VtdChart, DrawsARectPerLapWithHeightsFollowingTheLapTimes)
             ASSERT_EQ(run.status, 0) << run.err;
             const std::string svg = ReadText(out);
             EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
-            EXPECT_NE(svg.find(RecordName(records.At(r).header, r + 1, 3) + "  " + DateText(records.At(r).header)),
+            EXPECT_NE(svg.find(ListedRecordName(records.At(r).header, r + 1) + "  " + DateText(records.At(r).header)),
                       std::string::npos);
             const std::vector<double> heights = LapRectHeights(svg);
             ASSERT_EQ(heights.size(), times.size());
