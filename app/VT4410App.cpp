@@ -6,7 +6,6 @@
 #include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/docview.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
@@ -31,6 +30,7 @@
 #endif
 #include "resources/Strings.h"
 #include "view/CVT4410View.h"
+#include "view/FileDialogs.h"
 #include "view/RecordPrintout.h"
 
 namespace {
@@ -121,7 +121,8 @@ bool CVT4410App::OnInit()
 
     m_docManager = new DocumentManager;
     wxDocTemplate* docTemplate =
-        new wxDocTemplate(m_docManager, res::kFilterName, "*.VTD", "", "VTD", "Velotrak.Document",
+        new wxDocTemplate(m_docManager, res::kFilterName, vt::RecordFilePattern(), "",
+                          wxString(res::kFilterExtension).Mid(1), "Velotrak.Document",
                           res::kFileTypeName, wxCLASSINFO(CVT4410Doc), wxCLASSINFO(CVT4410View));
     {
         wxConfigBase* config = wxConfigBase::Get();
@@ -415,11 +416,9 @@ void CVT4410App::OnFileNew(wxCommandEvent&) { NewDocument(); }
 
 void CVT4410App::OnFileOpen(wxCommandEvent&)
 {
-    wxFileDialog dialog(m_frame, "Open", vt::FromUtf8(m_settings.DefaultPath()), wxString(),
-                        wxString(res::kFilterName) + "|*.VTD", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    OpenDocumentFile(dialog.GetPath());
+    wxString path;
+    if (vt::AskOpenRecordFile(m_frame, vt::FromUtf8(m_settings.DefaultPath()), path))
+        OpenDocumentFile(path);
 }
 
 void CVT4410App::OnContinueSave(wxCommandEvent&) { m_settings.SetContinueSave(!m_settings.ContinueSave()); }

@@ -7,7 +7,7 @@
 #include <wx/msgdlg.h>
 
 #include "view/MessageDialog.h"
-#include "view/SaveDialog.h"
+#include "view/FileDialogs.h"
 #include "view/Utf8.h"
 #include "data/FileSystem.h"
 #include "data/RecordFile.h"
@@ -141,8 +141,7 @@ bool CVT4410Doc::SaveAs()
     else if (!wxFileName::FileExists(proposed))
         proposed = vt::FromUtf8(vt::FreeFileName(vt::ToUtf8(proposed), res::kFilterExtension));
     wxString path;
-    if (!vt::AskSaveFileName(GetDocumentWindow(), proposed, vt::FromUtf8(m_settings.DefaultPath()),
-                         wxString(res::kFilterName) + "|*.VTD", res::kFilterExtension, path))
+    if (!vt::AskSaveRecordFile(GetDocumentWindow(), proposed, vt::FromUtf8(m_settings.DefaultPath()), path))
         return false;
     return OnSaveDocument(path);
 }

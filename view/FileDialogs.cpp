@@ -1,4 +1,4 @@
-#include "view/SaveDialog.h"
+#include "view/FileDialogs.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -8,6 +8,19 @@
 #include "resources/Strings.h"
 
 namespace vt {
+
+wxString RecordFilePattern() { return wxString("*") + res::kFilterExtension; }
+
+wxString RecordFileFilter() { return wxString(res::kFilterName) + "|" + RecordFilePattern(); }
+
+bool AskOpenRecordFile(wxWindow* parent, const wxString& folder, wxString& path)
+{
+    wxFileDialog dialog(parent, "Open", folder, wxString(), RecordFileFilter(), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    path = dialog.GetPath();
+    return true;
+}
 
 bool AskSaveFileName(wxWindow* parent, const wxString& proposed, const wxString& folder, const wxString& filter,
                      const wxString& extension, wxString& path)
@@ -31,6 +44,11 @@ bool AskSaveFileName(wxWindow* parent, const wxString& proposed, const wxString&
     }
     path = chosen.GetFullPath();
     return true;
+}
+
+bool AskSaveRecordFile(wxWindow* parent, const wxString& proposed, const wxString& folder, wxString& path)
+{
+    return AskSaveFileName(parent, proposed, folder, RecordFileFilter(), res::kFilterExtension, path);
 }
 
 }  // namespace vt
