@@ -69,7 +69,7 @@ CMainFrame::CMainFrame(vt::Settings& settings)
     SetIcons(res::ProgramIcons());
     SetMenuBar(wxXmlResource::Get()->LoadMenuBar("IDR_MAINFRAME"));
     SetHideToTray(m_hideToTray);  // Exit's status text, which says what it does
-    SetAcceleratorTable(res::MainAccelerators());
+    SetAcceleratorTable(res::MainAccelerators(*GetMenuBar()));
     wxEvtHandler::AddFilter(&m_inputWatch);
 
     m_statusBar = new wxStatusBar(this, wxID_ANY, wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE);

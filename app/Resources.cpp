@@ -2,11 +2,15 @@
 
 #include <wx/filesys.h>
 #include <wx/fs_mem.h>
+#include <wx/menu.h>
 #include <wx/mstream.h>
 #include <wx/window.h>
 #include <wx/xrc/xmlres.h>
 
 #include "resources/Embedded.h"
+
+#include <iterator>
+#include <memory>
 
 namespace res {
 
@@ -42,19 +46,36 @@ wxIconBundle ProgramIcons()
     return icons;
 }
 
-wxAcceleratorTable MainAccelerators()
+namespace {
+
+void AddMenuKeys(const wxMenu& menu, std::vector<wxAcceleratorEntry>& entries)
 {
-    // The copy keys copy the record on show; Delete is the form's own key
-    // (it deletes only while a record is on show). The other editing and pane keys
-    // are taken by a command nothing handles: the form has nothing to edit
-    // and no panes, so those keys do nothing.
+    for (const wxMenuItem* item : menu.GetMenuItems()) {
+        if (item->IsSubMenu()) {
+            AddMenuKeys(*item->GetSubMenu(), entries);
+            continue;
+        }
+        // The item's label states the key; the command is the item's.
+        if (const std::unique_ptr<wxAcceleratorEntry> key{item->GetAccel()})
+            entries.emplace_back(key->GetFlags(), key->GetKeyCode(), item->GetId());
+    }
+}
+
+}  // namespace
+
+std::vector<wxAcceleratorEntry> MainAcceleratorEntries(const wxMenuBar& menus)
+{
+    std::vector<wxAcceleratorEntry> entries;
+    for (std::size_t i = 0; i < menus.GetMenuCount(); ++i)
+        AddMenuKeys(*menus.GetMenu(i), entries);
+
+    // The keys no menu item shows. Ctrl+Insert copies the record on show as
+    // Ctrl+C does; Delete is the form's own key (it deletes only while a
+    // record is on show). The other editing and pane keys are taken by a
+    // command nothing handles: the form has nothing to edit and no panes, so
+    // those keys do nothing.
     static const int swallowed = wxWindow::NewControlId();
-    const wxAcceleratorEntry entries[] = {
-        {wxACCEL_CTRL, 'N', wxID_NEW},
-        {wxACCEL_CTRL, 'O', wxID_OPEN},
-        {wxACCEL_CTRL, 'S', wxID_SAVE},
-        {wxACCEL_CTRL, 'P', wxID_PRINT},
-        {wxACCEL_CTRL, 'C', XRCID("ID_COPY_RECORD")},
+    const wxAcceleratorEntry others[] = {
         {wxACCEL_CTRL, WXK_INSERT, XRCID("ID_COPY_RECORD")},
         {wxACCEL_CTRL, 'X', swallowed},
         {wxACCEL_SHIFT, WXK_DELETE, swallowed},
@@ -65,7 +86,14 @@ wxAcceleratorTable MainAccelerators()
         {wxACCEL_NORMAL, WXK_F6, swallowed},
         {wxACCEL_SHIFT, WXK_F6, swallowed},
     };
-    return wxAcceleratorTable(int(std::size(entries)), entries);
+    entries.insert(entries.end(), std::begin(others), std::end(others));
+    return entries;
+}
+
+wxAcceleratorTable MainAccelerators(const wxMenuBar& menus)
+{
+    const std::vector<wxAcceleratorEntry> entries = MainAcceleratorEntries(menus);
+    return wxAcceleratorTable(int(entries.size()), entries.data());
 }
 
 }  // namespace res

@@ -5,6 +5,10 @@
 #include <wx/accel.h>
 #include <wx/iconbndl.h>
 
+#include <vector>
+
+class wxMenuBar;
+
 namespace res {
 
 // Puts the built-in files where wx can find them ("memory:VT4410.xrc") and
@@ -14,7 +18,9 @@ bool LoadResources();
 // The program's icon in all its sizes.
 wxIconBundle ProgramIcons();
 
-// The main window's keys.
-wxAcceleratorTable MainAccelerators();
+// The main window's keys: those of the menu bar's items, which the menu
+// resource states with their labels, and the few that no item has.
+std::vector<wxAcceleratorEntry> MainAcceleratorEntries(const wxMenuBar& menus);
+wxAcceleratorTable MainAccelerators(const wxMenuBar& menus);
 
 }  // namespace res

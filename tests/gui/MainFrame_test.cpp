@@ -17,6 +17,7 @@
 #endif
 
 #include "app/LimitSingleInstance.h"
+#include "app/Resources.h"
 #include "data/RecordFile.h"
 #include "data/SettingsNames.h"
 #include "data/StoredRecordFolder.h"
@@ -78,6 +79,40 @@ TEST_F(MainFrameTest, MenuHoldsTheCommandsWithTheirTextsAndKeys)
     EXPECT_TRUE(bar->FindItem(XRCID("ID_VIEW_CHART"))->IsCheckable());
     EXPECT_TRUE(bar->IsChecked(XRCID("ID_VIEW_CHART"))) << "the chart is shown unless the user hid it";
     EXPECT_FALSE(IsEnabled(XRCID("ID_COPY_CHART"))) << "no record, no chart to copy";
+}
+
+TEST_F(MainFrameTest, TheWindowsKeysAreTheMenusKeysAndTheFewNoItemHas)
+{
+    const wxMenuBar& bar = *Frame().GetMenuBar();
+    const std::vector<wxAcceleratorEntry> entries = res::MainAcceleratorEntries(bar);
+    ASSERT_EQ(entries.size(), 14u);
+    // The editing and pane keys go to a command of their own that no item has.
+    const int swallowed = entries[6].GetCommand();
+    EXPECT_EQ(bar.FindItem(swallowed), nullptr);
+    const struct {
+        int flags, key, command;
+    } keys[] = {
+        {wxACCEL_CTRL, 'N', wxID_NEW},
+        {wxACCEL_CTRL, 'O', wxID_OPEN},
+        {wxACCEL_CTRL, 'S', wxID_SAVE},
+        {wxACCEL_CTRL, 'P', wxID_PRINT},
+        {wxACCEL_CTRL, 'C', XRCID("ID_COPY_RECORD")},
+        {wxACCEL_CTRL, WXK_INSERT, XRCID("ID_COPY_RECORD")},
+        {wxACCEL_CTRL, 'X', swallowed},
+        {wxACCEL_SHIFT, WXK_DELETE, swallowed},
+        {wxACCEL_CTRL, 'V', swallowed},
+        {wxACCEL_SHIFT, WXK_INSERT, swallowed},
+        {wxACCEL_CTRL, 'Z', swallowed},
+        {wxACCEL_ALT, WXK_BACK, swallowed},
+        {wxACCEL_NORMAL, WXK_F6, swallowed},
+        {wxACCEL_SHIFT, WXK_F6, swallowed},
+    };
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        SCOPED_TRACE(entries[i].ToString());
+        EXPECT_EQ(entries[i].GetFlags(), keys[i].flags);
+        EXPECT_EQ(entries[i].GetKeyCode(), keys[i].key);
+        EXPECT_EQ(entries[i].GetCommand(), keys[i].command);
+    }
 }
 
 TEST_F(MainFrameTest, FormControlsSitWhereTheTemplatePutsThem)
