@@ -23,6 +23,7 @@
 #include "app/SystemTray.h"
 #include "view/Utf8.h"
 #include "app/VT4410Doc.h"
+#include "data/DefaultRecordFolder.h"
 #include "data/FileSystem.h"
 #include "view/MessageDialog.h"
 #ifdef __WXMSW__
@@ -54,23 +55,17 @@ wxString SettingsEntry(const char* name) { return wxString("/") + res::kSettings
 
 const wxString kRecentFilesGroup = "/Recent File List";
 
-// The user's documents folder; empty when there is none.
-wxString DocumentsFolder()
+// The user's documents folder (UTF-8); empty when there is none.
+std::string DocumentsFolder()
 {
     const wxString documents = wxStandardPaths::Get().GetDocumentsDir();
 #ifdef __WXMSW__
-    return documents;  // the shell's Documents folder
+    return vt::ToUtf8(documents);  // the shell's Documents folder
 #else
     // With no documents entry in user-dirs.dirs the toolkit answers the home
-    // folder itself; other programs take ~/Documents then.
-    const wxString home = wxGetUserHome();
-    if (home.empty())
-        return wxString();
-    wxFileName homeFolder = wxFileName::DirName(home);
-    if (!documents.empty() && !wxFileName::DirName(documents).SameAs(homeFolder))
-        return documents;
-    homeFolder.AppendDir("Documents");
-    return homeFolder.GetPath();
+    // folder itself, which the rule takes as none.
+    return vt::XdgDocumentsFolder(vt::ToUtf8(wxGetUserHome()),
+                                  documents.empty() ? std::nullopt : std::optional(vt::ToUtf8(documents)));
 #endif
 }
 
@@ -342,18 +337,12 @@ std::string CVT4410App::UsableDefaultPath(const std::string& stored, wxString& p
 
 std::string CVT4410App::WorkOutDefaultPath() const
 {
-    wxString folder;
-    const wxString documents = DocumentsFolder();
-    if (!documents.empty()) {
-        folder = documents;
-    } else {
-        folder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
-        if (folder.empty())
-            folder = wxFileName::GetPathSeparator();
-    }
-    if (!wxFileName::IsPathSeparator(folder.Last()))
-        folder += wxFileName::GetPathSeparator();
-    folder += documents.empty() ? wxString("Record") : wxString(res::kAppTitle);
+    // Without a folder of the program the window still needs one: the
+    // root's.
+    std::string program = vt::ToUtf8(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath());
+    if (program.empty())
+        program = vt::kPathSeparator;
+    const wxString folder = vt::FromUtf8(vt::DefaultRecordFolder(DocumentsFolder(), program));
     // One level only; if it fails (no ~/Documents), saving there fails later
     // and says so, rather than a box at every start.
     if (!wxFileName::DirExists(folder)) {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include "data/DefaultRecordFolder.h"
 #include "data/FileSystem.h"
 #include "data/SettingsNames.h"
 #include "data/StoredRecordFolder.h"
@@ -53,28 +54,19 @@ std::optional<std::string> ReadText(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string WithoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-// As the window's toolkit finds it: the desktop's documents folder when it
-// exists and is not the home folder itself, else ~/Documents.
+// As the window's toolkit finds it: the folder user-dirs.dirs names for
+// documents, when that folder exists.
 std::string DocumentsFolder(const std::string& home, const std::string& config)
 {
-    if (home.empty())
-        return {};
-    if (!config.empty()) {
+    std::optional<std::string> named;
+    if (!home.empty() && !config.empty()) {
         if (const auto text = ReadText(config + "/user-dirs.dirs")) {
-            const auto documents = UserDirsDocuments(*text, home);
-            if (documents && DirectoryExists(*documents) &&
-                WithoutTrailingSlashes(*documents) != WithoutTrailingSlashes(home))
-                return *documents;
+            named = UserDirsDocuments(*text, home);
+            if (named && !DirectoryExists(*named))
+                named.reset();
         }
     }
-    return JoinFolder(home, "Documents", '/');
+    return XdgDocumentsFolder(home, named);
 }
 
 std::string ProgramFolder()
@@ -106,11 +98,7 @@ std::string StoredRecordFolder()
             return folder;
         // stored empty: the default is worked out
     }
-    const std::string documents = DocumentsFolder(home, config);
-    if (!documents.empty())
-        return JoinFolder(documents, kAppTitle, '/');
-    const std::string program = ProgramFolder();
-    return program.empty() ? std::string() : JoinFolder(program, "Record", '/');
+    return DefaultRecordFolder(DocumentsFolder(home, config), ProgramFolder());
 }
 
 }  // namespace vt

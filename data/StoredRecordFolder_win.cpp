@@ -9,6 +9,7 @@
 
 #include "data/FileSystem.h"
 #include "data/SettingsNames.h"
+#include "data/DefaultRecordFolder.h"
 #include "data/StoredRecordFolder.h"
 #include "data/Utf16_win.h"
 
@@ -110,11 +111,7 @@ std::string StoredRecordFolder()
             }
         }
     }
-    const std::string documents = DocumentsFolder();
-    if (!documents.empty())
-        return JoinFolder(documents, kAppTitle, '\\');
-    const std::string program = ProgramFolder();
-    return program.empty() ? std::string() : JoinFolder(program, "Record", '\\');
+    return DefaultRecordFolder(DocumentsFolder(), ProgramFolder());
 }
 
 }  // namespace vt
