@@ -76,6 +76,13 @@ void Points(Svg& svg, const std::vector<Point>& points)
         svg << (i ? " " : "") << points[i].x << "," << points[i].y;
 }
 
+// A line's stroke-dasharray attribute, none for a solid line.
+std::string Dash(ChartLine line)
+{
+    const std::string dash = LineStyle(line).svgDash;
+    return dash.empty() ? std::string() : " stroke-dasharray=\"" + dash + "\"";
+}
+
 void Axis(Svg& svg, const ChartScale& scale, double x, bool right)
 {
     const double tick = right ? 4 : -4;
@@ -166,27 +173,28 @@ std::string ChartSvg(const LapChart& chart, const std::string& title, double wid
     if (chart.averageY) {
         const double y = *chart.averageY;
         svg << "<line class=\"average\" x1=\"0\" y1=\"" << y << "\" x2=\"" << w << "\" y2=\"" << y << "\" stroke=\""
-            << averageColour << "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>\n";
+            << averageColour << "\" stroke-width=\"1.5\"" << Dash(ChartLine::Average) << "/>\n";
         svg << "<text class=\"average-label\" x=\"" << w - 2 << "\" y=\"" << y - 3 << "\" text-anchor=\"end\" fill=\""
-            << averageColour << "\">average "
-            << AverageText(chart) << "</text>\n";
+            << averageColour << "\">" << LineStyle(ChartLine::Average).keyText << " " << AverageText(chart)
+            << "</text>\n";
     }
 
     if (chart.comparedAverageY) {
         const double y = *chart.comparedAverageY;
         svg << "<line class=\"average compare\" x1=\"0\" y1=\"" << y << "\" x2=\"" << w << "\" y2=\"" << y
-            << "\" stroke=\"" << comparedColour << "\" stroke-width=\"1.5\" stroke-dasharray=\"2 3\"/>\n";
+            << "\" stroke=\"" << comparedColour << "\" stroke-width=\"1.5\"" << Dash(ChartLine::ComparedAverage)
+            << "/>\n";
     }
 
     if (!chart.splits.empty()) {
-        svg << "<polyline class=\"splits\" fill=\"none\" stroke=\"" << splitColour
-            << "\" stroke-width=\"1.5\" points=\"";
+        svg << "<polyline class=\"splits\" fill=\"none\" stroke=\"" << splitColour << "\" stroke-width=\"1.5\""
+            << Dash(ChartLine::Splits) << " points=\"";
         Points(svg, chart.splits);
         svg << "\"/>\n";
     }
     if (!chart.comparedSplits.empty()) {
         svg << "<polyline class=\"splits compare\" fill=\"none\" stroke=\"" << comparedColour
-            << "\" stroke-width=\"1.5\" stroke-dasharray=\"4 3\" points=\"";
+            << "\" stroke-width=\"1.5\"" << Dash(ChartLine::ComparedSplits) << " points=\"";
         Points(svg, chart.comparedSplits);
         svg << "\"/>\n";
     }
@@ -210,8 +218,8 @@ std::string ChartSvg(const LapChart& chart, const std::string& title, double wid
         // difference on the right.
         const double y = -8;
         double x = 0;
-        for (const auto& [label, colour] : {std::pair{key->record + " " + key->recordDate, barColour},
-                                            {key->compared + " " + key->comparedDate, comparedColour}}) {
+        for (const auto& [label, colour] : {std::pair{RunKeyText(key->record, key->recordDate), barColour},
+                                            {RunKeyText(key->compared, key->comparedDate), comparedColour}}) {
             svg << "<rect class=\"key\" x=\"" << x << "\" y=\"" << y - 9 << "\" width=\"10\" height=\"10\" fill=\""
                 << colour << "\"/>\n";
             svg << "<text class=\"key\" x=\"" << x + 14 << "\" y=\"" << y << "\">" << XmlEscape(label) << "</text>\n";
@@ -241,7 +249,7 @@ std::string RecordChartSvg(const TimingRecord& record, std::size_t number, doubl
         margins.top += 16;  // the key's line
         key = {ListedRecordName(record.header, number), ListedRecordName(compared->header, comparedNumber),
                DateText(record.header), DateText(compared->header)};
-        title = key.record + " " + key.recordDate + " vs " + key.compared + " " + key.comparedDate;
+        title = RunKeyText(key.record, key.recordDate) + " vs " + RunKeyText(key.compared, key.comparedDate);
     }
     const LapChart chart = MakeLapChart(record, std::max(0.0, width - margins.left - margins.right),
                                         std::max(0.0, height - margins.top - margins.bottom), {}, compared);

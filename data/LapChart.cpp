@@ -333,6 +333,20 @@ const char* MarkName(LapMark mark)
     return mark == LapMark::Fastest ? "fastest" : "slowest";
 }
 
+const ChartLineStyle& LineStyle(ChartLine line)
+{
+    static const ChartLineStyle kStyles[] = {
+        {"average", ScreenDash::Short, "6 4"},  // Average
+        {"split", ScreenDash::Solid, ""},        // Splits
+        {"", ScreenDash::Dot, "2 3"},            // ComparedAverage
+        {"", ScreenDash::Long, "4 3"},           // ComparedSplits
+    };
+    static_assert(std::size(kStyles) == std::size(kChartLines), "every line has its style");
+    return kStyles[std::size_t(line)];
+}
+
+std::string RunKeyText(const std::string& name, const std::string& date) { return name + " " + date; }
+
 const ChartPalette& PaletteFor(ChartBackground background)
 {
     // Deeper colours against white, brighter ones against a dark window;

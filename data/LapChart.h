@@ -165,6 +165,30 @@ const ChartPalette& PaletteFor(ChartBackground background);
 // A bar's fill: its mark's colour when it has a mark, else the bars' own.
 ChartColour BarColour(const LapChart& chart, std::size_t bar, const ChartPalette& palette);
 
+// The lines the chart draws over its bars.
+enum class ChartLine { Average, Splits, ComparedAverage, ComparedSplits };
+inline constexpr ChartLine kChartLines[] = {ChartLine::Average, ChartLine::Splits, ChartLine::ComparedAverage,
+                                            ChartLine::ComparedSplits};
+
+// The toolkit's stock dashes, which the window strokes a line with: they
+// grow with the line's width and keep each platform's look, so the SVG
+// states its own.
+enum class ScreenDash { Solid, Short, Long, Dot };
+
+// How a line is drawn and what the key calls it. Each dashed line has a
+// dash of its own, in the window and in the SVG, so that lines crossing
+// each other stay apart.
+struct ChartLineStyle {
+    const char* keyText;    // the record's lines, "average" and "split"; the runs' key stands for the compared run's, ""
+    ScreenDash screenDash;  // in the window
+    const char* svgDash;    // the SVG's stroke-dasharray; "" for a solid line
+};
+const ChartLineStyle& LineStyle(ChartLine line);
+
+// A run as the key of a comparing chart names it, its name and its date:
+// "MCH-0003 16/3/24".
+std::string RunKeyText(const std::string& name, const std::string& date);
+
 struct ChartHit {
     std::size_t bar = 0;    // the slot: the record's bar, or the compared one, of that index
     unsigned lapNumber = 0; // the record's lap's, else the compared one's

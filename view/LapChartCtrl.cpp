@@ -43,6 +43,22 @@ Look CurrentLook()
                 vt::PaletteFor(dark ? vt::ChartBackground::Dark : vt::ChartBackground::Light)};
 }
 
+wxPenStyle PenStyle(vt::ChartLine line)
+{
+    switch (vt::LineStyle(line).screenDash) {
+    case vt::ScreenDash::Short: return wxPENSTYLE_SHORT_DASH;
+    case vt::ScreenDash::Long: return wxPENSTYLE_LONG_DASH;
+    case vt::ScreenDash::Dot: return wxPENSTYLE_DOT;
+    case vt::ScreenDash::Solid: break;
+    }
+    return wxPENSTYLE_SOLID;
+}
+
+wxString RunKey(const wxString& name, const vt::RecordHeader& header)
+{
+    return vt::FromUtf8(vt::RunKeyText(vt::ToUtf8(name), vt::DateText(header)));
+}
+
 wxColour Wx(vt::ChartColour c)
 {
     return wxColour(c.red, c.green, c.blue);
@@ -330,7 +346,7 @@ void LapChartCtrl::DrawAverage(Scene& s) const
         return;
     const double y = s.py + *s.chart.averageY;
     s.gc.SetPen(
-        s.gc.CreatePen(wxGraphicsPenInfo(Wx(s.look.series.average)).Width(Dip(1.5)).Style(wxPENSTYLE_SHORT_DASH)));
+        s.gc.CreatePen(wxGraphicsPenInfo(Wx(s.look.series.average)).Width(Dip(1.5)).Style(PenStyle(vt::ChartLine::Average))));
     s.gc.StrokeLine(s.px, y, s.px + s.chart.width, y);
 }
 
@@ -343,7 +359,7 @@ void LapChartCtrl::DrawSplits(Scene& s) const
     if (chart.splits.empty())
         return;
     wxGraphicsContext& gc = s.gc;
-    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(colour).Width(Dip(1.5))));
+    gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(colour).Width(Dip(1.5)).Style(PenStyle(vt::ChartLine::Splits))));
     gc.SetBrush(wxNullBrush);
     gc.StrokePath(Polyline(gc, s.px, s.py, chart.splits));
     // Dots while there is room for them.
@@ -377,11 +393,11 @@ void LapChartCtrl::DrawCompared(Scene& s) const
     gc.SetBrush(wxNullBrush);
     if (chart.comparedAverageY) {
         const double y = s.py + *chart.comparedAverageY;
-        gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(colour).Width(Dip(1.5)).Style(wxPENSTYLE_DOT)));
+        gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(colour).Width(Dip(1.5)).Style(PenStyle(vt::ChartLine::ComparedAverage))));
         gc.StrokeLine(s.px, y, s.px + chart.width, y);
     }
     if (!chart.comparedSplits.empty()) {
-        gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(colour).Width(Dip(1.5)).Style(wxPENSTYLE_LONG_DASH)));
+        gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(colour).Width(Dip(1.5)).Style(PenStyle(vt::ChartLine::ComparedSplits))));
         gc.StrokePath(Polyline(gc, s.px, s.py, chart.comparedSplits));
     }
 }
@@ -448,9 +464,9 @@ void LapChartCtrl::DrawHeader(Scene& s) const
     for (const vt::ChartMark& m : chart.marks)
         keys[count++] = {vt::MarkName(m.kind), s.look.series.Of(m.kind), false};
     if (chart.averageY)
-        keys[count++] = {"average", s.look.series.average, true};
+        keys[count++] = {vt::LineStyle(vt::ChartLine::Average).keyText, s.look.series.average, true};
     if (!chart.splits.empty())
-        keys[count++] = {"split", s.look.series.split, true};
+        keys[count++] = {vt::LineStyle(vt::ChartLine::Splits).keyText, s.look.series.split, true};
     const double swatch = Dip(10);
     double x = s.px + chart.width;
     for (std::size_t k = count; k-- > 0;) {
@@ -480,8 +496,8 @@ void LapChartCtrl::DrawComparedKey(Scene& s) const
     double x = s.px + chart.width;
     // Each run by its name and date: "MCH-0003 16/3/24".
     const std::pair<wxString, vt::ChartColour> runs[] = {
-        {m_name + " " + vt::FromUtf8(vt::DateText(Record()->header)), s.look.series.bar},
-        {m_compared->name + " " + vt::FromUtf8(vt::DateText(m_compared->run.header)), s.look.series.compared}};
+        {RunKey(m_name, Record()->header), s.look.series.bar},
+        {RunKey(m_compared->name, m_compared->run.header), s.look.series.compared}};
     for (std::size_t k = std::size(runs); k-- > 0;) {
         x -= TextWidth(runs[k].first);
         s.texts.push_back({runs[k].first, x, y, s.look.text});

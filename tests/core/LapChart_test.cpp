@@ -320,6 +320,39 @@ TEST(LapChart, EachBackgroundHasAPaletteOfItsOwn)
     }
 }
 
+TEST(LapChart, EachDashedLineHasADashOfItsOwnInTheWindowAndTheSvg)
+{
+    for (ChartLine a : kChartLines) {
+        const ChartLineStyle& first = LineStyle(a);
+        EXPECT_EQ(first.screenDash == ScreenDash::Solid, std::string(first.svgDash).empty()) << first.keyText;
+        for (ChartLine b : kChartLines) {
+            const ChartLineStyle& second = LineStyle(b);
+            if (a == b || first.screenDash == ScreenDash::Solid || second.screenDash == ScreenDash::Solid)
+                continue;
+            EXPECT_NE(first.screenDash, second.screenDash) << int(a) << " and " << int(b);
+            EXPECT_STRNE(first.svgDash, second.svgDash) << int(a) << " and " << int(b);
+        }
+    }
+    // The SVG strokes each line as its style says, and names the average so.
+    const TimingRecord record = Session({Lap(1, 6203), Split(1, 6203), Lap(2, 5850), Split(2, 12053)});
+    const std::string svg = RecordChartSvg(record, 1, 800, 450, &record, 2);
+    const struct {
+        const char* element;
+        ChartLine line;
+    } lines[] = {
+        {"<line class=\"average\"", ChartLine::Average},
+        {"<polyline class=\"splits\"", ChartLine::Splits},
+        {"<line class=\"average compare\"", ChartLine::ComparedAverage},
+        {"<polyline class=\"splits compare\"", ChartLine::ComparedSplits},
+    };
+    for (const auto& l : lines) {
+        const std::string dash = LineStyle(l.line).svgDash;
+        EXPECT_EQ(Attribute(svg, l.element, "stroke-dasharray"), dash.empty() ? "(no stroke-dasharray)" : dash)
+            << l.element;
+    }
+    EXPECT_NE(svg.find(">average 0:01'00.26</text>"), std::string::npos);
+}
+
 TEST(ChartSvg, DrawsTheGeometryAsEscapedXml)
 {
     const TimingRecord three = Session({Lap(1, 6203), Split(1, 6203), Lap(2, 5850), Split(2, 12053), Lap(3, 6500)});
