@@ -179,7 +179,9 @@ enum class ScreenDash { Solid, Short, Long, Dot };
 // dash of its own, in the window and in the SVG, so that lines crossing
 // each other stay apart.
 struct ChartLineStyle {
-    const char* keyText;    // the record's lines, "average" and "split"; the runs' key stands for the compared run's, ""
+    // The key's name of the record's lines, "average" and "split"; "" for
+    // the compared run's, which the runs' key stands for.
+    const char* keyText;
     ScreenDash screenDash;  // in the window
     const char* svgDash;    // the SVG's stroke-dasharray; "" for a solid line
 };

@@ -345,8 +345,8 @@ void LapChartCtrl::DrawAverage(Scene& s) const
     if (!s.chart.averageY)
         return;
     const double y = s.py + *s.chart.averageY;
-    s.gc.SetPen(
-        s.gc.CreatePen(wxGraphicsPenInfo(Wx(s.look.series.average)).Width(Dip(1.5)).Style(PenStyle(vt::ChartLine::Average))));
+    s.gc.SetPen(s.gc.CreatePen(
+        wxGraphicsPenInfo(Wx(s.look.series.average)).Width(Dip(1.5)).Style(PenStyle(vt::ChartLine::Average))));
     s.gc.StrokeLine(s.px, y, s.px + s.chart.width, y);
 }
 
@@ -393,11 +393,13 @@ void LapChartCtrl::DrawCompared(Scene& s) const
     gc.SetBrush(wxNullBrush);
     if (chart.comparedAverageY) {
         const double y = s.py + *chart.comparedAverageY;
-        gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(colour).Width(Dip(1.5)).Style(PenStyle(vt::ChartLine::ComparedAverage))));
+        gc.SetPen(
+            gc.CreatePen(wxGraphicsPenInfo(colour).Width(Dip(1.5)).Style(PenStyle(vt::ChartLine::ComparedAverage))));
         gc.StrokeLine(s.px, y, s.px + chart.width, y);
     }
     if (!chart.comparedSplits.empty()) {
-        gc.SetPen(gc.CreatePen(wxGraphicsPenInfo(colour).Width(Dip(1.5)).Style(PenStyle(vt::ChartLine::ComparedSplits))));
+        gc.SetPen(
+            gc.CreatePen(wxGraphicsPenInfo(colour).Width(Dip(1.5)).Style(PenStyle(vt::ChartLine::ComparedSplits))));
         gc.StrokePath(Polyline(gc, s.px, s.py, chart.comparedSplits));
     }
 }
