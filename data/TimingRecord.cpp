@@ -150,6 +150,9 @@ std::string IsoDateText(const RecordHeader& h)
 std::string TimeText(const LapEntry& e) { return Text<LapEntry, WriteTimeText>(e); }
 std::string SpeedText(const LapEntry& e) { return Text<LapEntry, WriteSpeedText>(e); }
 
+namespace {
+
+// The kind, a dash and the number, zero-padded to `digits`.
 std::string RecordName(const RecordHeader& h, std::size_t number, int digits)
 {
     std::string s = KindName(h);
@@ -161,6 +164,8 @@ std::string RecordName(const RecordHeader& h, std::size_t number, int digits)
     s += num;
     return s;
 }
+
+}  // namespace
 
 std::string ListedRecordName(const RecordHeader& h, std::size_t number) { return RecordName(h, number, 3); }
 std::string DownloadedRecordName(const RecordHeader& h, std::size_t number) { return RecordName(h, number, 4); }

@@ -95,8 +95,4 @@ std::string ListedRecordName(const RecordHeader& h, std::size_t number);
 // while the run arrives and in the download's file name.
 std::string DownloadedRecordName(const RecordHeader& h, std::size_t number);
 
-// Both forms by their digit count; public only while the window's view and
-// the decoder's fuzz oracle still choose the count themselves.
-std::string RecordName(const RecordHeader& h, std::size_t number, int digits);
-
 }  // namespace vt

@@ -486,7 +486,7 @@ inline Decoding DecodeByTheRules(const std::vector<std::uint8_t>& stream, const 
             const RecordHeader h = HeaderFromUnit(unit);
             records.AppendRecord().header = h;
             if (!named) {
-                std::string name = RecordName(h, records.Count(), 4) + "-" + DateText(h);
+                std::string name = DownloadedRecordName(h, records.Count()) + "-" + DateText(h);
                 name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; }),
                            name.end());
                 d.calls.push_back(DocumentCall::SetPathName(kFolder + separator + name));

@@ -4,7 +4,6 @@
 
 #include <wx/clipbrd.h>
 #include <wx/docview.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -13,6 +12,7 @@
 #include "data/RecordFile.h"
 #include "data/Settings.h"
 #include "resources/Strings.h"
+#include "view/FileDialogs.h"
 #include "view/LapChartCtrl.h"
 #include "view/MessageDialog.h"
 #include "view/RecordDocument.h"
@@ -192,20 +192,19 @@ void ChartPane::OnCompareWith(wxCommandEvent&)
 void ChartPane::CompareWithFile()
 {
     wxWindow* parent = m_form.Panel();
-    wxFileDialog open(parent, "Open", FromUtf8(m_settings.DefaultPath()), wxString(),
-                      wxString(res::kFilterName) + "|*.VTD", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (open.ShowModal() != wxID_OK)
+    wxString path;
+    if (!AskOpenRecordFile(parent, FromUtf8(m_settings.DefaultPath()), path))
         return;
     RecordList runs;
     std::string message;
-    const wxString fileName = wxFileName(open.GetPath()).GetFullName();
-    if (!LoadRecordFile(ToUtf8(open.GetPath()), runs, message) || runs.Empty()) {
+    const wxString fileName = wxFileName(path).GetFullName();
+    if (!LoadRecordFile(ToUtf8(path), runs, message) || runs.Empty()) {
         const wxString text = message.empty() ? wxString::Format(res::kFileHoldsNoRuns, fileName) : FromUtf8(message);
         MessageDialog(parent, text, res::kAppTitle, wxOK | wxICON_WARNING).ShowModal();
         return;
     }
     // Named as a list of that file names them.
-    auto name = [&runs](std::size_t i) { return FromUtf8(RecordName(runs.At(i).header, i + 1, 3)); };
+    auto name = [&runs](std::size_t i) { return FromUtf8(ListedRecordName(runs.At(i).header, i + 1)); };
     RunChoiceDialog dialog(parent, res::kCompareCaption, wxString::Format(res::kCompareFilePrompt, fileName),
                            runs.Count(), [&](std::size_t i) { return RunChoice(name(i), runs.At(i)); });
     if (dialog.ShowModal() != wxID_OK || dialog.Selection() < 0)

@@ -15,11 +15,11 @@
 #include "data/TextReport.h"
 #include "resources/Strings.h"
 #include "view/ChartPane.h"
+#include "view/FileDialogs.h"
 #include "view/HtmlDataObject.h"
 #include "view/MessageDialog.h"
 #include "view/RecordDocument.h"
 #include "view/RecordForm.h"
-#include "view/SaveDialog.h"
 #include "view/Utf8.h"
 
 namespace vt {

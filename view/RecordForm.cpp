@@ -135,7 +135,7 @@ wxString RecordForm::NameOf(std::size_t index) const
     // the box will show.
     if (m_c.recordBox != nullptr && index < m_c.recordBox->GetCount())
         return m_c.recordBox->GetString(unsigned(index));
-    return FromUtf8(RecordName(Doc()->Records().At(index).header, index + 1, 4));
+    return FromUtf8(DownloadedRecordName(Doc()->Records().At(index).header, index + 1));
 }
 
 bool RecordForm::HasRecordOnShow() const
@@ -231,7 +231,7 @@ void RecordForm::ShowAll()
         return;
     }
     m_c.recordBox->Assign(records.Count(),
-                          [&records](std::size_t i) { return RecordName(records.At(i).header, i + 1, 3); });
+                          [&records](std::size_t i) { return ListedRecordName(records.At(i).header, i + 1); });
     m_c.recordBox->SetSelection(int(records.Count() - 1));
     ShowChosenRecord();
 }
@@ -270,7 +270,7 @@ void RecordForm::ShowChosenRecord()
 
 void RecordForm::ShowAdded(std::size_t index, const RecordHeader& header)
 {
-    const wxString name = FromUtf8(RecordName(header, index + 1, 4));
+    const wxString name = FromUtf8(DownloadedRecordName(header, index + 1));
     if (m_inSlice) {
         m_pendingNames.Add(name);
     } else {
