@@ -26,8 +26,8 @@
 #include "data/TextReport.h"
 #include "device/DeviceFactory.h"
 #include "device/Download.h"
+#include "device/DownloadOutcome.h"
 #include "device/DownloadStream.h"
-#include "device/HidLink.h"
 #include "resources/Reference.h"
 #include "resources/Version.h"
 
@@ -411,13 +411,8 @@ int Download(const std::string& out, const DownloadOptions& options)
     session.SetBackend(setup.backend);
     vt::RecordListDocument document;
     const vt::DownloadResult result = vt::RunDownload(session, document, rules, progress);
-    if (result.outcome == vt::DownloadOutcome::NotFound) {
-        if (!result.problem.empty())
-            return Fail(result.problem);
-        const std::string advice = vt::TimerAccessAdvice();
-        return Fail("No timer found (USB vendor 258A, product 0003): it is not plugged in, or this user may not open it" +
-                    (advice.empty() ? std::string(".") : " (" + advice + ")."));
-    }
+    if (result.outcome == vt::DownloadOutcome::NotFound)
+        return Fail(vt::OutcomeConsoleText(result.outcome, result.problem, {}));
     if (result.droppedBytes > 0)
         std::fprintf(stderr, "vtd: the stream ended inside a unit: its last %zu bytes were dropped\n",
                      result.droppedBytes);
@@ -484,26 +479,14 @@ int Download(const std::string& out, const DownloadOptions& options)
     const std::string saved = Counted(kept.Count(), which + std::string("record")) + " (" +
                               Counted(entries, "entry", "entries") + ") received before it " +
                               (kept.Count() == 1 ? "is " : "are ") + place + ".";
-    switch (result.outcome) {
-    case vt::DownloadOutcome::Interrupted:
-        std::fprintf(stderr, "vtd: interrupted: the %s\n", saved.c_str());
-        return 128 + g_stopSignal;  // as the shell reports a program the signal ended
-    case vt::DownloadOutcome::Finished:
+    if (result.outcome == vt::DownloadOutcome::Finished) {
         std::fprintf(stderr, "vtd: %s, %s %s\n", Counted(kept.Count(), which + std::string("record")).c_str(),
                      Counted(entries, "entry", "entries").c_str(), place.c_str());
         return 0;
-    case vt::DownloadOutcome::ReadFailed:
-        return Fail((result.problem.empty() ? std::string("The timer could not be read (was it pulled out?).")
-                                            : result.problem) +
-                    " The " + saved);
-    case vt::DownloadOutcome::Corrupted:
-        return Fail("Data corrupted: the timer sent a damaged unit. The " + saved);
-    case vt::DownloadOutcome::BufferFull:
-        return Fail("Buffer full: out of memory. The " + saved);
-    case vt::DownloadOutcome::NotFound:
-        break;
     }
-    return 1;
+    const int failed = Fail(vt::OutcomeConsoleText(result.outcome, result.problem, saved));
+    // As the shell reports a program the signal ended.
+    return result.outcome == vt::DownloadOutcome::Interrupted ? 128 + g_stopSignal : failed;
 }
 
 int New(const std::string& in, const std::string& folder, const std::string& out, bool force)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "device/DownloadOutcome.h"
 #include "device/DownloadSession.h"
 #include "device/RecordListDocument.h"
 
@@ -35,15 +36,6 @@ struct DownloadRules {
 struct DownloadProgress {
     std::size_t records = 0;
     std::size_t entries = 0;
-};
-
-enum class DownloadOutcome {
-    Finished,     // the timer fell silent, or said it was done
-    NotFound,     // no timer could be opened
-    ReadFailed,   // the timer could not be read (pulled out), or stopped answering
-    Corrupted,    // "Data corrupted"
-    BufferFull,   // "Buffer full"
-    Interrupted,  // the stop rule asked to end it
 };
 
 struct DownloadResult {
