@@ -170,13 +170,13 @@ bool DownloadController::DecodeSlice()
         const DownloadSession::Progress p = m_session.Process(*m_document, deadline);
         more = p.more;
         m_chartDue = m_chartDue || p.data;
-        if (p.paused || (p.event != DownloadSession::Event::None && p.event != DownloadSession::Event::Opened))
+        if (p.paused || p.ended)
             m_document->DownloadEnded();
         if (p.paused && !m_timerIdle) {
             m_timerIdle = true;
             ShowLink();
         }
-        if (p.event == DownloadSession::Event::None)
+        if (!p.opened && !p.ended)
             break;
         // What came before the event is on screen before the event shows.
         Tell(&DownloadScreen::SliceEnds);
@@ -195,10 +195,7 @@ bool DownloadController::DecodeSlice()
 
 void DownloadController::Show(const DownloadSession::Progress& progress)
 {
-    switch (progress.event) {
-    case DownloadSession::Event::None:
-        break;
-    case DownloadSession::Event::Opened:
+    if (progress.opened) {
         if (m_document != nullptr)
             m_document->ConnectionOpened();
         m_timerIdle = false;
@@ -210,8 +207,15 @@ void DownloadController::Show(const DownloadSession::Progress& progress)
             }
             m_frame->Raise();
         }
+        return;
+    }
+    if (!progress.ended)
+        return;
+    switch (*progress.ended) {
+    case DownloadOutcome::Finished:
+    case DownloadOutcome::Interrupted:  // no session ends a download so
         break;
-    case DownloadSession::Event::NotFound:
+    case DownloadOutcome::NotFound:
         if (m_arrivedWhileOpening) {
             Connect(m_bringToFront);
             break;
@@ -219,17 +223,17 @@ void DownloadController::Show(const DownloadSession::Progress& progress)
         // A link that was open before is closed now: the status says so.
         ShowLink();
         break;
-    case DownloadSession::Event::ReadFailed:
+    case DownloadOutcome::ReadFailed:
         DrawChart(true);
         ShowLink();
         break;
-    case DownloadSession::Event::Corrupted:
-    case DownloadSession::Event::BufferFull:
+    case DownloadOutcome::Corrupted:
+    case DownloadOutcome::BufferFull:
         // The link is closed already; the box comes after the status says so.
         DrawChart(true);
         ShowLink();
-        if (progress.message != nullptr)
-            Tell(&DownloadScreen::DownloadFailed, std::string(progress.message));
+        if (const char* text = OutcomeWindowText(*progress.ended))
+            Tell(&DownloadScreen::DownloadFailed, std::string(text));
         break;
     }
 }

@@ -97,7 +97,7 @@ void BM_DecodeDownload(benchmark::State& state)
         state.ResumeTiming();
         for (;;) {
             const DownloadSession::Progress p = session.Process(*document);
-            if (p.event != DownloadSession::Event::None && p.event != DownloadSession::Event::Opened) {
+            if (p.ended) {
                 state.SkipWithError("the download failed");
                 return;
             }

@@ -103,20 +103,9 @@ DownloadResult RunDownload(DownloadSession& session, RecordListDocument& documen
             if (progress)
                 progress({document.RecordCount(), target.entries});
         }
-        switch (p.event) {
-        case DownloadSession::Event::None:
-        case DownloadSession::Event::Opened:
-            break;
-        case DownloadSession::Event::NotFound:
-            result.problem = session.Problem();
-            return end(DownloadOutcome::NotFound);
-        case DownloadSession::Event::ReadFailed:
-            result.problem = session.Problem();
-            return end(DownloadOutcome::ReadFailed);
-        case DownloadSession::Event::Corrupted:
-            return end(DownloadOutcome::Corrupted);
-        case DownloadSession::Event::BufferFull:
-            return end(DownloadOutcome::BufferFull);
+        if (p.ended) {
+            result.problem = session.Problem();  // empty but for a timer not opened or not read
+            return end(*p.ended);
         }
         if (p.more)
             continue;

@@ -46,35 +46,28 @@ bool EntryUnit(const std::uint8_t* unit, DecoderDocument& document)
     return true;
 }
 
-DownloadDecoder::Outcome ApplyUnit(const std::uint8_t* unit, DecoderDocument& document, const std::string& defaultPath)
+// How the unit ended the download; empty when it was applied.
+std::optional<DownloadOutcome> ApplyUnit(const std::uint8_t* unit, DecoderDocument& document,
+                                         const std::string& defaultPath)
 {
-    using Outcome = DownloadDecoder::Outcome;
     const unsigned type = unit[0] & 0x0F;
     if (type >= 10)
-        return Outcome::Corrupted;
-    if (type == 0 || type == 9)
-        return HeaderUnit(unit, document, defaultPath) ? Outcome::Decoded : Outcome::BufferFull;
+        return DownloadOutcome::Corrupted;
+    if (type == 0 || type == 9) {
+        if (!HeaderUnit(unit, document, defaultPath))
+            return DownloadOutcome::BufferFull;
+        return std::nullopt;
+    }
     // An entry with no record to belong to: the stream lost its header, so
     // it is as damaged as a bad type.
     if (document.RecordCount() == 0)
-        return Outcome::Corrupted;
-    return EntryUnit(unit, document) ? Outcome::Decoded : Outcome::BufferFull;
+        return DownloadOutcome::Corrupted;
+    if (!EntryUnit(unit, document))
+        return DownloadOutcome::BufferFull;
+    return std::nullopt;
 }
 
 }  // namespace
-
-const char* DownloadDecoder::Message(Outcome outcome)
-{
-    switch (outcome) {
-    case Outcome::Decoded:
-        return nullptr;
-    case Outcome::Corrupted:
-        return "Data corrupted";
-    case Outcome::BufferFull:
-        return "Buffer full";
-    }
-    return nullptr;
-}
 
 DownloadDecoder::Result DownloadDecoder::Decode(const std::uint8_t* bytes, std::size_t size, DecoderDocument& document,
                                                 const std::string& defaultPath,
@@ -102,8 +95,8 @@ DownloadDecoder::Result DownloadDecoder::Decode(const std::uint8_t* bytes, std::
         if (!mayGoOn())
             return result;
         std::memcpy(m_held + m_heldCount, bytes, need);
-        result.outcome = ApplyUnit(m_held, document, defaultPath);
-        if (result.outcome != Outcome::Decoded)
+        result.ended = ApplyUnit(m_held, document, defaultPath);
+        if (result.ended)
             return result;
         m_heldCount = 0;
         result.used = need;
@@ -114,8 +107,8 @@ DownloadDecoder::Result DownloadDecoder::Decode(const std::uint8_t* bytes, std::
     while (size - result.used >= kUnitSize) {
         if (!mayGoOn())
             return result;
-        result.outcome = ApplyUnit(bytes + result.used, document, defaultPath);
-        if (result.outcome != Outcome::Decoded)
+        result.ended = ApplyUnit(bytes + result.used, document, defaultPath);
+        if (result.ended)
             return result;
         result.used += kUnitSize;
         ++units;

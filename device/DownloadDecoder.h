@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "data/RecordList.h"
+#include "device/DownloadOutcome.h"
 #include "device/DownloadStream.h"
 
 namespace vt {
@@ -30,23 +32,16 @@ public:
 
 class DownloadDecoder {
 public:
-    enum class Outcome {
-        Decoded,     // every unit given was applied
-        Corrupted,   // a damaged unit, or an entry with no record: "Data corrupted"
-        BufferFull,  // an append failed: "Buffer full"
-    };
     struct Result {
-        Outcome outcome = Outcome::Decoded;
+        // Set when a unit ended the download: Corrupted, or BufferFull when
+        // an append failed. Empty while every unit given was applied.
+        std::optional<DownloadOutcome> ended;
         // Bytes of those given that were taken (held bytes included). Fewer
         // than given when the decoding stopped early: the rest is to be given
         // again, unless the outcome ended the download.
         std::size_t used = 0;
         std::size_t units = 0;  // units applied
     };
-
-    // The text the user is shown for an outcome that ends the download;
-    // null for Decoded.
-    static const char* Message(Outcome outcome);
 
     // Decodes `bytes` behind the bytes held from before, unit by unit, into
     // `document`. It stops after `maxUnits` units, once `deadline` has passed

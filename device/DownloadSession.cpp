@@ -85,14 +85,14 @@ DownloadSession::Progress DownloadSession::Process(DecoderDocument& document,
             m_state = State::Open;
             m_openPath = m_batch.openPath;
             m_decoder.ResetStream();  // a unit cut short by the last connection is gone
-            p.event = Event::Opened;
+            p.opened = true;
             p.more = true;
             return p;
         }
         if (m_batch.notFound) {
             m_problem = m_batch.problem;
             Close();
-            p.event = Event::NotFound;
+            p.ended = DownloadOutcome::NotFound;
             return p;
         }
 
@@ -112,12 +112,11 @@ DownloadSession::Progress DownloadSession::Process(DecoderDocument& document,
                 m_at += r.used;
                 maxUnits -= r.units;
                 p.data = p.data || r.used > 0;
-                if (r.outcome != DownloadDecoder::Outcome::Decoded) {
+                if (r.ended) {
                     // The link goes before the user is told, and the bytes
                     // after the failing unit are never decoded.
                     Close();
-                    p.event = r.outcome == DownloadDecoder::Outcome::Corrupted ? Event::Corrupted : Event::BufferFull;
-                    p.message = DownloadDecoder::Message(r.outcome);
+                    p.ended = r.ended;
                     return p;
                 }
                 if (m_at < end) {
@@ -137,7 +136,7 @@ DownloadSession::Progress DownloadSession::Process(DecoderDocument& document,
             // short stays held until the next connection drops it.
             m_problem = m_batch.problem;
             Close();
-            p.event = Event::ReadFailed;
+            p.ended = DownloadOutcome::ReadFailed;
             return p;
         }
         m_inBatch = false;

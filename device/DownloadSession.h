@@ -9,11 +9,13 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "data/Settings.h"
 #include "device/DeviceReader.h"
 #include "device/DownloadDecoder.h"
+#include "device/DownloadOutcome.h"
 
 namespace vt {
 
@@ -67,27 +69,23 @@ public:
     std::uint64_t ReadsMade() const { return m_reader ? m_reader->Reads() : 0; }
     std::uint64_t ReadsDecoded() const { return m_readsDecoded; }
 
-    enum class Event {
-        None,
-        Opened,      // the timer is open: "Connected!"
-        NotFound,    // no timer could be opened; closed
-        ReadFailed,  // the timer could not be read (pulled out); closed
-        Corrupted,   // "Data corrupted"; closed
-        BufferFull,  // "Buffer full"; closed
-    };
+    // What a call tells besides the bytes: at most one of the open and the
+    // end, or neither.
     struct Progress {
-        Event event = Event::None;
-        const char* message = nullptr;  // the text shown for Corrupted and BufferFull
-        bool more = false;              // news is left: call again
-        bool data = false;              // stream bytes were taken
-        bool paused = false;            // the timer paused (a cut unit was dropped)
-        std::size_t dropped = 0;        // bytes of units a pause cut short
+        bool opened = false;  // the timer is open: "Connected!"
+        // The download ended so, and the link is closed: NotFound,
+        // ReadFailed, Corrupted or BufferFull.
+        std::optional<DownloadOutcome> ended;
+        bool more = false;        // news is left: call again
+        bool data = false;        // stream bytes were taken
+        bool paused = false;      // the timer paused (a cut unit was dropped)
+        std::size_t dropped = 0;  // bytes of units a pause cut short
     };
 
     // Decodes what the reader handed over into `document`, until nothing
     // waits, `deadline` has passed or `maxUnits` units were applied. It
-    // returns at every event, having closed the link already for those that
-    // end the download, so that the caller shows each in turn.
+    // returns at the open and at the end, having closed the link already for
+    // the end, so that the caller shows each in turn.
     Progress Process(DecoderDocument& document,
                      std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max(),
                      std::size_t maxUnits = std::numeric_limits<std::size_t>::max());

@@ -51,10 +51,12 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "device/DeviceReader.h"
+#include "device/DownloadOutcome.h"
 #include "device/DownloadSession.h"
 #include "device/DownloadStream.h"
 #include "device/HidLink.h"
@@ -197,13 +199,30 @@ private:
     std::size_t m_reportsInBurst = 0;
 };
 
-enum class DecoderOutcome { Finished, PulledOut, Corrupted, BufferFull };
+inline const char* OutcomeName(DownloadOutcome outcome)
+{
+    switch (outcome) {
+    case DownloadOutcome::Finished:
+        return "finished";
+    case DownloadOutcome::NotFound:
+        return "not found";
+    case DownloadOutcome::ReadFailed:
+        return "pulled out";
+    case DownloadOutcome::Corrupted:
+        return "corrupted";
+    case DownloadOutcome::BufferFull:
+        return "buffer full";
+    case DownloadOutcome::Interrupted:
+        return "interrupted";
+    }
+    return "?";
+}
 
 // The default folder an untitled document is named into.
 inline const std::string kFolder = "D";
 
 struct Decoding {
-    DecoderOutcome outcome = DecoderOutcome::Finished;
+    DownloadOutcome outcome = DownloadOutcome::Finished;
     std::string message;  // the one the download ended with, if any
     RecordList records;
     std::string pathName;
@@ -357,7 +376,7 @@ inline Decoding DecodeInPieces(const std::vector<std::uint8_t>& stream, const De
                                  (input.batchReads.size() + 1) * (input.unitLimits.size() + 1);
     bool opened = false;
     std::size_t dropped = 0;
-    DownloadSession::Event end = DownloadSession::Event::None;
+    std::optional<DownloadOutcome> end;
     for (std::size_t step = 0;; ++step) {
         if (step == maxSteps) {
             d.Fault("the download never ends");
@@ -374,7 +393,7 @@ inline Decoding DecodeInPieces(const std::vector<std::uint8_t>& stream, const De
             d.Fault("a call decoded more units than it was given");
         if ((p.data || p.paused) && !opened)
             d.Fault("stream bytes before the open");
-        if (p.event == DownloadSession::Event::Opened) {
+        if (p.opened) {
             if (opened)
                 d.Fault("opened twice");
             opened = true;
@@ -382,41 +401,40 @@ inline Decoding DecodeInPieces(const std::vector<std::uint8_t>& stream, const De
                 d.Fault("the session is not open on the timer after the open");
             continue;
         }
-        if (p.event == DownloadSession::Event::None) {
+        if (!p.ended) {
             if (!p.more && reader.Done()) {
-                d.outcome = DecoderOutcome::Finished;
+                d.outcome = DownloadOutcome::Finished;
                 break;
             }
             continue;
         }
-        // Every other event ends the download. The window shows it at once,
-        // and a message box runs its own event loop: the timer must be let
-        // go before.
-        end = p.event;
+        // The download ended. The window shows it at once, and a message box
+        // runs its own event loop: the timer must be let go before.
+        end = p.ended;
         if (session.LinkState() != DownloadSession::State::Closed || link.IsOpen())
             d.Fault("the link is open when the download's end is shown");
-        if (p.event == DownloadSession::Event::ReadFailed) {
+        if (*p.ended == DownloadOutcome::ReadFailed) {
             if (!input.pulledOut || timer.Remaining() != 0)
                 d.Fault("the read failed before the timer was pulled out");
-            d.outcome = DecoderOutcome::PulledOut;
-        } else if (p.event == DownloadSession::Event::Corrupted || p.event == DownloadSession::Event::BufferFull) {
-            d.message = p.message != nullptr ? p.message : "(none)";
-            d.outcome = p.event == DownloadSession::Event::Corrupted ? DecoderOutcome::Corrupted
-                                                                     : DecoderOutcome::BufferFull;
+            d.outcome = DownloadOutcome::ReadFailed;
+        } else if (*p.ended == DownloadOutcome::Corrupted || *p.ended == DownloadOutcome::BufferFull) {
+            const char* text = OutcomeWindowText(*p.ended);
+            d.message = text != nullptr ? text : "(none)";
+            d.outcome = *p.ended;
         } else {
-            d.Fault("event " + std::to_string(int(p.event)));
+            d.Fault(std::string("the download ended ") + OutcomeName(*p.ended));
         }
         break;
     }
 
-    if (end != DownloadSession::Event::None) {
+    if (end) {
         const std::size_t calls = document.calls.size();
         const DownloadSession::Progress after = session.Process(document);
-        if (after.event != DownloadSession::Event::None || after.data || document.calls.size() != calls)
+        if (after.opened || after.ended || after.data || document.calls.size() != calls)
             d.Fault("the session decoded on after the download ended");
     }
     reader.KeepTheRest();
-    if (d.outcome == DecoderOutcome::Finished || d.outcome == DecoderOutcome::PulledOut) {
+    if (d.outcome == DownloadOutcome::Finished || d.outcome == DownloadOutcome::ReadFailed) {
         if (reader.Handed() != stream.size())
             d.Fault("bytes sent were never handed over");
         if (dropped != reader.Handed() - d.kept.size())
@@ -430,7 +448,7 @@ inline Decoding DecodeInPieces(const std::vector<std::uint8_t>& stream, const De
         // was never decoded. A failed append is among the calls, its unit
         // not among those applied.
         std::size_t applied = AppendsSince(document.calls, 0);
-        if (d.outcome == DecoderOutcome::BufferFull) {
+        if (d.outcome == DownloadOutcome::BufferFull) {
             if (applied == 0)
                 d.Fault("the buffer was full without an append");
             else
@@ -466,7 +484,7 @@ inline Decoding DecodeByTheRules(const std::vector<std::uint8_t>& stream, const 
     RecordList records = RecordsBefore(input);
     bool named = input.opened;
     std::size_t appends = 0;
-    auto fail = [&](DecoderOutcome outcome, const char* message) {
+    auto fail = [&](DownloadOutcome outcome, const char* message) {
         d.outcome = outcome;
         d.message = message;
         d.records = std::move(records);
@@ -477,11 +495,11 @@ inline Decoding DecodeByTheRules(const std::vector<std::uint8_t>& stream, const 
         const unsigned type = unit[0] & 0x0Fu;
         const bool header = type == 0 || type == 9;
         if (type >= 10 || (!header && records.Empty()))
-            return fail(DecoderOutcome::Corrupted, "Data corrupted");
+            return fail(DownloadOutcome::Corrupted, "Data corrupted");
         d.calls.push_back(header ? DocumentCall::AppendRecord(HeaderFromUnit(unit))
                                  : DocumentCall::AppendEntry(EntryFromUnit(unit)));
         if (++appends == input.failingAppend)
-            return fail(DecoderOutcome::BufferFull, "Buffer full");
+            return fail(DownloadOutcome::BufferFull, "Buffer full");
         if (header) {
             const RecordHeader h = HeaderFromUnit(unit);
             records.AppendRecord().header = h;
@@ -497,25 +515,11 @@ inline Decoding DecodeByTheRules(const std::vector<std::uint8_t>& stream, const 
         }
         d.calls.push_back(DocumentCall::SetModified());
     }
-    d.outcome = input.pulledOut ? DecoderOutcome::PulledOut : DecoderOutcome::Finished;
+    d.outcome = input.pulledOut ? DownloadOutcome::ReadFailed : DownloadOutcome::Finished;
     d.records = std::move(records);
     return d;
 }
 
-inline const char* OutcomeName(DecoderOutcome outcome)
-{
-    switch (outcome) {
-    case DecoderOutcome::Finished:
-        return "finished";
-    case DecoderOutcome::PulledOut:
-        return "pulled out";
-    case DecoderOutcome::Corrupted:
-        return "corrupted";
-    case DecoderOutcome::BufferFull:
-        return "buffer full";
-    }
-    return "?";
-}
 
 // The first call on the document where two decodings part, or nothing.
 inline std::string CallDisagreement(const std::vector<DocumentCall>& a, const char* aName,

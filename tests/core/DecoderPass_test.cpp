@@ -17,9 +17,21 @@ namespace vt {
 namespace {
 
 using namespace vt::test;
-using Event = DownloadSession::Event;
 using Progress = DownloadSession::Progress;
 using State = DownloadSession::State;
+
+// Whether a call told of bytes alone: neither the open nor an end.
+::testing::AssertionResult Quiet(const Progress& p)
+{
+    if (p.opened)
+        return ::testing::AssertionFailure() << "it told of the open";
+    if (p.ended)
+        return ::testing::AssertionFailure() << "it told of an end, outcome " << int(*p.ended);
+    return ::testing::AssertionSuccess();
+}
+
+// The text of the box the window opens for what a call told; null for none.
+const char* BoxText(const Progress& p) { return p.ended ? OutcomeWindowText(*p.ended) : nullptr; }
 
 #ifdef _WIN32
 const std::string kSep = "\\";
@@ -75,7 +87,7 @@ struct Rig {
         opened.openPath = "sim:timer";
         batches.push_back(std::move(opened));
         EXPECT_EQ(session.LinkState(), State::Opening);
-        EXPECT_EQ(Process().event, Event::Opened);
+        EXPECT_TRUE(Process().opened);
         EXPECT_EQ(session.LinkState(), State::Open);
     }
     void Hand(ReaderBatch batch) { batches.push_back(std::move(batch)); }
@@ -115,7 +127,7 @@ TEST(DownloadDecoder, AUnitCutAcrossDeliveriesIsCompletedFromTheHeldBytes)
             // An empty delivery's bytes may be null.
             const std::uint8_t* bytes = size > 0 ? stream.data() + at : nullptr;
             const DownloadDecoder::Result r = decoder.Decode(bytes, size, document, "D");
-            EXPECT_EQ(r.outcome, DownloadDecoder::Outcome::Decoded);
+            EXPECT_EQ(r.ended, std::nullopt);
             EXPECT_EQ(r.used, size);
             EXPECT_EQ(r.units, (at + size) / kUnitSize - at / kUnitSize);
             at += size;
@@ -144,7 +156,7 @@ TEST(DownloadDecoder, ALateCallerStillMovesOn)
     while (at < stream.size()) {
         ASSERT_LT(++calls, 1000u);
         const DownloadDecoder::Result r = decoder.Decode(stream.data() + at, stream.size() - at, cut, "D", past);
-        ASSERT_EQ(r.outcome, DownloadDecoder::Outcome::Decoded);
+        ASSERT_EQ(r.ended, std::nullopt);
         ASSERT_GT(r.units, 0u);
         EXPECT_EQ(r.used, r.units * kUnitSize);
         at += r.used;
@@ -168,7 +180,7 @@ TEST(DownloadSession, AnEmptyAnswerDropsTheHeldBytes)
                 rig.Send(Units({kSpeed}));
 
             const Progress p = rig.Process();
-            EXPECT_EQ(p.event, Event::None);
+            EXPECT_TRUE(Quiet(p));
             EXPECT_TRUE(p.paused);
             EXPECT_TRUE(p.data);
             EXPECT_EQ(p.dropped, held);
@@ -186,7 +198,7 @@ TEST(DownloadSession, AHeaderAppendsItsRecordAndMarksAnOpenedDocumentKeepingItsP
     rig.document.pathName = "/runs/opened.VTD";
     rig.Send(Units({kHeaderMsp}));
 
-    EXPECT_EQ(rig.Process().event, Event::None);
+    EXPECT_TRUE(Quiet(rig.Process()));
     // No SetPathName: an opened document keeps its path.
     EXPECT_EQ(rig.document.calls, (Calls{Call::AppendRecord(Header(0x09, 0x10, 0x0C, 0x00, 0x21, 0x00)),
                                          Call::SetModified()}));
@@ -275,9 +287,9 @@ TEST(DownloadSession, ADamagedUnitClosesTheLinkBeforeItsMessage)
         rig.Send({c.stream.begin() + std::ptrdiff_t(c.cut), c.stream.end()});
 
         const Progress p = rig.Process();
-        EXPECT_EQ(p.event, Event::Corrupted);
-        ASSERT_NE(p.message, nullptr);
-        EXPECT_STREQ(p.message, "Data corrupted");
+        EXPECT_EQ(p.ended, DownloadOutcome::Corrupted);
+        ASSERT_NE(BoxText(p), nullptr);
+        EXPECT_STREQ(BoxText(p), "Data corrupted");
         // Closed already when the caller gets to show the message.
         EXPECT_EQ(rig.session.LinkState(), State::Closed);
         EXPECT_TRUE(rig.session.OpenPath().empty());
@@ -287,7 +299,7 @@ TEST(DownloadSession, ADamagedUnitClosesTheLinkBeforeItsMessage)
         // The bytes behind the damage are never decoded, not even once the
         // timer is plugged in again (as it may be while the message is open).
         const std::size_t before = rig.document.calls.size();
-        EXPECT_EQ(rig.Process().event, Event::None);
+        EXPECT_TRUE(Quiet(rig.Process()));
         rig.Reconnect();
         EXPECT_EQ(rig.session.Decoder().Held(), 0u);
         rig.Send(Units({kHeaderMsp}));
@@ -309,8 +321,8 @@ TEST(DownloadSession, AFailedRequestKeepsTheWholeUnitsAlreadyReceived)
         rig.Hand(Batch(stream, {}, true, c.problem));
 
         const Progress p = rig.Process();
-        EXPECT_EQ(p.event, Event::ReadFailed);
-        EXPECT_EQ(p.message, nullptr) << "no message box";
+        EXPECT_EQ(p.ended, DownloadOutcome::ReadFailed);
+        EXPECT_EQ(BoxText(p), nullptr) << "no message box";
         EXPECT_EQ(rig.session.LinkState(), State::Closed);
         EXPECT_EQ(rig.session.Problem(), c.problem);
         ASSERT_EQ(rig.document.RecordCount(), 1u);
@@ -365,9 +377,9 @@ TEST(DownloadSession, AFailedAppendIsBufferFull)
         rig.Send(stream);
 
         const Progress p = rig.Process();
-        EXPECT_EQ(p.event, Event::BufferFull);
-        ASSERT_NE(p.message, nullptr);
-        EXPECT_STREQ(p.message, "Buffer full");
+        EXPECT_EQ(p.ended, DownloadOutcome::BufferFull);
+        ASSERT_NE(BoxText(p), nullptr);
+        EXPECT_STREQ(BoxText(p), "Buffer full");
         EXPECT_EQ(rig.session.LinkState(), State::Closed);
         ASSERT_EQ(rig.document.RecordCount(), c.records);
         EXPECT_EQ(rig.Entries().size(), c.entries);
@@ -376,7 +388,7 @@ TEST(DownloadSession, AFailedAppendIsBufferFull)
         // the document.
         EXPECT_EQ(Appends(rig.document.calls).size(), c.failAt);
         EXPECT_EQ(rig.document.calls.back(), c.failing);
-        EXPECT_EQ(rig.Process().event, Event::None);
+        EXPECT_TRUE(Quiet(rig.Process()));
     }
 }
 
@@ -395,7 +407,7 @@ TEST(DownloadSession, SlicesOfAFewUnitsDecodeAsOneCallDoes)
     Rig whole;
     handAll(whole);
     const Progress all = whole.Process();
-    ASSERT_EQ(all.event, Event::None);
+    ASSERT_TRUE(Quiet(all));
     ASSERT_FALSE(all.more);
     ASSERT_EQ(all.dropped, 4u);
 
@@ -408,7 +420,7 @@ TEST(DownloadSession, SlicesOfAFewUnitsDecodeAsOneCallDoes)
             ASSERT_LT(++calls, 100u);
             const std::size_t before = sliced.document.calls.size();
             const Progress p = sliced.Process(maxUnits);
-            ASSERT_EQ(p.event, Event::None);
+            ASSERT_TRUE(Quiet(p));
             more = p.more;
             dropped += p.dropped;
             EXPECT_LE(Appends(sliced.document.calls, before).size(), maxUnits);
@@ -426,7 +438,7 @@ TEST(DownloadSession, NothingIsDecodedOnceDisconnected)
     DownloadSession never(settings);
     RecordListDocument empty;
     const Progress none = never.Process(empty);
-    EXPECT_EQ(none.event, Event::None);
+    EXPECT_TRUE(Quiet(none));
     EXPECT_FALSE(none.more);
     EXPECT_EQ(never.LinkState(), State::Closed);
 
@@ -437,7 +449,7 @@ TEST(DownloadSession, NothingIsDecodedOnceDisconnected)
     rig.session.Disconnect();
     EXPECT_EQ(rig.session.LinkState(), State::Closed);
     const Progress p = rig.Process();
-    EXPECT_EQ(p.event, Event::None);
+    EXPECT_TRUE(Quiet(p));
     EXPECT_FALSE(p.more);
     EXPECT_FALSE(p.data);
     EXPECT_EQ(rig.document.records, List({Record(HeaderFromUnit(kHeader0512.data()), {})}));

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "TestSupport.h"
 #include "device/DeviceReader.h"
@@ -26,8 +27,12 @@ namespace {
 using namespace vt::test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using Event = DownloadSession::Event;
 using State = DownloadSession::State;
+
+// What a call told besides the bytes: how the download ended, or, with no
+// outcome, the open.
+using Event = std::optional<DownloadOutcome>;
+const Event kOpened = std::nullopt;
 
 constexpr Unit kHeader{0x00, 0x51, 0x03, 0x42, 0x07};
 constexpr Unit kLap{0x01, 0x10, 0x20, 0x30, 0x10};
@@ -173,8 +178,10 @@ struct Rig {
         const auto until = Clock::now() + timeout;
         for (;;) {
             const DownloadSession::Progress p = session.Process(document);
-            if (p.event != Event::None)
-                events.push_back(p.event);
+            if (p.opened)
+                events.push_back(kOpened);
+            else if (p.ended)
+                events.push_back(p.ended);
             dropped += p.dropped;
             if (done())
                 return true;
@@ -256,7 +263,7 @@ TEST(DeviceReader, TheWholeStreamArrivesInOrder)
         EXPECT_EQ(rig.session.LinkState(), State::Opening);
         ASSERT_TRUE(rig.Pump([&] { return rig.HasAll(runs); }));
         EXPECT_EQ(rig.document.records, runs);
-        EXPECT_EQ(rig.events, std::vector<Event>{Event::Opened});
+        EXPECT_EQ(rig.events, std::vector<Event>{kOpened});
         EXPECT_EQ(rig.dropped, 0u);
         EXPECT_EQ(rig.session.LinkState(), State::Open);
     }
@@ -311,7 +318,7 @@ TEST(DeviceReader, TheOpenPathIsTheTimersAndItsRemovalDisconnects)
     rig.Connect();
     EXPECT_EQ(rig.session.LinkState(), State::Opening);
     EXPECT_TRUE(rig.session.OpenPath().empty());
-    ASSERT_TRUE(rig.PumpUntil(Event::Opened));
+    ASSERT_TRUE(rig.PumpUntil(kOpened));
     EXPECT_EQ(rig.session.LinkState(), State::Open);
     EXPECT_TRUE(rig.session.IsConnected());
     EXPECT_EQ(rig.session.OpenPath(), kTimer);
@@ -344,8 +351,8 @@ TEST(DeviceReader, NoTimerIsNotFound)
         Rig rig;
         c.setUp(rig);
         rig.Connect();
-        ASSERT_TRUE(rig.PumpUntil(Event::NotFound));
-        EXPECT_EQ(rig.events, std::vector<Event>{Event::NotFound});
+        ASSERT_TRUE(rig.PumpUntil(DownloadOutcome::NotFound));
+        EXPECT_EQ(rig.events, std::vector<Event>{DownloadOutcome::NotFound});
         EXPECT_EQ(rig.session.LinkState(), State::Closed);
         EXPECT_TRUE(rig.session.OpenPath().empty());
         EXPECT_EQ(rig.sim->Requests(), 0u);
@@ -358,7 +365,7 @@ TEST(DeviceReader, DisconnectingDuringARequestLetsTheDeviceGoWhenItReturns)
     rig.sim->SetStream(Units({kHeader, kLap}));
     rig.sim->SetLatency(1s);
     rig.Connect();
-    ASSERT_TRUE(rig.PumpUntil(Event::Opened));
+    ASSERT_TRUE(rig.PumpUntil(kOpened));
     ASSERT_TRUE(WaitFor([&] { return rig.sim->Requests() > 0; }));
 
     rig.Disconnect();
@@ -373,7 +380,8 @@ TEST(DeviceReader, DisconnectingDuringARequestLetsTheDeviceGoWhenItReturns)
     EXPECT_TRUE(WaitFor([&] { return rig.session.Released(); }));
     EXPECT_EQ(rig.sim->Sent(), 10u);
     const DownloadSession::Progress p = rig.session.Process(rig.document);
-    EXPECT_EQ(p.event, Event::None);
+    EXPECT_FALSE(p.opened);
+    EXPECT_EQ(p.ended, std::nullopt);
     EXPECT_FALSE(p.data);
     EXPECT_EQ(rig.document.RecordCount(), 0u);
     EXPECT_EQ(rig.bells.back()->Late(), 0);
@@ -435,14 +443,14 @@ TEST(DeviceReader, ANewConnectionOpensOnceTheOldReaderHasLetGo)
     rig.session.SetBackend(watched);
     rig.sim->SetLatency(1s);
     rig.Connect();
-    ASSERT_TRUE(rig.PumpUntil(Event::Opened));
+    ASSERT_TRUE(rig.PumpUntil(kOpened));
     ASSERT_TRUE(WaitFor([&] { return rig.sim->Requests() > 0; }));
 
     // Plugged in again while the first reader is inside a request.
     rig.Connect();
     EXPECT_EQ(rig.session.LinkState(), State::Opening);
     EXPECT_EQ(rig.sim->OpenHandles(kTimer), 1);
-    ASSERT_TRUE(rig.PumpUntil(Event::Opened, 2));
+    ASSERT_TRUE(rig.PumpUntil(kOpened, 2));
     EXPECT_EQ(rig.session.LinkState(), State::Open);
     EXPECT_EQ(rig.session.OpenPath(), kTimer);
     EXPECT_EQ(watched->OpenWith(), (std::vector<int>{0, 0})) << "opened while the old handle lived";
@@ -488,8 +496,8 @@ TEST(DeviceReader, APulledOutTimerKeepsTheWholeUnitsReadBeforeIt)
     rig.sim->SetStream(Units({kHeader, kLap, kSpeed, kHeader}));
     rig.sim->SetReportSize(3);
     rig.Connect();
-    ASSERT_TRUE(rig.PumpUntil(Event::ReadFailed));
-    EXPECT_EQ(rig.events, (std::vector<Event>{Event::Opened, Event::ReadFailed}));
+    ASSERT_TRUE(rig.PumpUntil(DownloadOutcome::ReadFailed));
+    EXPECT_EQ(rig.events, (std::vector<Event>{kOpened, DownloadOutcome::ReadFailed}));
     EXPECT_EQ(rig.document.records, List({Record(HeaderFromUnit(kHeader.data()), {EntryFromUnit(kLap.data())})}));
     EXPECT_EQ(rig.session.Decoder().Held(), 2u);
     EXPECT_EQ(rig.session.LinkState(), State::Closed);
@@ -502,7 +510,7 @@ TEST(DeviceReader, ASystemThatCannotMakeTheRequestsSaysWhy)
     rig.sim->SetStream(Units({kHeader, kLap}));
     rig.sim->SetKernelRelease("5.10.0-23-amd64");
     rig.Connect();
-    ASSERT_TRUE(rig.PumpUntil(Event::ReadFailed));
+    ASSERT_TRUE(rig.PumpUntil(DownloadOutcome::ReadFailed));
     HidFailure expected;
     DescribeRequestFailure(EINVAL, "5.10.0-23-amd64", expected);
     ASSERT_TRUE(expected.unsupported);

@@ -12,21 +12,20 @@
 namespace vt {
 namespace {
 
-using fuzz::DecoderOutcome;
 using namespace vt::test;
 
-DecoderOutcome ExpectedOutcome(const std::string& kind)
+DownloadOutcome ExpectedOutcome(const std::string& kind)
 {
-    static const std::map<std::string, DecoderOutcome> byKind = {
-        {"clean", DecoderOutcome::Finished},    {"cut", DecoderOutcome::Finished},
-        {"pause", DecoderOutcome::Finished},    {"long", DecoderOutcome::Finished},
-        {"opened", DecoderOutcome::Finished},   {"empty", DecoderOutcome::Finished},
-        {"badtype", DecoderOutcome::Corrupted}, {"orphan", DecoderOutcome::Corrupted},
-        {"full", DecoderOutcome::BufferFull},   {"pulled", DecoderOutcome::PulledOut},
+    static const std::map<std::string, DownloadOutcome> byKind = {
+        {"clean", DownloadOutcome::Finished},    {"cut", DownloadOutcome::Finished},
+        {"pause", DownloadOutcome::Finished},    {"long", DownloadOutcome::Finished},
+        {"opened", DownloadOutcome::Finished},   {"empty", DownloadOutcome::Finished},
+        {"badtype", DownloadOutcome::Corrupted}, {"orphan", DownloadOutcome::Corrupted},
+        {"full", DownloadOutcome::BufferFull},   {"pulled", DownloadOutcome::ReadFailed},
     };
     const auto found = byKind.find(kind);
     EXPECT_NE(found, byKind.end()) << kind;
-    return found != byKind.end() ? found->second : DecoderOutcome::Finished;
+    return found != byKind.end() ? found->second : DownloadOutcome::Finished;
 }
 
 TEST(DownloadDecoderCorpus, EverySeedDecodesAlikeInPiecesAndWholeAndEndsAsItsNameSays)
@@ -84,42 +83,42 @@ TEST(DownloadDecoderCorpus, WhatThePiecesKeepFollowsThePauses)
         const char* what;
         std::vector<std::uint8_t> input;
         std::size_t kept;
-        DecoderOutcome outcome;
+        DownloadOutcome outcome;
         std::size_t records, lastEntries;
     } cases[] = {
         // 7 bytes, then two empty answers: the two bytes of the lap are
         // gone, and the next byte starts a unit.
         {"pause inside a unit", cat({{0x03, 0, 0x00, 7, 0, 0, 126, 0, kEvery, 0}, header, twoBytesOfALap, lap}), 10,
-         DecoderOutcome::Finished, 1, 1},
+         DownloadOutcome::Finished, 1, 1},
         {"pause between units", cat({{0x03, 0, 0x00, 5, 0, 0, 126, 0, kEvery, 0}, header, lap}), 10,
-         DecoderOutcome::Finished, 1, 1},
+         DownloadOutcome::Finished, 1, 1},
         // One empty answer between two reports is no pause: the unit goes
         // on in the next report.
         {"one empty answer inside a unit", cat({{0x02, 0, 0x00, 7, 0, 126, 0, kEvery, 0}, header, twoBytesOfALap, lap}),
-         12, DecoderOutcome::Finished, 1, 1},
+         12, DownloadOutcome::Finished, 1, 1},
         // The timer falls silent inside a unit: it is held, never seen.
         {"trailing bytes at the end", cat({{0x00, 0, 0x00, 126, 0, kEvery, 0}, header, lap, twoBytesOfALap}), 12,
-         DecoderOutcome::Finished, 1, 1},
+         DownloadOutcome::Finished, 1, 1},
         // A read of 126 bytes ends inside the 26th unit; the next read is
         // one empty answer (no batch), the batch after holds only the second
         // one, which cuts the unit, and the one after that the rest.
         {"pause opening a batch", cat({{0x02, 0, 0x00, 126, 0, 0, 0, 1, 3}, header, laps(24), {0x01}, lap, lap}), 135,
-         DecoderOutcome::Finished, 1, 26},
+         DownloadOutcome::Finished, 1, 26},
         // Full reads in batches of one: each batch ends inside a unit,
         // each call decodes one; no byte is lost.
         {"batches ending inside units", cat({{0x00, 0, 0x00, 126, 0, 1, 1}, header, laps(30)}), 155,
-         DecoderOutcome::Finished, 1, 30},
+         DownloadOutcome::Finished, 1, 30},
         {"entry joining an opened record", cat({{kOpened, 0, 0x00, 126, 0, kEvery, 0}, lap, header}), 10,
-         DecoderOutcome::Finished, 2, 0},
+         DownloadOutcome::Finished, 2, 0},
         // No empty answer before the failed request: the unit begun stays
         // held, not dropped.
         {"pulled out with a unit held", cat({{kPulled, 0, 0x00, 7, 0, kEvery, 0}, header, lap, twoBytesOfALap}), 12,
-         DecoderOutcome::PulledOut, 1, 1},
+         DownloadOutcome::ReadFailed, 1, 1},
         // What counts ends with the failing unit.
         {"second append failing", cat({{0x00, 2, 0x00, 3, 0, kEvery, 0}, header, lap, lap}), 10,
-         DecoderOutcome::BufferFull, 1, 0},
+         DownloadOutcome::BufferFull, 1, 0},
         {"damage in a slice of one unit", cat({{0x00, 0, 0x00, 126, 0, 1, 1}, header, bad, lap}), 10,
-         DecoderOutcome::Corrupted, 1, 0},
+         DownloadOutcome::Corrupted, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
