@@ -261,7 +261,7 @@ vt::InstanceRole CLimitSingleInstance::TakeRole()
         message = "Velotrak cannot start: " + s.lockProblem + ".";
     }
     std::fprintf(stderr, "VT4410: %s\n", message.c_str());
-    vt::MessageDialog(nullptr, wxString(message.c_str(), *wxConvFileName), res::kAppTitle, wxOK | wxICON_ERROR)
+    vt::MessageDialog(nullptr, wxString(message.c_str(), *wxConvFileName), vt::res::kAppTitle, wxOK | wxICON_ERROR)
         .ShowModal();
     return vt::InstanceRole::Refused;
 }

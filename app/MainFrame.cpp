@@ -38,9 +38,9 @@ struct Indicator {
     const char* text;
 };
 const Indicator kIndicators[] = {
-    {WXK_CAPITAL, res::ID_INDICATOR_CAPS_TEXT},
-    {WXK_NUMLOCK, res::ID_INDICATOR_NUM_TEXT},
-    {WXK_SCROLL, res::ID_INDICATOR_SCRL_TEXT},
+    {WXK_CAPITAL, vt::res::kCapsIndicator},
+    {WXK_NUMLOCK, vt::res::kNumIndicator},
+    {WXK_SCROLL, vt::res::kScrollIndicator},
 };
 
 }  // namespace
@@ -59,17 +59,17 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
 wxEND_EVENT_TABLE()
 
 CMainFrame::CMainFrame(vt::Settings& settings)
-    : wxFrame(nullptr, wxID_ANY, res::kAppTitle, wxDefaultPosition, wxDefaultSize,
+    : wxFrame(nullptr, wxID_ANY, vt::res::kAppTitle, wxDefaultPosition, wxDefaultSize,
               // Made resizable, so that it can be while the lap chart is
               // shown; the view fixes its size while the chart is hidden.
               wxDEFAULT_FRAME_STYLE & ~wxMAXIMIZE_BOX),
       m_settings(settings),
       m_indicatorTimer(this)
 {
-    SetIcons(res::ProgramIcons());
+    SetIcons(vt::res::ProgramIcons());
     SetMenuBar(wxXmlResource::Get()->LoadMenuBar("IDR_MAINFRAME"));
     SetHideToTray(m_hideToTray);  // Exit's status text, which says what it does
-    SetAcceleratorTable(res::MainAccelerators(*GetMenuBar()));
+    SetAcceleratorTable(vt::res::MainAccelerators(*GetMenuBar()));
     wxEvtHandler::AddFilter(&m_inputWatch);
 
     m_statusBar = new wxStatusBar(this, wxID_ANY, wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE);
@@ -103,7 +103,7 @@ void CMainFrame::ShowIdleMessage()
 {
     if (m_statusBar == nullptr)
         return;
-    SetStatusText(m_connected ? res::kConnected : res::kIdleMessage, 0);
+    SetStatusText(m_connected ? vt::res::kConnected : vt::res::kIdleMessage, 0);
 }
 
 void CMainFrame::LinkChanged(vt::TimerLink link, const std::string& problem)
@@ -132,7 +132,7 @@ void CMainFrame::CountChanged(const std::string& count)
         SetStatusText(vt::FromUtf8(count), 0);
 }
 
-void CMainFrame::ShowCaption(const wxString& documentTitle) { SetTitle(documentTitle + " - " + res::kAppTitle); }
+void CMainFrame::ShowCaption(const wxString& documentTitle) { SetTitle(documentTitle + " - " + vt::res::kAppTitle); }
 
 void CMainFrame::FitToView()
 {
@@ -224,7 +224,7 @@ void CMainFrame::SetHideToTray(bool hide)
 {
     m_hideToTray = hide;
     if (wxMenuBar* bar = GetMenuBar())
-        bar->SetHelpString(XRCID("ID_HIDE_WINDOW"), hide ? res::kHideWindowHelp : res::kQuitHelp);
+        bar->SetHelpString(XRCID("ID_HIDE_WINDOW"), hide ? vt::res::kHideWindowHelp : vt::res::kQuitHelp);
 }
 
 bool CMainFrame::RealClose()
@@ -248,7 +248,7 @@ void CMainFrame::OnClose(wxCloseEvent& event)
         wxString caption;
         if (wxDocument* doc = m_view != nullptr ? m_view->GetDocument() : nullptr)
             caption = doc->GetFilename();
-        vt::MessageDialog ask(m_view != nullptr ? m_view->Form().Panel() : nullptr, res::kOkToDisconnect, caption,
+        vt::MessageDialog ask(m_view != nullptr ? m_view->Form().Panel() : nullptr, vt::res::kOkToDisconnect, caption,
                         wxYES_NO | wxICON_WARNING);
         if (ask.ShowModal() != wxID_YES) {
             event.Veto();

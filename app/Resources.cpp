@@ -12,7 +12,7 @@
 #include <iterator>
 #include <memory>
 
-namespace res {
+namespace vt::res {
 
 bool LoadResources()
 {
@@ -96,4 +96,4 @@ wxAcceleratorTable MainAccelerators(const wxMenuBar& menus)
     return wxAcceleratorTable(int(entries.size()), entries.data());
 }
 
-}  // namespace res
+}  // namespace vt::res

@@ -9,7 +9,7 @@
 
 class wxMenuBar;
 
-namespace res {
+namespace vt::res {
 
 // Puts the built-in files where wx can find them ("memory:VT4410.xrc") and
 // loads the XRC file. Safe to call more than once.
@@ -23,4 +23,4 @@ wxIconBundle ProgramIcons();
 std::vector<wxAcceleratorEntry> MainAcceleratorEntries(const wxMenuBar& menus);
 wxAcceleratorTable MainAccelerators(const wxMenuBar& menus);
 
-}  // namespace res
+}  // namespace vt::res

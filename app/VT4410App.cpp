@@ -48,10 +48,10 @@ public:
         GetPageSetupDialogData().SetMarginTopLeft(wxPoint(15, 15));
         GetPageSetupDialogData().SetMarginBottomRight(wxPoint(15, 15));
     }
-    wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(res::kRecentFileCount); }
+    wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(vt::res::kRecentFileCount); }
 };
 
-wxString SettingsEntry(const char* name) { return wxString("/") + res::kSettingsSection + "/" + name; }
+wxString SettingsEntry(const char* name) { return wxString("/") + vt::res::kSettingsSection + "/" + name; }
 
 const wxString kRecentFilesGroup = "/Recent File List";
 
@@ -85,8 +85,8 @@ wxEND_EVENT_TABLE()
 
 CVT4410App::CVT4410App()
 {
-    SetAppName(res::kAppTitle);
-    SetVendorName(res::kRegistryKey);
+    SetAppName(vt::res::kAppTitle);
+    SetVendorName(vt::res::kRegistryKey);
 }
 
 CVT4410App::~CVT4410App() = default;
@@ -107,7 +107,7 @@ bool CVT4410App::OnInit()
 
     // The icons and the About box picture are PNG, and nothing else is read.
     wxImage::AddHandler(new wxPNGHandler);
-    if (!res::LoadResources()) {
+    if (!vt::res::LoadResources()) {
         std::fputs("VT4410: the built-in resources cannot be loaded\n", stderr);
         return false;
     }
@@ -116,9 +116,9 @@ bool CVT4410App::OnInit()
 
     m_docManager = new DocumentManager;
     wxDocTemplate* docTemplate =
-        new wxDocTemplate(m_docManager, res::kFilterName, vt::RecordFilePattern(), "",
-                          wxString(res::kFilterExtension).Mid(1), "Velotrak.Document",
-                          res::kFileTypeName, wxCLASSINFO(CVT4410Doc), wxCLASSINFO(CVT4410View));
+        new wxDocTemplate(m_docManager, vt::res::kFilterName, vt::RecordFilePattern(), "",
+                          wxString(vt::res::kFilterExtension).Mid(1), "Velotrak.Document",
+                          vt::res::kFileTypeName, wxCLASSINFO(CVT4410Doc), wxCLASSINFO(CVT4410View));
     {
         wxConfigBase* config = wxConfigBase::Get();
         config->SetPath(kRecentFilesGroup);
@@ -155,7 +155,7 @@ bool CVT4410App::OnInit()
     });
     m_doc = new CVT4410Doc(m_settings);
     m_doc->SetDocumentTemplate(docTemplate);
-    m_doc->SetDocumentName(res::kFilterName);
+    m_doc->SetDocumentName(vt::res::kFilterName);
     m_docManager->AddDocument(m_doc);
     m_view = new CVT4410View(m_settings, m_docManager->GetPageSetupDialogData());
     m_view->SetDocument(m_doc);
@@ -216,7 +216,7 @@ bool CVT4410App::OnInit()
     ListenForActivation([this] { ActivateFromOtherStart(); });
     if (!m_folderProblem.empty()) {
         m_frame->CallAfter([this] {
-            vt::MessageDialog(m_frame, m_folderProblem, res::kAppTitle, wxOK | wxICON_WARNING).ShowModal();
+            vt::MessageDialog(m_frame, m_folderProblem, vt::res::kAppTitle, wxOK | wxICON_WARNING).ShowModal();
         });
     }
     return true;
@@ -291,20 +291,20 @@ void CVT4410App::LoadSettings()
 #ifdef __UNIX__
     // A path is bytes here, UTF-8 or not: the file is read and written so
     // that bytes that are no UTF-8 come back as they were, as vtd reads them.
-    wxConfigBase::Set(new wxFileConfig(res::kAppTitle, res::kRegistryKey, wxString(), wxString(),
+    wxConfigBase::Set(new wxFileConfig(vt::res::kAppTitle, vt::res::kRegistryKey, wxString(), wxString(),
                                        wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE, vt::PathConversion()));
 #else
-    wxConfigBase::Set(new wxConfig(res::kAppTitle, res::kRegistryKey));
+    wxConfigBase::Set(new wxConfig(vt::res::kAppTitle, vt::res::kRegistryKey));
 #endif
     m_settingsLoaded = true;
 
     m_settings.SetContinueSave(true);
     wxString stored;
-    wxConfigBase::Get()->Read(SettingsEntry(res::kDefaultPathEntry), &stored, wxString());
+    wxConfigBase::Get()->Read(SettingsEntry(vt::res::kDefaultPathEntry), &stored, wxString());
     m_settings.SetDefaultPath(UsableDefaultPath(vt::PathBytes(stored), m_folderProblem));
     if (m_settings.DefaultPath().empty())
         m_settings.SetDefaultPath(WorkOutDefaultPath());
-    m_settings.SetShowChart(wxConfigBase::Get()->ReadBool(SettingsEntry(res::kShowChartEntry), true));
+    m_settings.SetShowChart(wxConfigBase::Get()->ReadBool(SettingsEntry(vt::res::kShowChartEntry), true));
 }
 
 void CVT4410App::SaveSettings()
@@ -313,9 +313,9 @@ void CVT4410App::SaveSettings()
     if (config == nullptr)
         return;
     wxLogNull quiet;  // a settings file that cannot be written is not worth a box at exit
-    config->Write(SettingsEntry(res::kContinueSaveEntry), long(m_settings.ContinueSave() ? 1 : 0));
-    config->Write(SettingsEntry(res::kDefaultPathEntry), vt::PathString(m_settings.DefaultPath()));
-    config->Write(SettingsEntry(res::kShowChartEntry), long(m_settings.ShowChart() ? 1 : 0));
+    config->Write(SettingsEntry(vt::res::kContinueSaveEntry), long(m_settings.ContinueSave() ? 1 : 0));
+    config->Write(SettingsEntry(vt::res::kDefaultPathEntry), vt::PathString(m_settings.DefaultPath()));
+    config->Write(SettingsEntry(vt::res::kShowChartEntry), long(m_settings.ShowChart() ? 1 : 0));
     if (m_docManager != nullptr) {
         config->SetPath(kRecentFilesGroup);
         m_docManager->FileHistorySave(*config);
@@ -331,7 +331,7 @@ std::string CVT4410App::UsableDefaultPath(const std::string& stored, wxString& p
     problem.clear();
     if (stored.empty() || vt::DirectoryExists(stored) || !vt::FileExists(stored))
         return stored;
-    problem = wxString::Format(res::kRecordFolderIsAFile, vt::PathString(stored));
+    problem = wxString::Format(vt::res::kRecordFolderIsAFile, vt::PathString(stored));
     return std::string();
 }
 

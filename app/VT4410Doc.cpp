@@ -39,7 +39,7 @@ void CVT4410Doc::OnFileSaveAs(wxCommandEvent&) { SaveAs(); }
 bool CVT4410Doc::OnNewDocument()
 {
     SetFilename(wxString());
-    SetTitle(res::kUntitled);
+    SetTitle(vt::res::kUntitled);
     Modify(false);
     SetDocumentSaved(false);
     m_records.Clear();
@@ -54,7 +54,7 @@ bool CVT4410Doc::OnOpenDocument(const wxString& path)
     vt::RecordList loaded;
     std::string message;
     if (!vt::LoadRecordFile(vt::ToUtf8(path), loaded, message)) {
-        vt::MessageDialog(GetDocumentWindow(), vt::FromUtf8(message), res::kAppTitle, wxOK | wxICON_WARNING).ShowModal();
+        vt::MessageDialog(GetDocumentWindow(), vt::FromUtf8(message), vt::res::kAppTitle, wxOK | wxICON_WARNING).ShowModal();
         return false;
     }
     m_records = std::move(loaded);
@@ -92,8 +92,8 @@ bool CVT4410Doc::MayReplace(const wxString& path)
         return true;
     const std::string question =
         vt::OnlyHolderText(vt::ToUtf8(wxFileName(path).GetFullName()), lost) + ". " +
-                                 (lost == 1 ? res::kReplaceLosingRun : res::kReplaceLosingRuns);
-    vt::MessageDialog ask(GetDocumentWindow(), vt::FromUtf8(question), res::kAppTitle,
+                                 (lost == 1 ? vt::res::kReplaceLosingRun : vt::res::kReplaceLosingRuns);
+    vt::MessageDialog ask(GetDocumentWindow(), vt::FromUtf8(question), vt::res::kAppTitle,
                           wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
     return ask.ShowModal() == wxID_YES;
 }
@@ -108,7 +108,7 @@ bool CVT4410Doc::OnSaveDocument(const wxString& path)
 
     std::string message;
     if (!vt::SaveRecordFile(vt::ToUtf8(path), m_records, message)) {
-        vt::MessageDialog(GetDocumentWindow(), vt::FromUtf8(message), res::kAppTitle, wxOK | wxICON_WARNING).ShowModal();
+        vt::MessageDialog(GetDocumentWindow(), vt::FromUtf8(message), vt::res::kAppTitle, wxOK | wxICON_WARNING).ShowModal();
         return false;
     }
     NameAfter(path, true);
@@ -137,9 +137,9 @@ bool CVT4410Doc::SaveAs()
     // one's file to be written over.
     wxString proposed = GetFilename();
     if (proposed.empty())
-        proposed = GetTitle() + res::kFilterExtension;
+        proposed = GetTitle() + vt::res::kFilterExtension;
     else if (!wxFileName::FileExists(proposed))
-        proposed = vt::FromUtf8(vt::FreeFileName(vt::ToUtf8(proposed), res::kFilterExtension));
+        proposed = vt::FromUtf8(vt::FreeFileName(vt::ToUtf8(proposed), vt::res::kFilterExtension));
     wxString path;
     if (!vt::AskSaveRecordFile(GetDocumentWindow(), proposed, vt::FromUtf8(m_settings.DefaultPath()), path))
         return false;
@@ -151,8 +151,8 @@ bool CVT4410Doc::OnSaveModified()
     if (!IsModified())
         return true;
     // The document's title, its file name: the folder is no part of the question.
-    vt::MessageDialog ask(GetDocumentWindow(), wxString::Format(res::kSaveChangesQuestion, GetTitle()),
-                        res::kAppTitle, wxYES_NO | wxCANCEL | wxICON_WARNING);
+    vt::MessageDialog ask(GetDocumentWindow(), wxString::Format(vt::res::kSaveChangesQuestion, GetTitle()),
+                        vt::res::kAppTitle, wxYES_NO | wxCANCEL | wxICON_WARNING);
     switch (ask.ShowModal()) {
     case wxID_YES:
         return Save();

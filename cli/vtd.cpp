@@ -133,10 +133,10 @@ std::string Wrapped(const std::string& text, std::size_t indent)
 }
 
 template <std::size_t N>
-std::string Table(const char* title, const res::ReferenceRow (&rows)[N])
+std::string Table(const char* title, const vt::res::ReferenceRow (&rows)[N])
 {
     std::string out = std::string(title) + "\n";
-    for (const res::ReferenceRow& row : rows)
+    for (const vt::res::ReferenceRow& row : rows)
         out += "  " + std::string(row.key) + "\n" + Wrapped(row.text, 6);
     return out;
 }
@@ -144,8 +144,8 @@ std::string Table(const char* title, const res::ReferenceRow (&rows)[N])
 void PrintHelp()
 {
     std::fputs(kHelp, stdout);
-    const std::string reference = Table("Exit status:", res::kVtdExitStatus) + "\n" +
-                                  Table("Environment:", res::kEnvironment) + Wrapped(res::kEnvironmentRefused, 2);
+    const std::string reference = Table("Exit status:", vt::res::kVtdExitStatus) + "\n" +
+                                  Table("Environment:", vt::res::kEnvironment) + Wrapped(vt::res::kEnvironmentRefused, 2);
     std::fputs(reference.c_str(), stdout);
 }
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace res {
+namespace vt::res {
 
 struct EmbeddedFile {
     const char* name;
@@ -14,4 +14,4 @@ struct EmbeddedFile {
 // The XRC file and the icons, ended by an entry whose name is null.
 extern const EmbeddedFile kEmbeddedFiles[];
 
-}  // namespace res
+}  // namespace vt::res

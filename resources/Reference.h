@@ -2,7 +2,7 @@
 // these, and a test holds the README and the manual pages to the same words.
 #pragma once
 
-namespace res {
+namespace vt::res {
 
 struct ReferenceRow {
     const char* key;
@@ -40,4 +40,4 @@ inline constexpr const char* kEnvironmentRefused =
     "Any other value is refused and named on standard error: vtd (with --device sim:FILE) then ends with status 1, "
     "and VT4410 reads no timer.";
 
-}  // namespace res
+}  // namespace vt::res

@@ -4,7 +4,7 @@
 
 #include "data/SettingsNames.h"
 
-namespace res {
+namespace vt::res {
 
 inline constexpr const char* kConnected = "Connected!";
 inline constexpr const char* kIdleMessage = "Disconnected!";
@@ -27,9 +27,9 @@ inline constexpr const char* kShowChartEntry = "Show Chart";
 inline constexpr int kRecentFileCount = 4;
 
 // Status bar indicators.
-inline constexpr const char* ID_INDICATOR_CAPS_TEXT = "CAP";
-inline constexpr const char* ID_INDICATOR_NUM_TEXT = "NUM";
-inline constexpr const char* ID_INDICATOR_SCRL_TEXT = "SCRL";
+inline constexpr const char* kCapsIndicator = "CAP";
+inline constexpr const char* kNumIndicator = "NUM";
+inline constexpr const char* kScrollIndicator = "SCRL";
 
 // Texts of the program's message boxes.
 inline constexpr const char* kDeleteRecordQuestion = "Delete %s record?";
@@ -81,4 +81,4 @@ inline constexpr const char* kCsvExtension = ".csv";
 // The runs file is proposed beside the laps file: "Track-2024-03-15-runs.csv".
 inline constexpr const char* kRunsCsvSuffix = "-runs";
 
-}  // namespace res
+}  // namespace vt::res

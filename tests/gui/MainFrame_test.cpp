@@ -84,7 +84,7 @@ TEST_F(MainFrameTest, MenuHoldsTheCommandsWithTheirTextsAndKeys)
 TEST_F(MainFrameTest, TheWindowsKeysAreTheMenusKeysAndTheFewNoItemHas)
 {
     const wxMenuBar& bar = *Frame().GetMenuBar();
-    const std::vector<wxAcceleratorEntry> entries = res::MainAcceleratorEntries(bar);
+    const std::vector<wxAcceleratorEntry> entries = vt::res::MainAcceleratorEntries(bar);
     ASSERT_EQ(entries.size(), 14u);
     // The editing and pane keys go to a command of their own that no item has.
     const int swallowed = entries[6].GetCommand();
