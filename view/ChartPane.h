@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include <wx/event.h>
 #include <wx/string.h>
 
 #include "data/TimingRecord.h"
@@ -23,7 +24,8 @@ class RecordDocument;
 class RecordForm;
 class Settings;
 
-class ChartPane : public DownloadScreen {
+// An event handler, so that the toolkit lets go of its handlers when it goes.
+class ChartPane : public wxEvtHandler, public DownloadScreen {
 public:
     // The pane draws the record `form` shows, of the document of `view`,
     // whose commands it takes; a file to compare with is looked for in the

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <wx/event.h>
+
 class wxCommandEvent;
 class wxKeyEvent;
 class wxUpdateUIEvent;
@@ -20,7 +22,9 @@ class RecordForm;
 class RecordList;
 class Settings;
 
-class RecordCommands {
+// An event handler, so that the toolkit lets go of its handlers when it goes
+// (the frame whose key it takes may outlive it at the program's end).
+class RecordCommands : public wxEvtHandler {
 public:
     // The commands reach `view`, whose document they change; they act on
     // what `form` and `chart` show. Exports are offered in the settings'

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <wx/arrstr.h>
+#include <wx/event.h>
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
@@ -29,7 +30,9 @@ class LapListCtrl;
 class RecordBox;
 class RecordDocument;
 
-class RecordForm : public DownloadScreen {
+// An event handler, so that the toolkit lets go of its handlers when it goes
+// (the window may outlive it at the program's end).
+class RecordForm : public wxEvtHandler, public DownloadScreen {
 public:
     // The form shows the document of `view`.
     explicit RecordForm(const wxView& view);
