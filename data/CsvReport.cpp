@@ -26,13 +26,13 @@ char* Copy(char* out, std::string_view text)
 
 // "MCH-001,15/3/24,2024-03-15," for every line of a record; false when it
 // could not fit the lines' buffers (it always does).
-bool RecordPrefix(std::string& prefix, const TimingRecord& record, std::size_t number)
+bool RecordPrefix(std::string& prefix, const RecordHeader& header, std::size_t number)
 {
-    AppendCsvField(prefix, ListedRecordName(record.header, number));
+    AppendCsvField(prefix, ListedRecordName(header, number));
     prefix += ',';
-    AppendCsvField(prefix, DateText(record.header));
+    AppendCsvField(prefix, DateText(header));
     prefix += ',';
-    prefix += IsoDateText(record.header);
+    prefix += IsoDateText(header);
     prefix += ',';
     return prefix.size() <= kMaxPrefix;
 }
@@ -67,7 +67,7 @@ void AppendRecord(std::string& out, const TimingRecord& record, std::size_t numb
     if (record.entries.empty())
         return;
     std::string prefix;
-    if (!RecordPrefix(prefix, record, number))
+    if (!RecordPrefix(prefix, record.header, number))
         return;
     RecordRows rows(RowConsumer::TextReport);
     for (const LapEntry& e : record.entries) {
@@ -85,28 +85,17 @@ void AppendRecord(std::string& out, const TimingRecord& record, std::size_t numb
 // (the last of its kind, as the window shows it), empty where it has none.
 void AppendRun(std::string& out, const TimingRecord& record, std::size_t number)
 {
-    std::string prefix;
-    if (!RecordPrefix(prefix, record, number))
-        return;
-    constexpr EntryKind kColumns[] = {EntryKind::StopTime, EntryKind::AverageTime, EntryKind::FastestTime,
-                                      EntryKind::AverageSpeed, EntryKind::FastestSpeed};
-    const LapEntry* last[std::size(kColumns)] = {};
+    RunsCsvStatistics last = {};
     unsigned laps = 0;
     for (const LapEntry& e : record.entries) {
         laps += Kind(e) == EntryKind::LapTime ? 1 : 0;
-        for (std::size_t c = 0; c < std::size(kColumns); ++c) {
-            if (Kind(e) == kColumns[c])
+        for (std::size_t c = 0; c < std::size(kRunsCsvStatistics); ++c) {
+            if (Kind(e) == kRunsCsvStatistics[c])
                 last[c] = &e;
         }
     }
-    char line[kMaxLine];
-    char* p = WriteDecimal(Copy(line, prefix), laps);
-    for (const LapEntry* e : last) {
-        *p++ = ',';
-        if (e != nullptr)
-            p = WriteNumber(p, *e);
-    }
-    out.append(line, Copy(p, "\r\n"));
+    if (AppendRunsCsvCells(out, record.header, number, laps, last))
+        out += "\r\n";
 }
 
 }  // namespace
@@ -160,6 +149,23 @@ bool ExportCsv(const std::string& path, const RecordList& records, std::string& 
 {
     return WriteFileWhole(
         path, [&records](std::FILE* file) { return WriteCsvReport(file, records); }, message);
+}
+
+bool AppendRunsCsvCells(std::string& out, const RecordHeader& header, std::size_t number, std::size_t laps,
+                        const RunsCsvStatistics& statistics)
+{
+    std::string prefix;
+    if (!RecordPrefix(prefix, header, number))
+        return false;
+    char line[kMaxLine];
+    char* p = WriteDecimal(Copy(line, prefix), unsigned(laps));
+    for (const LapEntry* e : statistics) {
+        *p++ = ',';
+        if (e != nullptr)
+            p = WriteNumber(p, *e);
+    }
+    out.append(line, p);
+    return true;
 }
 
 void AppendRunsCsv(std::string& out, const RecordList& records)

@@ -6,7 +6,9 @@
 // CR LF.
 #pragma once
 
+#include <array>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -36,6 +38,21 @@ bool WriteCsvReport(std::FILE* file, const RecordList& records);
 // Replaces `path` only by a complete file; on failure `message` names the
 // file and the reason.
 bool ExportCsv(const std::string& path, const RecordList& records, std::string& message);
+
+// The statistics of the runs file's columns, in their order; each column
+// holds the last entry of its kind in the run.
+inline constexpr EntryKind kRunsCsvStatistics[] = {EntryKind::StopTime, EntryKind::AverageTime,
+                                                   EntryKind::FastestTime, EntryKind::AverageSpeed,
+                                                   EntryKind::FastestSpeed};
+using RunsCsvStatistics = std::array<const LapEntry*, std::size(kRunsCsvStatistics)>;
+
+// One run's cells of the runs file, without the line's end: its name (as
+// number `number`), its dates, its lap count and its statistics (null where
+// it has none). Every writer of runs files writes its lines with this, so
+// that their cells are the same; false, writing nothing, when the name and
+// dates cannot fit a line (they always do).
+bool AppendRunsCsvCells(std::string& out, const RecordHeader& header, std::size_t number, std::size_t laps,
+                        const RunsCsvStatistics& statistics);
 
 // The runs file, likewise.
 void AppendRunsCsv(std::string& out, const RecordList& records);
