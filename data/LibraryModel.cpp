@@ -1,0 +1,619 @@
+#include "data/LibraryModel.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <unordered_map>
+
+#include "data/CsvReport.h"
+#include "data/SavedRuns.h"
+
+namespace vt {
+
+namespace {
+
+static_assert(LibraryRun::kStatistics == std::size(kRunsCsvStatistics) &&
+                  kRunsCsvStatistics[LibraryRun::StopTime] == EntryKind::StopTime &&
+                  kRunsCsvStatistics[LibraryRun::AverageTime] == EntryKind::AverageTime &&
+                  kRunsCsvStatistics[LibraryRun::FastestTime] == EntryKind::FastestTime &&
+                  kRunsCsvStatistics[LibraryRun::AverageSpeed] == EntryKind::AverageSpeed &&
+                  kRunsCsvStatistics[LibraryRun::FastestSpeed] == EntryKind::FastestSpeed,
+              "a run's statistics are the runs file's columns, in their order");
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// The statistic an entry's kind is, or kStatistics.
+constexpr std::array<std::uint8_t, 16> kStatisticOf = [] {
+    std::array<std::uint8_t, 16> of{};
+    of.fill(LibraryRun::kStatistics);
+    for (std::uint8_t s = 0; s < LibraryRun::kStatistics; ++s)
+        of[std::size_t(kRunsCsvStatistics[s])] = s;
+    return of;
+}();
+
+bool Has(const LibraryRun& run, LibraryRun::Statistic s) { return (run.has >> s & 1u) != 0; }
+
+// Bytes 0 to 4, as SameRun compares items: files may hold anything in byte 5.
+bool SameItem(const std::uint8_t* a, const std::uint8_t* b) { return std::memcmp(a, b, 5) == 0; }
+
+// Whether two summaries agree on everything they keep of their runs, by
+// SameRun's rule for each item. Runs with equal fingerprints (64 bits over
+// every byte SameRun compares) that also agree on the header, the lap count
+// and every statistic are taken for the same run: the summaries keep too
+// little to compare all entries, and the files are not read again.
+bool SameSummary(const LibraryRun& a, const LibraryRun& b)
+{
+    if (a.laps != b.laps || a.has != b.has || !SameItem(a.header.bytes.data(), b.header.bytes.data()))
+        return false;
+    for (std::uint8_t s = 0; s < LibraryRun::kStatistics; ++s) {
+        if (Has(a, LibraryRun::Statistic(s)) &&
+            !SameItem(a.statistics[s].bytes.data(), b.statistics[s].bytes.data()))
+            return false;
+    }
+    return true;
+}
+
+// The header's day as a number that sorts as the days do; 0 when its digits
+// name no day of the calendar (the rule of IsoDateText).
+std::uint32_t DayKey(const RecordHeader& h)
+{
+    const unsigned day = DigitPair(h.bytes[1]), month = h.bytes[2] & 0x0Fu, year = DigitPair(h.bytes[3]);
+    const bool leap = year % 4 == 0;  // 2000 to 2099
+    constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year > 99 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        return 0;
+    return (year * 16 + month) * 32 + day;
+}
+
+// WriteSpeedText writes dashes for these: a speed the timer did not know.
+bool KnownSpeed(const LapEntry& e) { return (e.bytes[3] >> 4) < 10; }
+
+std::string Grouped(std::size_t n)
+{
+    std::string digits = std::to_string(n), text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+std::vector<std::string> WordsOf(std::string_view text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+            if (!word.empty())
+                words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += Lower(c);
+        }
+    }
+    if (!word.empty())
+        words.push_back(std::move(word));
+    return words;
+}
+
+// Whatever `now` lets through, `before` let through: each of its words
+// holds one of before's.
+bool Narrows(const std::vector<std::string>& now, const std::vector<std::string>& before)
+{
+    return std::all_of(before.begin(), before.end(), [&](const std::string& old) {
+        return std::any_of(now.begin(), now.end(),
+                           [&](const std::string& word) { return word.find(old) != std::string::npos; });
+    });
+}
+
+std::size_t NameAt(const std::string& path)
+{
+#ifdef _WIN32
+    const std::size_t slash = path.find_last_of("/\\");
+#else
+    const std::size_t slash = path.find_last_of('/');
+#endif
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+}  // namespace
+
+LibraryRun SummarizeRun(const TimingRecord& run, std::uint32_t number, std::uint32_t file)
+{
+    LibraryRun summary;
+    summary.header = run.header;
+    summary.number = number;
+    summary.file = file;
+    for (const LapEntry& e : run.entries) {
+        const std::uint8_t s = kStatisticOf[std::size_t(Kind(e))];
+        if (s < LibraryRun::kStatistics) {
+            summary.statistics[s] = e;
+            summary.has |= std::uint8_t(1u << s);
+        }
+        summary.laps += Kind(e) == EntryKind::LapTime ? 1 : 0;
+    }
+    return summary;
+}
+
+struct LibraryModel::Impl {
+    // The fingerprint's top bits choose the slot: RunFingerprint spreads
+    // every bit over them.
+    static std::size_t Home(const LibraryModel& m, std::uint64_t print)
+    {
+        return std::size_t(print >> 32) & (m.m_table.size() - 1);
+    }
+
+    static void Insert(LibraryModel& m, std::uint32_t id)
+    {
+        // At most four fifths full, so that probes stay short.
+        if ((m.m_tableUsed + 1) * 5 > m.m_table.size() * 4) {
+            std::vector<std::uint32_t> old(std::max<std::size_t>(64, m.m_table.size() * 2), kNone);
+            old.swap(m.m_table);
+            for (std::uint32_t place : old) {
+                if (place != kNone)
+                    Put(m, place);
+            }
+        }
+        Put(m, id);
+        ++m.m_tableUsed;
+    }
+
+    static void Put(LibraryModel& m, std::uint32_t id)
+    {
+        const std::size_t mask = m.m_table.size() - 1;
+        std::size_t slot = Home(m, m.Print(id));
+        while (m.m_table[slot] != kNone)
+            slot = (slot + 1) & mask;
+        m.m_table[slot] = id;
+    }
+
+    // Linear probing's deletion: the runs after the slot that would no longer
+    // be found move back into it.
+    static void Erase(LibraryModel& m, std::uint32_t id)
+    {
+        const std::size_t mask = m.m_table.size() - 1;
+        std::size_t hole = Home(m, m.Print(id));
+        while (m.m_table[hole] != id)
+            hole = (hole + 1) & mask;
+        for (std::size_t next = (hole + 1) & mask; m.m_table[next] != kNone; next = (next + 1) & mask) {
+            const std::size_t home = Home(m, m.Print(m.m_table[next]));
+            // Whether `home` lies cyclically in (hole, next]: then it stays.
+            const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+            if (!stays) {
+                m.m_table[hole] = m.m_table[next];
+                hole = next;
+            }
+        }
+        m.m_table[hole] = kNone;
+        --m.m_tableUsed;
+    }
+
+    static std::uint32_t NewRun(LibraryModel& m, const LibraryRun& summary, std::uint64_t print)
+    {
+        std::uint32_t id;
+        if (!m.m_freeRuns.empty()) {
+            id = m.m_freeRuns.back();
+            m.m_freeRuns.pop_back();
+        } else {
+            if (m.m_places == m.m_blocks.size() * kBlockRuns)
+                m.m_blocks.push_back(std::make_unique<RunBlock>());
+            id = m.m_places++;
+        }
+        m.Run(id) = summary;
+        m.Print(id) = print;
+        Insert(m, id);
+        ++m.m_runCount;
+        return id;
+    }
+
+    static void FreeRun(LibraryModel& m, std::uint32_t id)
+    {
+        Erase(m, id);
+        m.Run(id).files = 0;
+        m.m_freeRuns.push_back(id);
+        --m.m_runCount;
+    }
+
+    static std::uint32_t FindFile(const LibraryModel& m, const std::string& path)
+    {
+        const auto at = std::lower_bound(m.m_byPath.begin(), m.m_byPath.end(), path,
+                                         [&](std::uint32_t f, const std::string& p) { return m.m_files[f].path < p; });
+        return at != m.m_byPath.end() && m.m_files[*at].path == path ? *at : kNone;
+    }
+
+    static std::uint32_t AddFile(LibraryModel& m, const std::string& path)
+    {
+        std::uint32_t f;
+        if (!m.m_freeFiles.empty()) {
+            f = m.m_freeFiles.back();
+            m.m_freeFiles.pop_back();
+        } else {
+            f = std::uint32_t(m.m_files.size());
+            m.m_files.emplace_back();
+        }
+        m.m_files[f].path = path;
+        m.m_files[f].nameAt = std::uint32_t(NameAt(path));
+        const auto at = std::lower_bound(m.m_byPath.begin(), m.m_byPath.end(), path,
+                                         [&](std::uint32_t g, const std::string& p) { return m.m_files[g].path < p; });
+        m.m_byPath.insert(at, f);
+        m.m_ranksStale = true;
+        return f;
+    }
+
+    // The runs `f` holds go from it; a run another file holds too passes to
+    // the first of those by path. One pass over the runs and one over the
+    // holders, however many runs the file held.
+    static void DropRuns(LibraryModel& m, std::uint32_t f)
+    {
+        for (const Holder& h : m.m_holders) {
+            if (h.file == f)
+                --m.Run(h.run).files;
+        }
+        std::erase_if(m.m_holders, [f](const Holder& h) { return h.file == f; });
+        std::unordered_map<std::uint32_t, std::size_t> heir;  // run: its holder that becomes its first file
+        for (std::uint32_t id = 0; id < m.m_places; ++id) {
+            LibraryRun& run = m.Run(id);
+            if (run.files == 0 || run.file != f)
+                continue;
+            if (run.files == 1)
+                FreeRun(m, id);
+            else
+                heir.emplace(id, kNone);
+        }
+        if (heir.empty())
+            return;
+        for (std::size_t i = 0; i < m.m_holders.size(); ++i) {
+            const auto it = heir.find(m.m_holders[i].run);
+            if (it != heir.end() &&
+                (it->second == kNone || m.m_files[m.m_holders[i].file].path < m.m_files[m.m_holders[it->second].file].path))
+                it->second = i;
+        }
+        for (const auto& [id, i] : heir) {
+            LibraryRun& run = m.Run(id);
+            Holder& h = m.m_holders[i];
+            run.file = h.file;
+            run.number = h.number;
+            --run.files;
+            h.run = kNone;
+        }
+        std::erase_if(m.m_holders, [](const Holder& h) { return h.run == kNone; });
+    }
+
+    static std::uint64_t Value(const LibraryModel& m, const LibraryRun& run, LibraryColumn column)
+    {
+        auto time = [&](LibraryRun::Statistic s) -> std::uint64_t {
+            return Has(run, s) ? TimeHundredths(run.statistics[s]) + 1 : 0;
+        };
+        switch (column) {
+        case LibraryColumn::Date: return DayKey(run.header);
+        case LibraryColumn::Run: return std::uint64_t(Kind(run.header) == EntryKind::HeaderMSP) << 32 | run.number;
+        case LibraryColumn::Laps: return run.laps;
+        case LibraryColumn::StopTime: return time(LibraryRun::StopTime);
+        case LibraryColumn::FastestTime: return time(LibraryRun::FastestTime);
+        case LibraryColumn::AverageSpeed: {
+            // A speed the timer did not know shows dashes: after the empty
+            // cells, before every speed.
+            const LapEntry& e = run.statistics[LibraryRun::AverageSpeed];
+            return !Has(run, LibraryRun::AverageSpeed) ? 0 : KnownSpeed(e) ? std::uint64_t(SpeedValue(e)) + 2 : 1;
+        }
+        case LibraryColumn::File: return m.m_files[run.file].nameRank;
+        }
+        return 0;
+    }
+
+    static void Rank(const LibraryModel& m)
+    {
+        const std::vector<File>& files = m.m_files;
+        for (std::size_t r = 0; r < m.m_byPath.size(); ++r)
+            files[m.m_byPath[r]].rank = std::uint32_t(r);
+        std::vector<std::uint32_t> byName = m.m_byPath;
+        std::stable_sort(byName.begin(), byName.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return std::string_view(files[a].path).substr(files[a].nameAt) <
+                   std::string_view(files[b].path).substr(files[b].nameAt);
+        });
+        for (std::size_t r = 0; r < byName.size(); ++r)
+            files[byName[r]].nameRank = std::uint32_t(r);
+    }
+
+    // Newest first, then by file path and place; then, for another column,
+    // by its value with that order among equals.
+    static void Sort(const LibraryModel& m)
+    {
+        if (m.m_ranksStale)
+            Rank(m);
+        m.m_ranksStale = false;
+        struct Key {
+            std::uint64_t first, second;
+            std::uint32_t id;
+        };
+        std::vector<Key> keys;
+        keys.reserve(m.m_runCount);
+        for (std::uint32_t id = 0; id < m.m_places; ++id) {
+            const LibraryRun& run = m.Run(id);
+            if (run.files != 0)
+                keys.push_back({std::uint64_t(~DayKey(run.header)) << 32 | m.m_files[run.file].rank, run.number, id});
+        }
+        auto less = [](const Key& a, const Key& b) { return a.first != b.first ? a.first < b.first : a.second < b.second; };
+        std::sort(keys.begin(), keys.end(), less);
+        if (m.m_sortColumn != LibraryColumn::Date || m.m_ascending) {
+            const std::uint64_t flip = m.m_ascending ? 0 : ~std::uint64_t(0);
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                keys[i] = {Value(m, m.Run(keys[i].id), m.m_sortColumn) ^ flip, i, keys[i].id};
+            std::sort(keys.begin(), keys.end(), less);
+        }
+        std::vector<std::uint32_t> order(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            order[i] = keys[i].id;
+        m.m_order.swap(order);
+    }
+
+    // A cell's text, appended; the filter reads the same texts the window shows.
+    static void AppendCell(const LibraryModel& m, std::string& out, const LibraryRun& run, LibraryColumn column)
+    {
+        char text[kMaxTextSize];
+        switch (column) {
+        case LibraryColumn::Date: out.append(text, WriteDateText(text, run.header)); return;
+        case LibraryColumn::Run: out += ListedRecordName(run.header, run.number); return;
+        case LibraryColumn::Laps: out.append(text, WriteDecimal(text, run.laps)); return;
+        case LibraryColumn::StopTime:
+            if (Has(run, LibraryRun::StopTime))
+                out.append(text, WriteTimeText(text, run.statistics[LibraryRun::StopTime]));
+            return;
+        case LibraryColumn::FastestTime:
+            if (Has(run, LibraryRun::FastestTime))
+                out.append(text, WriteTimeText(text, run.statistics[LibraryRun::FastestTime]));
+            return;
+        case LibraryColumn::AverageSpeed:
+            if (Has(run, LibraryRun::AverageSpeed))
+                out.append(text, WriteSpeedText(text, run.statistics[LibraryRun::AverageSpeed]));
+            return;
+        case LibraryColumn::File: {
+            const File& file = m.m_files[run.file];
+            out.append(file.path, file.nameAt);
+            if (run.files > 1) {
+                out += " and ";
+                out.append(text, WriteDecimal(text, run.files - 1));
+                out += " more";
+            }
+            return;
+        }
+        }
+    }
+
+    // `text` is a buffer the caller reuses from row to row.
+    static bool Matches(const LibraryModel& m, const LibraryRun& run, std::string& text)
+    {
+        text.clear();
+        for (std::size_t c = 0; c < kLibraryColumnCount; ++c) {
+            AppendCell(m, text, run, LibraryColumn(c));
+            // No word holds a line's end, so none matches across two cells.
+            text += '\n';
+        }
+        for (char& c : text)
+            c = Lower(c);
+        return std::all_of(m.m_words.begin(), m.m_words.end(),
+                           [&](const std::string& word) { return text.find(word) != std::string::npos; });
+    }
+
+    // The rows of `from` the filter lets through, in its order.
+    static void Filter(const LibraryModel& m, const std::vector<std::uint32_t>& from)
+    {
+        std::vector<std::uint32_t> rows;
+        std::string text;
+        for (std::uint32_t id : from) {
+            if (Matches(m, m.Run(id), text))
+                rows.push_back(id);
+        }
+        rows.shrink_to_fit();
+        m.m_rows.swap(rows);
+    }
+};
+
+const std::vector<std::uint32_t>& LibraryModel::Shown() const
+{
+    if (m_orderStale) {
+        Impl::Sort(*this);
+        m_orderStale = false;
+        m_rowsStale = true;
+    }
+    if (m_words.empty())
+        return m_order;
+    if (m_rowsStale)
+        Impl::Filter(*this, m_order);
+    m_rowsStale = false;
+    return m_rows;
+}
+
+void LibraryModel::SetFile(const std::string& path, const RecordList& runs)
+{
+    std::uint32_t f = Impl::FindFile(*this, path);
+    if (f == kNone)
+        f = Impl::AddFile(*this, path);
+    else
+        Impl::DropRuns(*this, f);
+    m_orderStale = true;
+
+    // The runs this file holds, each at its first place in it. Two of its own
+    // runs are compared whole, by SameRun; a run of another file by its
+    // summary (see SameSummary).
+    std::unordered_map<std::uint32_t, std::uint32_t> here;
+    here.reserve(runs.Count());
+    for (std::size_t i = 0; i < runs.Count(); ++i) {
+        const TimingRecord& run = runs.At(i);
+        const std::uint64_t print = RunFingerprint(run);
+        const LibraryRun summary = SummarizeRun(run, std::uint32_t(i + 1), f);
+        std::uint32_t found = kNone;
+        if (!m_table.empty()) {
+            const std::size_t mask = m_table.size() - 1;
+            for (std::size_t slot = Impl::Home(*this, print); m_table[slot] != kNone; slot = (slot + 1) & mask) {
+                const std::uint32_t id = m_table[slot];
+                if (Print(id) != print)
+                    continue;
+                const auto own = here.find(id);
+                if (own != here.end() ? SameRun(runs.At(own->second), run) : SameSummary(Run(id), summary)) {
+                    found = id;
+                    break;
+                }
+            }
+        }
+        if (found == kNone) {
+            here.emplace(Impl::NewRun(*this, summary, print), std::uint32_t(i));
+            continue;
+        }
+        if (!here.emplace(found, std::uint32_t(i)).second)
+            continue;  // an earlier place of this file holds it
+        LibraryRun& held = Run(found);
+        ++held.files;
+        if (path < m_files[held.file].path) {
+            m_holders.push_back({found, held.file, held.number});
+            held.file = f;
+            held.number = summary.number;
+        } else {
+            m_holders.push_back({found, f, summary.number});
+        }
+    }
+}
+
+void LibraryModel::RemoveFile(const std::string& path)
+{
+    const std::uint32_t f = Impl::FindFile(*this, path);
+    if (f == kNone)
+        return;
+    Impl::DropRuns(*this, f);
+    m_byPath.erase(std::find(m_byPath.begin(), m_byPath.end(), f));
+    std::string().swap(m_files[f].path);
+    m_freeFiles.push_back(f);
+    m_ranksStale = true;
+    m_orderStale = true;
+}
+
+void LibraryModel::Clear()
+{
+    LibraryModel empty;
+    empty.m_sortColumn = m_sortColumn;
+    empty.m_ascending = m_ascending;
+    empty.m_filter = std::move(m_filter);
+    empty.m_words = std::move(m_words);
+    *this = std::move(empty);
+}
+
+std::size_t LibraryModel::FileCount() const { return m_byPath.size(); }
+std::size_t LibraryModel::RunCount() const { return m_runCount; }
+std::size_t LibraryModel::RowCount() const { return Shown().size(); }
+const LibraryRun& LibraryModel::RowRun(std::size_t row) const { return Run(Shown().at(row)); }
+
+std::string LibraryModel::CellText(std::size_t row, LibraryColumn column) const
+{
+    std::string text;
+    Impl::AppendCell(*this, text, RowRun(row), column);
+    return text;
+}
+
+std::vector<std::string> LibraryModel::FilesOf(std::size_t row) const
+{
+    const std::uint32_t id = Shown().at(row);
+    std::vector<std::string> paths{m_files[Run(id).file].path};
+    for (const Holder& h : m_holders) {
+        if (h.run == id)
+            paths.push_back(m_files[h.file].path);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+std::string LibraryModel::PathOf(std::size_t row) const { return m_files[RowRun(row).file].path; }
+std::size_t LibraryModel::PlaceOf(std::size_t row) const { return RowRun(row).number - 1; }
+
+void LibraryModel::SortBy(LibraryColumn column, bool ascending)
+{
+    if (column == m_sortColumn && ascending == m_ascending)
+        return;
+    m_sortColumn = column;
+    m_ascending = ascending;
+    m_orderStale = true;
+}
+
+LibraryColumn LibraryModel::SortColumn() const { return m_sortColumn; }
+bool LibraryModel::SortAscending() const { return m_ascending; }
+
+void LibraryModel::SetFilter(std::string_view words)
+{
+    std::vector<std::string> now = WordsOf(words);
+    m_filter = std::string(words);
+    if (now == m_words)
+        return;
+    // A key typed onto a word only narrows the rows shown: they are filtered
+    // again, not every run.
+    const bool narrows = !m_words.empty() && !m_orderStale && !m_rowsStale && Narrows(now, m_words);
+    m_words = std::move(now);
+    if (m_words.empty()) {
+        std::vector<std::uint32_t>().swap(m_rows);
+    } else if (narrows) {
+        const std::vector<std::uint32_t> from = std::move(m_rows);
+        Impl::Filter(*this, from);
+    } else {
+        m_rowsStale = true;
+    }
+}
+
+const std::string& LibraryModel::Filter() const { return m_filter; }
+
+std::string LibraryModel::CountText() const
+{
+    const std::size_t shown = RowCount();
+    const std::string all = Grouped(m_runCount) + (m_runCount == 1 ? " run" : " runs");
+    return shown == m_runCount ? all : Grouped(shown) + " of " + all;
+}
+
+std::string LibraryModel::RowsCsv() const
+{
+    std::string out(kRunsCsvHeading, std::strlen(kRunsCsvHeading) - 2);
+    out += ",File\r\n";
+    for (std::uint32_t id : Shown()) {
+        const LibraryRun& run = Run(id);
+        RunsCsvStatistics statistics{};
+        for (std::uint8_t s = 0; s < LibraryRun::kStatistics; ++s)
+            statistics[s] = Has(run, LibraryRun::Statistic(s)) ? &run.statistics[s] : nullptr;
+        if (!AppendRunsCsvCells(out, run.header, run.number, run.laps, statistics))
+            continue;
+        out += ',';
+        AppendCsvField(out, m_files[run.file].path);
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string LibraryModel::RowsText() const
+{
+    std::string out;
+    for (std::uint32_t id : Shown()) {
+        for (std::size_t c = 0; c < kLibraryColumnCount; ++c) {
+            if (c > 0)
+                out += '\t';
+            Impl::AppendCell(*this, out, Run(id), LibraryColumn(c));
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::size_t LibraryModel::MemoryUsed() const
+{
+    std::size_t bytes = sizeof(*this) + m_files.capacity() * sizeof(File) +
+                        (m_byPath.capacity() + m_freeFiles.capacity()) * sizeof(std::uint32_t) +
+                        m_blocks.capacity() * sizeof(m_blocks[0]) + m_blocks.size() * sizeof(RunBlock) +
+                        m_freeRuns.capacity() * sizeof(std::uint32_t) + m_holders.capacity() * sizeof(Holder) +
+                        (m_table.capacity() + m_order.capacity() + m_rows.capacity()) * sizeof(std::uint32_t) +
+                        m_filter.capacity();
+    for (const File& file : m_files)
+        bytes += file.path.capacity();
+    for (const std::string& word : m_words)
+        bytes += sizeof(word) + word.capacity();
+    return bytes;
+}
+
+}  // namespace vt

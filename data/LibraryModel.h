@@ -1,0 +1,148 @@
+// The library: every run of the record files under the library folders,
+// each run once, as rows of a table the window draws and `vtd library`
+// prints. No wxWidgets: the window's list only asks for the cells of the
+// rows in sight, and the model keeps no text per row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/RecordList.h"
+#include "data/TimingRecord.h"
+
+namespace vt {
+
+enum class LibraryColumn { Date = 0, Run, Laps, StopTime, FastestTime, AverageSpeed, File };
+inline constexpr std::size_t kLibraryColumnCount = 7;
+inline constexpr const char* kLibraryColumnHeadings[kLibraryColumnCount] = {
+    "Date", "Run", "Laps", "Stop Time", "Fastest Time", "Average Speed", "File"};
+
+// What a row and the runs CSV show of one run, kept small (a library holds
+// 100,000 runs): the header, its place in its first file, its lap count and
+// the timer's own statistics entries, the last of each kind.
+struct LibraryRun {
+    enum Statistic : std::uint8_t { StopTime, AverageTime, FastestTime, AverageSpeed, FastestSpeed, kStatistics };
+    RecordHeader header;
+    LapEntry statistics[kStatistics];  // each valid only where `has` has its bit
+    std::uint8_t has = 0;              // bit (1 << Statistic)
+    std::uint32_t laps = 0;
+    std::uint32_t number = 0;  // its place in its first file, from 1
+    std::uint32_t file = 0;    // the first file that holds it (by path), an index of the model's files
+    std::uint32_t files = 1;   // how many files hold it
+};
+// The summary of a run: `number` its place in file `file`.
+LibraryRun SummarizeRun(const TimingRecord& run, std::uint32_t number, std::uint32_t file);
+
+class LibraryModel {
+public:
+    // One file's runs, read or read again: they replace what the file held
+    // before. A run that another file holds too (the same run by SameRun's
+    // rule) stays one row, named by the first of its files by path.
+    void SetFile(const std::string& path, const RecordList& runs);
+    // A file removed, or turned away: its runs go unless another file holds them.
+    void RemoveFile(const std::string& path);
+    void Clear();
+
+    std::size_t FileCount() const;
+    // Every run, each once, filtered or not.
+    std::size_t RunCount() const;
+
+    // The rows shown: the runs the filter lets through, in the sort's order
+    // (by default newest first).
+    std::size_t RowCount() const;
+    const LibraryRun& RowRun(std::size_t row) const;
+    // A cell as the window shows it: dates as the window writes them
+    // ("16/3/24"), the run's name as the Record box gives it ("MCH-003"),
+    // times and speeds as the lap list shows them, empty where the run has
+    // no such entry; the file's name, and " and 2 more" when more hold it.
+    std::string CellText(std::size_t row, LibraryColumn column) const;
+    // The full paths of the files that hold the run of `row`, by path.
+    std::vector<std::string> FilesOf(std::size_t row) const;
+    // The run of `row` as its first file holds it: that path, and with
+    // PlaceOf its place there (from 0).
+    std::string PathOf(std::size_t row) const;
+    std::size_t PlaceOf(std::size_t row) const;
+
+    // Sorts by a column's value, not its text (the date by its real day,
+    // laps as numbers); equal values keep the newest-first order.
+    void SortBy(LibraryColumn column, bool ascending);
+    LibraryColumn SortColumn() const;
+    bool SortAscending() const;
+    // Every word (split at white space, compared without regard to case)
+    // must match a part of some cell of the row. Empty: every run.
+    void SetFilter(std::string_view words);
+    const std::string& Filter() const;
+    // "1,234 of 98,765 runs" (every run shown: "98,765 runs").
+    std::string CountText() const;
+
+    // The rows shown, in their order, as the runs CSV with a File column
+    // (the full path of the first file).
+    std::string RowsCsv() const;
+    // The rows shown, tab-separated, each cell as shown: what `vtd library` prints.
+    std::string RowsText() const;
+
+    std::size_t MemoryUsed() const;
+
+private:
+    struct Impl;  // the model's helpers, in the source
+
+    // Runs stay where they are put, in blocks: a growing vector would copy
+    // 100,000 of them and hold twice their room while it did. A run with no
+    // files is a free place.
+    static constexpr std::size_t kBlockRuns = 1024;
+    struct RunBlock {
+        LibraryRun runs[kBlockRuns];
+        std::uint64_t prints[kBlockRuns];  // RunFingerprint of each
+    };
+    struct File {
+        std::string path;  // empty: a free place
+        std::uint32_t nameAt = 0;    // where its name starts in the path
+        // Brought up to date by the next sort.
+        mutable std::uint32_t rank = 0;      // by path among the files
+        mutable std::uint32_t nameRank = 0;  // by name, then path: the File column's order
+    };
+    // A file that holds a run whose first file is another.
+    struct Holder {
+        std::uint32_t run;
+        std::uint32_t file;
+        std::uint32_t number;  // the run's place in it, from 1
+    };
+
+    LibraryRun& Run(std::uint32_t id) { return m_blocks[id / kBlockRuns]->runs[id % kBlockRuns]; }
+    const LibraryRun& Run(std::uint32_t id) const { return m_blocks[id / kBlockRuns]->runs[id % kBlockRuns]; }
+    std::uint64_t& Print(std::uint32_t id) { return m_blocks[id / kBlockRuns]->prints[id % kBlockRuns]; }
+    std::uint64_t Print(std::uint32_t id) const { return m_blocks[id / kBlockRuns]->prints[id % kBlockRuns]; }
+    // The rows in sight, once the order and the filter are brought up to
+    // the runs.
+    const std::vector<std::uint32_t>& Shown() const;
+
+    std::vector<File> m_files;
+    std::vector<std::uint32_t> m_byPath;     // m_files' used places, by path
+    std::vector<std::uint32_t> m_freeFiles;  // m_files' free places
+    std::vector<std::unique_ptr<RunBlock>> m_blocks;
+    std::uint32_t m_places = 0;              // runs' places used so far, free ones included
+    std::vector<std::uint32_t> m_freeRuns;   // free places among them
+    std::size_t m_runCount = 0;
+    std::vector<Holder> m_holders;
+    // Run places by fingerprint: open addressing, linear probing.
+    std::vector<std::uint32_t> m_table;
+    std::size_t m_tableUsed = 0;
+
+    LibraryColumn m_sortColumn = LibraryColumn::Date;
+    bool m_ascending = false;
+    std::string m_filter;
+    std::vector<std::string> m_words;  // the filter's, in lower case
+    // The order and the rows are brought up to date when next read: a folder
+    // read file by file sorts once, not once a file.
+    mutable std::vector<std::uint32_t> m_order;  // every run, sorted
+    mutable std::vector<std::uint32_t> m_rows;   // those the filter lets through; unused without one
+    mutable bool m_orderStale = false;
+    mutable bool m_rowsStale = false;
+    mutable bool m_ranksStale = false;
+};
+
+}  // namespace vt
