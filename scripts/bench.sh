@@ -7,6 +7,10 @@
 #   savedruns_bench   the index of runs already saved on a folder of 1,000
 #                     files: built against reading them, again against
 #                     listing them, a lookup, and its memory per run;
+#   library_bench     the library's model at 100,000 runs over 1,000 files:
+#                     built against copying the runs, sorted by each column,
+#                     a key typed in the search box, one file read again, and
+#                     its memory per run;
 #   decoder_bench     decoding a download against memcpy of its bytes;
 #   window_bench      a download of 10,000 entries into the real window at
 #                     1 ms per request (keep-up ratio, longest stall) and the
@@ -19,13 +23,15 @@ cd "$(dirname "$0")/.."
 repetitions=${1:-3}
 scripts/install-deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVT_WERROR=ON -DVT_TESTS=OFF > /dev/null
-cmake --build build-bench -j"$(nproc)" --target recordfile_bench savedruns_bench decoder_bench window_bench startup_bench baseline_frame
+cmake --build build-bench -j"$(nproc)" --target recordfile_bench savedruns_bench library_bench decoder_bench window_bench startup_bench baseline_frame
 
 aggregates=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true)
 echo "== record files"
 build-bench/bench/recordfile_bench "${aggregates[@]}"
 echo "== runs already saved"
 build-bench/bench/savedruns_bench "${aggregates[@]}"
+echo "== the library"
+build-bench/bench/library_bench "${aggregates[@]}"
 echo "== decoder"
 build-bench/bench/decoder_bench "${aggregates[@]}"
 echo "== the window during a download (Xvfb)"

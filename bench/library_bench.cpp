@@ -1,0 +1,175 @@
+// The library's model at 100,000 runs over 1,000 files: building it against
+// copying the same runs, sorting by each column, a key typed in the search
+// box, one file read again, and its memory per run.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "data/LibraryModel.h"
+
+namespace {
+
+using namespace vt;
+
+constexpr int kFiles = 1000;
+constexpr int kRunsPerFile = 100;
+constexpr int kRuns = kFiles * kRunsPerFile;
+
+std::uint8_t Digits(unsigned v) { return std::uint8_t(v / 10 | (v % 10) << 4); }
+
+// Run r of a season of sessions: dates over two years, a few to twenty laps
+// each with its split and speed, and the timer's statistics on all but one
+// run in ten. MCH and MSP alternate, so that "M" matches every row and "MC"
+// half of them.
+TimingRecord Run(int r)
+{
+    const auto u = unsigned(r);
+    TimingRecord run;
+    run.header = test::Header(r % 2 ? 0x09 : 0x00, Digits(1 + u % 28), std::uint8_t(1 + u / 28 % 12),
+                              Digits(23 + u / 336 % 2), std::uint8_t(u));
+    RecordList one;
+    one.AppendRecord() = run;
+    const unsigned laps = 3 + u % 18;
+    for (unsigned lap = 1; lap <= laps; ++lap) {
+        one.AppendEntry(test::Time(EntryKind::LapTime, lap, 0, 1, (u + lap) % 60, (u * 7 + lap) % 100));
+        one.AppendEntry(test::Time(EntryKind::SplitTime, lap, 0, lap, u % 60, lap % 100));
+        one.AppendEntry(test::Speed(EntryKind::LapSpeed, 2000 + (u * 13 + lap) % 3000));
+    }
+    if (r % 10 != 0) {
+        one.AppendEntry(test::Time(EntryKind::StopTime, 0, 0, laps, u % 60, u % 100));
+        one.AppendEntry(test::Time(EntryKind::AverageTime, 0, 0, 1, u % 60, (u / 3) % 100));
+        one.AppendEntry(test::Time(EntryKind::FastestTime, 0, 0, 0, 50 + u % 10, (u / 7) % 100));
+        one.AppendEntry(test::Speed(EntryKind::AverageSpeed, 2500 + u % 2000));
+        one.AppendEntry(test::Speed(EntryKind::FastestSpeed, 3000 + u % 2500));
+    }
+    return one.At(0);
+}
+
+struct Library {
+    std::vector<std::string> paths;
+    std::vector<RecordList> files;
+};
+
+// Half the files in a subfolder, as in the saved-runs benchmark.
+const Library& Files()
+{
+    static const Library library = [] {
+        Library l;
+        for (int f = 0; f < kFiles; ++f) {
+            std::vector<TimingRecord> runs;
+            for (int r = f * kRunsPerFile; r < (f + 1) * kRunsPerFile; ++r)
+                runs.push_back(Run(r));
+            l.files.emplace_back().Assign(std::move(runs));
+            l.paths.push_back(std::string("/home/coach/Documents/Velotrak/") + (f % 2 ? "older/" : "") + "run-" +
+                              std::to_string(f) + ".VTD");
+        }
+        return l;
+    }();
+    return library;
+}
+
+LibraryModel Built()
+{
+    const Library& library = Files();
+    LibraryModel model;
+    for (int f = 0; f < kFiles; ++f)
+        model.SetFile(library.paths[std::size_t(f)], library.files[std::size_t(f)]);
+    return model;
+}
+
+// Every file given to the model, then its first rows asked for (which sorts
+// them); memory per run beside it.
+void BM_BuildLibrary(benchmark::State& state)
+{
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        LibraryModel model = Built();
+        benchmark::DoNotOptimize(model.RowCount());
+        bytes = model.MemoryUsed();
+    }
+    state.counters["runs"] = double(kRuns);
+    state.counters["bytes/run"] = double(bytes) / double(kRuns);
+}
+
+// The same runs copied, file by file, into fresh lists.
+void BM_CopyRunsBaseline(benchmark::State& state)
+{
+    const Library& library = Files();
+    for (auto _ : state) {
+        std::vector<RecordList> copies;
+        copies.reserve(library.files.size());
+        for (const RecordList& file : library.files)
+            copies.push_back(file);
+        benchmark::DoNotOptimize(copies.data());
+    }
+}
+
+// A click on a column's heading, one way then the other: the sort and the
+// first row shown.
+void BM_SortBy(benchmark::State& state)
+{
+    LibraryModel model = Built();
+    const auto column = LibraryColumn(state.range(0));
+    bool ascending = true;
+    for (auto _ : state) {
+        model.SortBy(column, ascending);
+        benchmark::DoNotOptimize(model.CellText(0, column));
+        ascending = !ascending;
+    }
+    state.SetLabel(kLibraryColumnHeadings[state.range(0)]);
+}
+
+// A key typed in the search box: "M" to "MC", which narrows the rows shown.
+void BM_FilterNarrow(benchmark::State& state)
+{
+    LibraryModel model = Built();
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.SetFilter("M");
+        benchmark::DoNotOptimize(model.RowCount());
+        state.ResumeTiming();
+        model.SetFilter("MC");
+        benchmark::DoNotOptimize(model.CountText());
+    }
+    state.counters["rows"] = double(model.RowCount());
+}
+
+// A key deleted: "MC" back to "M", which looks at every run again.
+void BM_FilterWiden(benchmark::State& state)
+{
+    LibraryModel model = Built();
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.SetFilter("MC");
+        benchmark::DoNotOptimize(model.RowCount());
+        state.ResumeTiming();
+        model.SetFilter("M");
+        benchmark::DoNotOptimize(model.CountText());
+    }
+    state.counters["rows"] = double(model.RowCount());
+}
+
+// One file saved again (its runs replaced by themselves) until its rows are
+// in the table's order again.
+void BM_SetOneFile(benchmark::State& state)
+{
+    const Library& library = Files();
+    LibraryModel model = Built();
+    model.SetFilter("MCH");
+    benchmark::DoNotOptimize(model.RowCount());
+    for (auto _ : state) {
+        model.SetFile(library.paths[kFiles / 2], library.files[kFiles / 2]);
+        benchmark::DoNotOptimize(model.RowCount());
+    }
+}
+
+BENCHMARK(BM_BuildLibrary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyRunsBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortBy)->DenseRange(0, int(kLibraryColumnCount) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterNarrow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterWiden)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetOneFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
