@@ -37,6 +37,8 @@ struct LibraryRun {
 // The summary of a run: `number` its place in file `file`.
 LibraryRun SummarizeRun(const TimingRecord& run, std::uint32_t number, std::uint32_t file);
 
+// One thread's: reading the rows may first bring their order and the
+// filter up to the files given since. Moved, not copied.
 class LibraryModel {
 public:
     // One file's runs, read or read again: they replace what the file held
