@@ -248,7 +248,57 @@ std::string SkippedText(const SavedRunIndex::Counts& counts)
     return text;
 }
 
-SavedRunIndex::Counts SavedRunIndex::Refresh(const std::string& folder)
+namespace {
+
+// The folders to walk: each that is a folder now, but none that another of
+// them holds, by the names their links lead to (a folder listed under two
+// names, or inside another through a link, is walked once). The walk itself
+// starts from the name as given, which the files' paths keep.
+std::vector<fs::path> WalkedRoots(const std::vector<std::string>& folders)
+{
+    struct Root {
+        fs::path given, real;
+    };
+    std::vector<Root> roots;
+    for (const std::string& folder : folders) {
+        std::error_code error;
+        const fs::path root = PathOf(folder);
+        if (folder.empty() || !fs::is_directory(root, error))
+            continue;
+        fs::path real = fs::canonical(root, error);
+        if (error)
+            real = fs::absolute(root, error).lexically_normal();
+        roots.push_back({root, std::move(real)});
+    }
+    if (roots.size() == 1)
+        return {roots.front().given};
+    const auto holds = [](const fs::path& outer, const fs::path& inner) {
+        auto i = inner.begin();
+        for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+            if (o->empty())
+                continue;  // a trailing separator's
+            if (i == inner.end() || *o != *i)
+                return false;
+        }
+        return true;
+    };
+    std::vector<fs::path> walked;
+    for (std::size_t r = 0; r < roots.size(); ++r) {
+        bool held = false;
+        for (std::size_t o = 0; o < roots.size() && !held; ++o) {
+            // Of two that are the same folder, the first listed is walked.
+            const bool same = holds(roots[o].real, roots[r].real) && holds(roots[r].real, roots[o].real);
+            held = o != r && (same ? o < r : holds(roots[o].real, roots[r].real));
+        }
+        if (!held)
+            walked.push_back(roots[r].given);
+    }
+    return walked;
+}
+
+}  // namespace
+
+SavedRunIndex::Counts SavedRunIndex::Refresh(const std::vector<std::string>& folders)
 {
     Counts counts;
     // The record files there now, by path; what bears the name and is no
@@ -256,8 +306,7 @@ SavedRunIndex::Counts SavedRunIndex::Refresh(const std::string& folder)
     // walk can loop.
     std::vector<File> found;
     std::error_code error;
-    const fs::path root = PathOf(folder);
-    if (!folder.empty() && fs::is_directory(root, error)) {
+    for (const fs::path& root : WalkedRoots(folders)) {
         std::vector<fs::path> folders{root};
         while (!folders.empty()) {
             const fs::path here = std::move(folders.back());

@@ -24,10 +24,10 @@ std::uint64_t RunFingerprint(const TimingRecord& run);
 // "12 runs: 9 already saved, 3 new".
 std::string DownloadCountText(std::size_t runs, std::size_t saved);
 
-// The runs of the record files under a folder, its subfolders included
-// (files whose names end in ".VTD" in any case; links to files followed, to
-// folders not). Only a run's fingerprint and where it lies are kept; a run
-// found by its fingerprint is confirmed against the file's bytes.
+// The runs of the record files under some folders, their subfolders
+// included (files whose names end in ".VTD" in any case; links to files
+// followed, to folders not). Only a run's fingerprint and where it lies are
+// kept; a run found by its fingerprint is confirmed against the file's bytes.
 class SavedRunIndex {
 public:
     struct Counts {
@@ -43,10 +43,13 @@ public:
     // What a file of the folder turned out to be.
     enum class Kind : std::uint8_t { RecordFile, NotRecordFile, Damaged, TooLarge, Unreadable };
 
-    // Brings the index up to the folder: files new or changed since the last
-    // refresh (by size and modification time) are read, removed ones are
-    // forgotten. A missing folder holds nothing.
-    Counts Refresh(const std::string& folder);
+    // Brings the index up to the folders: files new or changed since the
+    // last refresh (by size and modification time) are read, removed ones
+    // are forgotten. A missing folder holds nothing; a folder inside another
+    // of them (or the same one again) adds no file twice. The counts are of
+    // all the folders together.
+    Counts Refresh(const std::vector<std::string>& folders);
+    Counts Refresh(const std::string& folder) { return Refresh(std::vector<std::string>{folder}); }
 
     // For each run of `runs`, the files that hold it (UTF-8 paths, in the
     // order of their paths); empty for a new run.

@@ -229,5 +229,50 @@ TEST_F(SavedRunIndexTest, LinksToFilesAreFollowedAndLinksToFoldersAreNot)
     EXPECT_EQ(Holding(List({Run(7), Run(1)})), (std::vector<Files>{{Where("link.VTD")}, {Where("sub/a.VTD")}}));
 }
 
+// The library folders: a folder inside another (or the same one again, by
+// another name) adds no file twice, a run in two of them is found in both,
+// a folder gone holds nothing, and what is skipped is counted over all.
+TEST_F(SavedRunIndexTest, SeveralFoldersAreReadAsOneEachFileOnce)
+{
+    const std::string a = Save("Documents/Velotrak/a.VTD", List({Run(1), Run(2)}));
+    const std::string b = Save("Documents/Velotrak/March/b.VTD", List({Run(3)}));
+    const std::string c = Save("Desktop/c.VTD", List({Run(2), Run(4)}));
+    test::WriteBytes(m_dir.Path() / "Documents" / "Velotrak" / "March" / "broken.VTD", {1, 2, 3});
+    test::WriteBytes(m_dir.Path() / "Desktop" / "cut.VTD", {'V', 'T'});
+    const std::string velotrak = Where("Documents/Velotrak"), desktop = Where("Desktop");
+    const std::vector<std::string> folders = {Where("Documents/Velotrak/March"), velotrak, desktop,
+                                              Where("Documents/Velotrak/../Velotrak/"), Where("gone"), desktop};
+
+    SavedRunIndex::Counts counts = m_index.Refresh(folders);
+    EXPECT_EQ(counts.files, 3u);
+    EXPECT_EQ(counts.read, 5u);
+    EXPECT_EQ(counts.notRecordFiles + counts.damaged, 2u) << "a skipped file of each folder";
+    EXPECT_EQ(m_index.RunCount(), 5u);
+    EXPECT_EQ(Holding(List({Run(1), Run(2), Run(3), Run(4), Run(5)})),
+              (std::vector<Files>{{a}, {c, a}, {b}, {c}, {}}));
+    EXPECT_EQ(SkippedText(counts), SkippedText(m_index.Refresh(folders))) << "the same folders, the same counts";
+
+    // A folder gone holds nothing until it is back; the list stays as it is.
+    std::filesystem::rename(m_dir.Path() / "Desktop", m_dir.Path() / "unplugged");
+    counts = m_index.Refresh(folders);
+    EXPECT_EQ(counts.files, 2u);
+    EXPECT_EQ(Holding(List({Run(2), Run(4)})), (std::vector<Files>{{a}, {}}));
+    std::filesystem::rename(m_dir.Path() / "unplugged", m_dir.Path() / "Desktop");
+    EXPECT_EQ(m_index.Refresh(folders).files, 3u);
+    EXPECT_EQ(Holding(List({Run(4)})), (std::vector<Files>{{c}}));
+}
+
+TEST_F(SavedRunIndexTest, AFolderListedThroughALinkIntoAnotherIsReadOnce)
+{
+    const std::string a = Save("records/sub/a.VTD", List({Run(1)}));
+    std::error_code error;
+    std::filesystem::create_directory_symlink(m_dir.Path() / "records" / "sub", m_dir.Path() / "shortcut", error);
+    if (error)
+        GTEST_SKIP() << "this system makes no links: " << error.message();
+    const SavedRunIndex::Counts counts = m_index.Refresh(std::vector<std::string>{Where("shortcut"), Where("records")});
+    EXPECT_EQ(counts.files, 1u);
+    EXPECT_EQ(Holding(List({Run(1)})), (std::vector<Files>{{a}}));
+}
+
 }  // namespace
 }  // namespace vt
