@@ -25,6 +25,7 @@
 #include "app/VT4410Doc.h"
 #include "data/DefaultRecordFolder.h"
 #include "data/FileSystem.h"
+#include "data/LibraryFolders.h"
 #include "view/MessageDialog.h"
 #ifdef __WXMSW__
 #include "app/CommandLine_win.h"
@@ -67,6 +68,18 @@ std::string DocumentsFolder()
     return vt::XdgDocumentsFolder(vt::ToUtf8(wxGetUserHome()),
                                   documents.empty() ? std::nullopt : std::optional(vt::ToUtf8(documents)));
 #endif
+}
+
+// The record folder where none is stored, and the library's where none is:
+// not made here.
+std::string DefaultRecordFolderHere()
+{
+    // Without a folder of the program the window still needs one: the
+    // root's.
+    std::string program = vt::ToUtf8(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath());
+    if (program.empty())
+        program = vt::kPathSeparator;
+    return vt::DefaultRecordFolder(DocumentsFolder(), program);
 }
 
 }  // namespace
@@ -282,8 +295,9 @@ CSystemTray* CVT4410App::TrayIcon() const { return m_trayIcon.get(); }
 void CVT4410App::LoadSettings()
 {
     // Settings live in ~/.config/Velotrak.conf on Linux, in the maker's
-    // registry key on Windows. vtd reads the record folder from there
-    // without the toolkit (data/StoredRecordFolder): keep the two in step.
+    // registry key on Windows. vtd reads the record folder and the library
+    // folders from there without the toolkit (data/StoredRecordFolder):
+    // keep the two in step.
 #ifdef __UNIX__
     wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
     wxFileName::Mkdir(wxStandardPaths::Get().GetUserConfigDir(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
@@ -305,6 +319,37 @@ void CVT4410App::LoadSettings()
     if (m_settings.DefaultPath().empty())
         m_settings.SetDefaultPath(WorkOutDefaultPath());
     m_settings.SetShowChart(wxConfigBase::Get()->ReadBool(SettingsEntry(vt::res::kShowChartEntry), true));
+    m_settings.SetLibraryFolders(LibraryFoldersOf(*wxConfigBase::Get()));
+}
+
+std::vector<std::string> CVT4410App::LibraryFoldersOf(wxConfigBase& config)
+{
+    // Taken as written: a folder's name may hold "$" or "%".
+    const bool expanding = config.IsExpandingEnvVars();
+    config.SetExpandEnvVars(false);
+    auto folders = vt::ReadLibraryFolders([&config](const std::string& entry) -> std::optional<std::string> {
+        wxString value;
+        if (!config.Read(SettingsEntry(entry.c_str()), &value))
+            return std::nullopt;
+        return vt::PathBytes(value);
+    });
+    config.SetExpandEnvVars(expanding);
+    if (folders)
+        return std::move(*folders);
+    const std::string folder = DefaultRecordFolderHere();
+    return folder.empty() ? std::vector<std::string>() : std::vector<std::string>{folder};
+}
+
+void CVT4410App::WriteLibraryFolders(wxConfigBase& config, const std::vector<std::string>& folders)
+{
+    // The count as text, as vtd reads every value (the registry would keep
+    // a number as a DWORD).
+    config.Write(SettingsEntry(vt::kLibraryFoldersEntry), wxString::Format("%zu", folders.size()));
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        config.Write(SettingsEntry(vt::LibraryFolderEntry(i + 1).c_str()), vt::PathString(folders[i]));
+    // A longer list stored before leaves no folders behind.
+    for (std::size_t i = folders.size() + 1; config.HasEntry(SettingsEntry(vt::LibraryFolderEntry(i).c_str())); ++i)
+        config.DeleteEntry(SettingsEntry(vt::LibraryFolderEntry(i).c_str()), false);
 }
 
 void CVT4410App::SaveSettings()
@@ -316,6 +361,7 @@ void CVT4410App::SaveSettings()
     config->Write(SettingsEntry(vt::res::kContinueSaveEntry), long(m_settings.ContinueSave() ? 1 : 0));
     config->Write(SettingsEntry(vt::res::kDefaultPathEntry), vt::PathString(m_settings.DefaultPath()));
     config->Write(SettingsEntry(vt::res::kShowChartEntry), long(m_settings.ShowChart() ? 1 : 0));
+    WriteLibraryFolders(*config, m_settings.LibraryFolders());
     if (m_docManager != nullptr) {
         config->SetPath(kRecentFilesGroup);
         m_docManager->FileHistorySave(*config);
@@ -337,12 +383,7 @@ std::string CVT4410App::UsableDefaultPath(const std::string& stored, wxString& p
 
 std::string CVT4410App::WorkOutDefaultPath() const
 {
-    // Without a folder of the program the window still needs one: the
-    // root's.
-    std::string program = vt::ToUtf8(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath());
-    if (program.empty())
-        program = vt::kPathSeparator;
-    const wxString folder = vt::FromUtf8(vt::DefaultRecordFolder(DocumentsFolder(), program));
+    const wxString folder = vt::FromUtf8(DefaultRecordFolderHere());
     // One level only; if it fails (no ~/Documents), saving there fails later
     // and says so, rather than a box at every start.
     if (!wxFileName::DirExists(folder)) {

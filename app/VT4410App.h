@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/app.h>
 
@@ -13,6 +14,7 @@
 #include "data/Settings.h"
 #include "device/DeviceFactory.h"
 
+class wxConfigBase;
 class wxDocManager;
 class CMainFrame;
 class CVT4410Doc;
@@ -57,6 +59,12 @@ public:
     // The stored record folder as the program takes it at start: empty when
     // it names a file rather than a folder, `problem` then saying so.
     static std::string UsableDefaultPath(const std::string& stored, wxString& problem);
+    // The library folders of `config`'s settings, in the stored form of
+    // vt::ReadLibraryFolders; where none are stored, the record folder the
+    // program works out at its first start (the Documents folder's
+    // Velotrak), as vtd does.
+    static std::vector<std::string> LibraryFoldersOf(wxConfigBase& config);
+    static void WriteLibraryFolders(wxConfigBase& config, const std::vector<std::string>& folders);
 
     // Started with "-tray": the window stays hidden behind the icon.
     bool StartsHidden() const { return m_bStartHidden; }

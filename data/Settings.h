@@ -5,6 +5,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vt {
 
@@ -16,6 +17,12 @@ public:
     const std::string& DefaultPath() const { return m_strDefaultPath; }
     void SetDefaultPath(std::string path) { m_strDefaultPath = std::move(path); }
 
+    // The library folders (UTF-8): their record files, subfolders included,
+    // hold the runs already saved. A save adds its folder
+    // (vt::AddLibraryFolder); a folder that is gone stays listed.
+    const std::vector<std::string>& LibraryFolders() const { return m_libraryFolders; }
+    void SetLibraryFolders(std::vector<std::string> folders) { m_libraryFolders = std::move(folders); }
+
     // The "Continue Save" menu item's check mark.
     bool ContinueSave() const { return m_bContinueSave; }
     void SetContinueSave(bool on) { m_bContinueSave = on; }
@@ -26,6 +33,7 @@ public:
 
 private:
     std::string m_strDefaultPath;
+    std::vector<std::string> m_libraryFolders;
     bool m_bContinueSave = true;
     bool m_showChart = true;
 };

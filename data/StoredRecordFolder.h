@@ -1,5 +1,5 @@
-// The record folder of the windowed program, for the console tool that
-// works beside it: the window keeps it in its settings (a wxFileConfig file
+// The record folder and the library folders of the windowed program, for
+// the console tool that works beside it: the window keeps them in its settings (a wxFileConfig file
 // on Linux, the registry on Windows) and works out a default when none is
 // stored. Read here without the toolkit.
 #pragma once
@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vt {
 
@@ -16,6 +17,12 @@ namespace vt {
 // folder and "Record", as the window does at its first start. Nothing is
 // created. Empty only when none of them can be found.
 std::string StoredRecordFolder();
+
+// The library folders the window would read now (UTF-8): the stored
+// "Library Folders" (vt::ReadLibraryFolders), else the documents folder
+// and the program's name alone, as the window has them at its first start.
+// Nothing is created.
+std::vector<std::string> StoredLibraryFolders();
 
 // The pieces the platforms share, open to tests.
 

@@ -1,6 +1,6 @@
-// The window's record folder on POSIX systems: its settings are a
-// wxFileConfig file in the XDG layout, ~/.config/Velotrak.conf, over the
-// system-wide /etc/Velotrak.conf.
+// The window's record folder and library folders on POSIX systems: its
+// settings are a wxFileConfig file in the XDG layout,
+// ~/.config/Velotrak.conf, over the system-wide /etc/Velotrak.conf.
 #include <pwd.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 
 #include "data/DefaultRecordFolder.h"
 #include "data/FileSystem.h"
+#include "data/LibraryFolders.h"
 #include "data/SettingsNames.h"
 #include "data/StoredRecordFolder.h"
 
@@ -80,25 +81,52 @@ std::string ProgramFolder()
 
 }  // namespace
 
+namespace {
+
+// The system's settings file and the user's, read as the window's toolkit
+// reads them together.
+struct SettingsFiles {
+    std::string home, config;
+    std::optional<std::string> system, user;
+
+    SettingsFiles() : home(HomeFolder()), config(ConfigFolder(home))
+    {
+        const std::string file = std::string(kAppTitle) + ".conf";
+        system = ReadText("/etc/" + file);
+        if (!config.empty())
+            user = ReadText(config + "/" + file);
+    }
+    std::optional<std::string> Value(const std::string& entry) const
+    {
+        const auto view = [](const std::optional<std::string>& text) {
+            return text ? std::optional<std::string_view>(*text) : std::nullopt;
+        };
+        return SettingsFilesValue(view(system), view(user), kSettingsSection, entry);
+    }
+    std::string DefaultFolder() const { return DefaultRecordFolder(DocumentsFolder(home, config), ProgramFolder()); }
+};
+
+}  // namespace
+
 std::string StoredRecordFolder()
 {
-    const std::string home = HomeFolder();
-    const std::string config = ConfigFolder(home);
-    const std::string file = std::string(kAppTitle) + ".conf";
-    // The system's file and the user's, read as the window's toolkit reads
-    // them together.
-    const auto system = ReadText("/etc/" + file);
-    const auto user = config.empty() ? std::nullopt : ReadText(config + "/" + file);
-    const auto view = [](const std::optional<std::string>& text) {
-        return text ? std::optional<std::string_view>(*text) : std::nullopt;
-    };
-    if (const auto value = SettingsFilesValue(view(system), view(user), kSettingsSection, kDefaultPathEntry)) {
+    const SettingsFiles files;
+    if (const auto value = files.Value(kDefaultPathEntry)) {
         std::string folder = ExpandSettingVariables(*value, &Environment, false);
         if (!folder.empty())
             return folder;
         // stored empty: the default is worked out
     }
-    return DefaultRecordFolder(DocumentsFolder(home, config), ProgramFolder());
+    return files.DefaultFolder();
+}
+
+std::vector<std::string> StoredLibraryFolders()
+{
+    const SettingsFiles files;
+    if (auto folders = ReadLibraryFolders([&](const std::string& entry) { return files.Value(entry); }))
+        return std::move(*folders);
+    const std::string folder = files.DefaultFolder();
+    return folder.empty() ? std::vector<std::string>() : std::vector<std::string>{folder};
 }
 
 }  // namespace vt

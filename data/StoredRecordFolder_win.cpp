@@ -1,6 +1,6 @@
-// The window's record folder on Windows: its settings are in the registry,
-// HKEY_CURRENT_USER\Software\<maker>\<program>\Settings, over the same key
-// of HKEY_LOCAL_MACHINE.
+// The window's record folder and library folders on Windows: its settings
+// are in the registry, HKEY_CURRENT_USER\Software\<maker>\<program>\Settings,
+// over the same key of HKEY_LOCAL_MACHINE.
 #include <windows.h>
 
 #include <shlobj.h>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/FileSystem.h"
+#include "data/LibraryFolders.h"
 #include "data/SettingsNames.h"
 #include "data/DefaultRecordFolder.h"
 #include "data/StoredRecordFolder.h"
@@ -96,22 +97,43 @@ std::string ProgramFolder()
 
 }  // namespace
 
-std::string StoredRecordFolder()
+namespace {
+
+const std::string kSettingsKey = std::string("Software\\") + kRegistryKey + "\\" + kAppTitle + "\\" + kSettingsSection;
+
+// A value of the settings as the window's toolkit reads it: the user's key
+// first; a value it lacks comes from the machine's. `expand` puts the
+// system's variables in.
+std::optional<std::string> SettingsValue(const std::string& entry, bool expand)
 {
     std::wstring path, name;
-    if (Widen(std::string("Software\\") + kRegistryKey + "\\" + kAppTitle + "\\" + kSettingsSection, path) &&
-        Widen(kDefaultPathEntry, name)) {
-        // The user's key first; a value it lacks comes from the machine's.
-        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-            if (const auto value = ReadString(root, path, name)) {
-                std::string folder = ExpandSettingVariables(Narrow(value->c_str(), value->size()), &Environment, true);
-                if (!folder.empty())
-                    return folder;
-                break;  // stored empty: the default is worked out
-            }
+    if (!Widen(kSettingsKey, path) || !Widen(entry, name))
+        return std::nullopt;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        if (const auto value = ReadString(root, path, name)) {
+            const std::string text = Narrow(value->c_str(), value->size());
+            return expand ? ExpandSettingVariables(text, &Environment, true) : text;
         }
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string StoredRecordFolder()
+{
+    if (const auto folder = SettingsValue(kDefaultPathEntry, true); folder && !folder->empty())
+        return *folder;
+    // none stored, or stored empty: the default is worked out
     return DefaultRecordFolder(DocumentsFolder(), ProgramFolder());
+}
+
+std::vector<std::string> StoredLibraryFolders()
+{
+    if (auto folders = ReadLibraryFolders([](const std::string& entry) { return SettingsValue(entry, false); }))
+        return std::move(*folders);
+    const std::string folder = DefaultRecordFolder(DocumentsFolder(), ProgramFolder());
+    return folder.empty() ? std::vector<std::string>() : std::vector<std::string>{folder};
 }
 
 }  // namespace vt

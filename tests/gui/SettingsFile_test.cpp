@@ -10,8 +10,10 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include "data/LibraryFolders.h"
 #include "data/SettingsNames.h"
 #include "data/StoredRecordFolder.h"
+#include "resources/Strings.h"
 #include "view/Utf8.h"
 
 namespace guitest {
@@ -140,6 +142,71 @@ TEST(SettingsFile, ARecordFolderThatIsNoUtf8IsWrittenBackAsTheSameBytes)
     EXPECT_EQ(VtdReads(vt::test::ReadText(file)), folder);
 }
 #endif
+
+// The library folders as the window stores them (a file on Linux, the
+// registry on Windows) come back as they were, to the window and to vtd:
+// names no variable is put in, blanks, escapes and bytes that are no UTF-8
+// included; a shorter list leaves nothing behind; an empty list is no list
+// missing; and with none stored both work out the same default.
+TEST(SettingsFile, TheLibraryFoldersComeBackAsTheyWereToTheWindowAndToVtd)
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    ASSERT_NE(config, nullptr);
+    const auto entry = [](const std::string& name) { return wxString("/") + vt::kSettingsSection + "/" + name; };
+    const auto stored = [&](const std::string& name) { return config->HasEntry(entry(name)); };
+    const std::vector<std::string> odd = {
+        "/home/ann/L\xC3\xA4ufe 2024",
+        " leading and trailing blanks ",
+        "\"quoted\" at the start",
+        "back\\slash\ttab\nline",
+        "$HOME/Runs ${VT_NOT_SET}/x \\$HOME",
+        "%USERPROFILE%\\Runs;and=more # [not a group]",
+#ifndef __WXMSW__
+        "/home/ann/caf\xE9 \xFF",
+#endif
+    };
+    const auto windowReads = [&] {
+#ifndef __WXMSW__
+        // From the file's bytes, as the next start reads them.
+        config->Flush();
+        wxFileConfig again(vt::res::kAppTitle, vt::res::kRegistryKey, wxString(), wxString(),
+                           wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE, vt::PathConversion());
+        return CVT4410App::LibraryFoldersOf(again);
+#else
+        return CVT4410App::LibraryFoldersOf(*config);
+#endif
+    };
+    const std::vector<std::string> before = CVT4410App::LibraryFoldersOf(*config);
+    const bool hadList = stored(vt::kLibraryFoldersEntry);
+
+    CVT4410App::WriteLibraryFolders(*config, odd);
+    ASSERT_TRUE(config->Flush());
+    EXPECT_EQ(windowReads(), odd);
+    EXPECT_EQ(vt::StoredLibraryFolders(), odd);
+
+    const std::vector<std::string> shorter = {odd[1]};
+    CVT4410App::WriteLibraryFolders(*config, shorter);
+    ASSERT_TRUE(config->Flush());
+    EXPECT_FALSE(stored(vt::LibraryFolderEntry(2)));
+    EXPECT_EQ(windowReads(), shorter);
+    EXPECT_EQ(vt::StoredLibraryFolders(), shorter);
+
+    CVT4410App::WriteLibraryFolders(*config, {});
+    ASSERT_TRUE(config->Flush());
+    EXPECT_EQ(windowReads(), std::vector<std::string>());
+    EXPECT_EQ(vt::StoredLibraryFolders(), std::vector<std::string>());
+
+    config->DeleteEntry(entry(vt::kLibraryFoldersEntry), false);
+    ASSERT_TRUE(config->Flush());
+    const std::vector<std::string> byDefault = windowReads();
+    ASSERT_EQ(byDefault.size(), 1u);
+    EXPECT_TRUE(wxString::FromUTF8(byDefault[0]).EndsWith(wxString(wxFILE_SEP_PATH) + "Velotrak")) << byDefault[0];
+    EXPECT_EQ(vt::StoredLibraryFolders(), byDefault);
+
+    if (hadList)
+        CVT4410App::WriteLibraryFolders(*config, before);
+    config->Flush();
+}
 
 TEST(SettingsFile, ARecordFolderThatIsAFileIsSaidAndReplaced)
 {
