@@ -10,6 +10,7 @@
 #include "view/FileDialogs.h"
 #include "view/Utf8.h"
 #include "data/FileSystem.h"
+#include "data/LibraryFolders.h"
 #include "data/RecordFile.h"
 #include "data/ReplaceGuard.h"
 #include "data/SavedRuns.h"
@@ -78,13 +79,13 @@ bool CVT4410Doc::MayReplace(const wxString& path)
     const vt::RecordList dropped = vt::RunsDroppedBy(replaced, m_records, m_deleted);
     if (dropped.Empty())
         return true;
-    // The folder's thread knows the other files; a folder it cannot read in
-    // time holds none of the runs, as far as this question goes.
+    // The checker's thread knows the other files; folders it cannot read in
+    // time hold none of the runs, as far as this question goes.
     std::vector<bool> held;
     {
         wxBusyCursor busy;
         if (m_checker == nullptr ||
-            !m_checker->HeldElsewhere(m_settings.DefaultPath(), vt::ToUtf8(path), dropped, kGuardPatience, held))
+            !m_checker->HeldElsewhere(m_settings.LibraryFolders(), vt::ToUtf8(path), dropped, kGuardPatience, held))
             held.assign(dropped.Count(), false);
     }
     const std::size_t lost = std::size_t(std::count(held.begin(), held.end(), false));
@@ -111,11 +112,17 @@ bool CVT4410Doc::OnSaveDocument(const wxString& path)
         vt::MessageDialog(GetDocumentWindow(), vt::FromUtf8(message), vt::res::kAppTitle, wxOK | wxICON_WARNING).ShowModal();
         return false;
     }
+    // The library keeps the runs saved wherever they went; the record folder
+    // moves on with the next save. By name alone: the window never waits on
+    // a folder.
+    std::vector<std::string> library = m_settings.LibraryFolders();
+    if (vt::AddLibraryFolder(library, vt::ParentFolder(vt::ToUtf8(path))))
+        m_settings.SetLibraryFolders(std::move(library));
     NameAfter(path, true);
     Modify(false);
     SetDocumentSaved(true);
-    // The folder holds these runs now, maybe in another folder: the marks
-    // shown stay until the new ones are known.
+    // The library holds these runs now, maybe in a folder new to it: the
+    // marks shown stay until the new ones are known.
     ForgetMarks(true);
     return true;
 }
@@ -324,7 +331,7 @@ void CVT4410Doc::CheckSavedRuns(bool refresh)
     }
     if (question.indices.empty() && !m_refreshNext)
         return;
-    question.folder = m_settings.DefaultPath();
+    question.folders = m_settings.LibraryFolders();
     question.refresh = m_refreshNext;
     question.ownFile = PathName();
     question.tag = m_marksTag;

@@ -20,8 +20,9 @@
 class CVT4410Doc : public vt::RecordDocument {
 public:
     // The save dialog opens in the settings' record folder, and a save
-    // moves it to the saved file's folder.
-    // The runs already saved in the record folder are checked from the start.
+    // moves it to the saved file's folder and adds that folder to the
+    // library folders. The runs already saved in the library folders are
+    // checked from the start.
     explicit CVT4410Doc(vt::Settings& settings);
     ~CVT4410Doc() override;
 
@@ -31,7 +32,8 @@ public:
     // records, path name, title and modified flag as they were.
     bool OnOpenDocument(const wxString& path) override;
     // Moves the default record folder to the file's folder, then writes the
-    // file atomically; a failed save is reported and keeps the flag.
+    // file atomically; a failed save is reported and keeps the flag. The
+    // folder of a file saved joins the library folders unless one holds it.
     bool OnSaveDocument(const wxString& path) override;
     // Writes to the document's own file when it exists and may be written,
     // else asks like Save As.
@@ -57,7 +59,7 @@ public:
     // counted in the status bar.
     void ConnectionOpened();
     // A download's runs have all come (the timer paused or let go): they are
-    // checked against the folder read again, and counted once known.
+    // checked against the library folders read again, and counted once known.
     void DownloadEnded();
 
     // What a download hands over.
@@ -76,14 +78,14 @@ private:
     // Whether `path` may be written over: asks first when it holds runs
     // that the document lacks and no other record file holds.
     bool MayReplace(const wxString& path);
-    // The longest a save waits for the folder's thread to say which other
+    // The longest a save waits for the checker's thread to say which other
     // files hold the runs it would drop.
     static constexpr std::chrono::milliseconds kGuardPatience{2000};
     void ShowTitle();
-    // Every run's mark is out of date: the records or the folder changed.
+    // Every run's mark is out of date: the records or the folders changed.
     void ForgetMarks(bool keepShown);
     // Asks about the runs whose marks are out of date; `refresh` reads the
-    // folder again first.
+    // folders again first.
     void CheckSavedRuns(bool refresh);
     void OnSavedRunAnswer(wxThreadEvent& event);
     // The connection's runs counted in the status bar, once every one is
@@ -98,11 +100,11 @@ private:
     // Runs deleted with Delete Record since the document was made or opened.
     vt::RecordList m_deleted;
     // Which runs are saved already, one mark per run; the checker's thread
-    // keeps the folder's index. Marks answered for an older tag are stale.
+    // keeps the library folders' index. Marks answered for an older tag are stale.
     std::vector<vt::SavedMark> m_marks;
     std::unique_ptr<vt::SavedRunChecker> m_checker;
     std::uint64_t m_marksTag = 0;
-    bool m_refreshNext = true;   // the next question reads the folder again
+    bool m_refreshNext = true;   // the next question reads the folders again
     bool m_downloading = false;  // runs are coming: the last one still grows
     // The first run of this connection's, while the status bar counts them,
     // and the count it shows last.

@@ -24,7 +24,8 @@ struct SavedRunChecker::Shared {
     // than one hold. Numbered, so that an answer that came too late is known.
     struct Urgent {
         std::uint64_t number = 0;
-        std::string folder, file;
+        std::vector<std::string> folders;
+        std::string file;
         RecordList runs;
     };
     std::optional<Urgent> urgent;
@@ -41,12 +42,12 @@ namespace {
 
 using Shared = SavedRunChecker::Shared;
 
-SavedRunAnswer Answer(SavedRunIndex& index, std::string& indexedFolder, SavedRunIndex::Counts& counts,
+SavedRunAnswer Answer(SavedRunIndex& index, std::vector<std::string>& indexedFolders, SavedRunIndex::Counts& counts,
                       const SavedRunQuestion& question)
 {
-    if (question.refresh || question.folder != indexedFolder) {
-        counts = index.Refresh(question.folder);
-        indexedFolder = question.folder;
+    if (question.refresh || question.folders != indexedFolders) {
+        counts = index.Refresh(question.folders);
+        indexedFolders = question.folders;
     }
     SavedRunAnswer answer;
     answer.tag = question.tag;
@@ -80,7 +81,7 @@ SavedRunAnswer Unanswered(const SavedRunQuestion& question)
 void Work(const std::shared_ptr<Shared>& shared)
 {
     SavedRunIndex index;
-    std::string indexedFolder;
+    std::vector<std::string> indexedFolders;
     SavedRunIndex::Counts counts;
     for (;;) {
         SavedRunQuestion question;
@@ -97,8 +98,8 @@ void Work(const std::shared_ptr<Shared>& shared)
                 lock.unlock();
                 std::vector<bool> held(urgent.runs.Count(), false);
                 try {
-                    counts = index.Refresh(urgent.folder);
-                    indexedFolder = urgent.folder;
+                    counts = index.Refresh(urgent.folders);
+                    indexedFolders = urgent.folders;
                     const std::vector<std::vector<std::string>> holding = index.FilesHolding(urgent.runs);
                     SameFileAs isFile(urgent.file);
                     for (std::size_t i = 0; i < holding.size(); ++i) {
@@ -108,7 +109,7 @@ void Work(const std::shared_ptr<Shared>& shared)
                 } catch (const std::bad_alloc&) {
                     // Held nowhere, as far as is known: the save asks.
                     index = SavedRunIndex();
-                    indexedFolder.clear();
+                    indexedFolders.clear();
                     held.assign(held.size(), false);
                 }
                 lock.lock();
@@ -122,12 +123,12 @@ void Work(const std::shared_ptr<Shared>& shared)
         }
         SavedRunAnswer answer;
         try {
-            answer = Answer(index, indexedFolder, counts, question);
+            answer = Answer(index, indexedFolders, counts, question);
         } catch (const std::bad_alloc&) {
-            // A folder whose files take more memory than there is: its runs
-            // are not known to be saved, and it is read anew next time.
+            // Folders whose files take more memory than there is: their runs
+            // are not known to be saved, and they are read anew next time.
             index = SavedRunIndex();
-            indexedFolder.clear();
+            indexedFolders.clear();
             answer = Unanswered(question);
         }
         {
@@ -181,13 +182,13 @@ bool SavedRunChecker::Take(SavedRunAnswer& answer)
     return true;
 }
 
-bool SavedRunChecker::HeldElsewhere(const std::string& folder, const std::string& file, const RecordList& runs,
+bool SavedRunChecker::HeldElsewhere(const std::vector<std::string>& folders, const std::string& file, const RecordList& runs,
                                     std::chrono::milliseconds patience, std::vector<bool>& held)
 {
     std::unique_lock<std::mutex> lock(m_shared->mutex);
     const std::uint64_t number = ++m_shared->urgentNumber;
     m_shared->urgentAnswer.reset();  // one that came too late for an earlier call
-    m_shared->urgent = Shared::Urgent{number, folder, file, runs};
+    m_shared->urgent = Shared::Urgent{number, folders, file, runs};
     m_shared->asked.notify_all();
     const bool answered = m_shared->urgentAnswered.wait_for(
         lock, patience, [&] { return m_shared->urgentAnswer && m_shared->urgentAnswer->first == number; });

@@ -1,5 +1,5 @@
-// Which runs of a document the record folder holds already, worked out on a
-// thread of its own: reading a folder of record files may take a while, and
+// Which runs of a document the library folders hold already, worked out on a
+// thread of its own: reading folders of record files may take a while, and
 // the window must answer meanwhile. The thread keeps the index between
 // questions; the owner asks, is woken, and takes the answer.
 #pragma once
@@ -18,8 +18,8 @@
 namespace vt {
 
 struct SavedRunQuestion {
-    std::string folder;          // the record folder (UTF-8)
-    bool refresh = true;         // read the folder again first; else use the index as it is
+    std::vector<std::string> folders;  // the library folders (UTF-8)
+    bool refresh = true;         // read the folders again first; else use the index as it is
     std::string ownFile;         // the asker's own file: its runs count as saved, but not "elsewhere"
     std::uint64_t tag = 0;       // handed back with the answer
     std::vector<std::size_t> indices;  // where each run lies in the asker's list
@@ -51,12 +51,12 @@ public:
     void Ask(SavedRunQuestion question);
     // Moves the latest answer into `answer`; false when none waits.
     bool Take(SavedRunAnswer& answer);
-    // Which of `runs` a record file under `folder` holds other than `file`
-    // (under any of its names), from the index brought up to the folder
+    // Which of `runs` a record file under `folders` holds other than `file`
+    // (under any of its names), from the index brought up to the folders
     // first. Comes before the questions of Ask; waits at most `patience`,
     // for the thread may be reading a slow folder. False when it did not
     // answer in time.
-    bool HeldElsewhere(const std::string& folder, const std::string& file, const RecordList& runs,
+    bool HeldElsewhere(const std::vector<std::string>& folders, const std::string& file, const RecordList& runs,
                        std::chrono::milliseconds patience, std::vector<bool>& held);
     // A question is asked and its answer not yet taken.
     bool Busy() const;

@@ -219,8 +219,11 @@ void BM_Download(benchmark::State& state)
     const auto stream = Stream(records, entries);
     App().MainFrame()->ShowChart(state.range(0) != 0);
     const std::string emptyFolder = App().Settings().DefaultPath();
-    if (folder)
+    const std::vector<std::string> library = App().Settings().LibraryFolders();
+    if (folder) {
         App().Settings().SetDefaultPath(RecordFolder());
+        App().Settings().SetLibraryFolders({RecordFolder()});
+    }
     Heartbeat heartbeat;
     double keepup = 0, stall = 0;  // the mean ratio, the longest stall of all
     int runs = 0;
@@ -259,6 +262,7 @@ void BM_Download(benchmark::State& state)
     App().UseDevice(vt::DeviceSetup());
     App().MainFrame()->ShowChart(true);
     App().Settings().SetDefaultPath(emptyFolder);
+    App().Settings().SetLibraryFolders(library);
 }
 BENCHMARK(BM_Download)
     ->Args({1, kRecords, kEntriesPerRecord, 0})

@@ -69,12 +69,12 @@ TEST(ReplaceGuard, TheCheckerSaysWhichRunsAnotherFileHoldsFromTheFolderReadAgain
     WriteBytes(file, RecordFileBytes(List({SampleRun(1), SampleRun(2)})));
     SavedRunChecker checker([] {});
     std::vector<bool> held;
-    ASSERT_TRUE(checker.HeldElsewhere(dir.Path().string(), file, List({SampleRun(1), SampleRun(2)}), std::chrono::seconds(10), held));
+    ASSERT_TRUE(checker.HeldElsewhere({dir.Path().string()}, file, List({SampleRun(1), SampleRun(2)}), std::chrono::seconds(10), held));
     EXPECT_EQ(held, (std::vector<bool>{false, false}));
 
     // A file written since is found: the folder is read again first.
     WriteBytes(dir.Path() / "sub" / "copy.vtd", RecordFileBytes(List({SampleRun(2)})));
-    ASSERT_TRUE(checker.HeldElsewhere(dir.Path().string(), file, List({SampleRun(1), SampleRun(2)}), std::chrono::seconds(10), held));
+    ASSERT_TRUE(checker.HeldElsewhere({dir.Path().string()}, file, List({SampleRun(1), SampleRun(2)}), std::chrono::seconds(10), held));
     EXPECT_EQ(held, (std::vector<bool>{false, true}));
 }
 

@@ -82,7 +82,7 @@ TEST(SavedRunChecker, AnswersWhichFilesHoldEachRunAndWhetherAnotherThanItsOwnDoe
     Answers answers;
     SavedRunChecker checker(answers.Wake());
     SavedRunQuestion question;
-    question.folder = test::TempDir::Utf8(dir.Path());
+    question.folders = {test::TempDir::Utf8(dir.Path())};
     question.ownFile = own;
     question.tag = 7;
     question.indices = {4, 5, 6};
@@ -130,7 +130,7 @@ TEST(SavedRunChecker, NeverWakesItsOwnerOnceDestroyed)
                     ++*late;
             });
             SavedRunQuestion question;
-            question.folder = test::TempDir::Utf8(dir.Path());
+            question.folders = {test::TempDir::Utf8(dir.Path())};
             checker.Ask(question);
             std::this_thread::sleep_for(std::chrono::microseconds(round * 100));
         }

@@ -109,7 +109,7 @@ int DarkPixels(const wxImage& image, const wxRect& area)
 void WindowTest::SetUp()
 {
     // No device, an unmodified empty document, the window on screen, and a
-    // default record folder of the test's own.
+    // default record folder of the test's own, which is the library too.
     App().UseDevice(vt::DeviceSetup());
     Doc().Modify(false);
     ASSERT_TRUE(App().NewDocument());
@@ -119,6 +119,7 @@ void WindowTest::SetUp()
     m_defaultFolder = m_dir / "Records";
     std::filesystem::create_directory(m_defaultFolder);
     App().Settings().SetDefaultPath(m_defaultFolder);
+    App().Settings().SetLibraryFolders({m_defaultFolder});
     Pump(std::chrono::milliseconds(20));
 }
 

@@ -271,7 +271,7 @@ protected:
     std::string Text(wxTextCtrl* box);
 
     vt::test::TempDir m_dir;
-    std::string m_defaultFolder;  // the default record folder of this test
+    std::string m_defaultFolder;  // the default record folder of this test, and its one library folder
 };
 
 }  // namespace guitest

@@ -1,5 +1,5 @@
 // Runs already saved: a second download of the same timer, its runs marked
-// against the record files of the record folder, counted, and the saved
+// against the record files of the library folders, counted, and the saved
 // ones removed before the new ones are saved.
 #include "GuiTest.h"
 
@@ -106,6 +106,62 @@ TEST_F(SavedRunsTest, ADocumentWhoseRunsNoOtherFileHoldsRemovesNothing)
     EXPECT_FALSE(IsEnabled(XRCID("ID_REMOVE_SAVED_RUNS")));
     Command(XRCID("ID_REMOVE_SAVED_RUNS"));
     EXPECT_EQ(Doc().Records(), five) << "no question, nothing removed";
+}
+
+// Manual procedure: with runs saved in Documents/Velotrak, save a download
+// to the Desktop, then download the same timer again: the runs of both
+// folders are saved already, and the dialogs open on the Desktop.
+TEST_F(SavedRunsTest, ASaveElsewhereAddsItsFolderToTheLibraryAndTheRunsSavedBeforeStaySaved)
+{
+    vt::SimulatedTimer& timer = UseSimulator();
+    const vt::RecordList five = DownloadSample(timer);
+    timer.Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return !Download().IsConnected(); }));
+    const std::filesystem::path records = std::filesystem::u8path(m_defaultFolder);
+    std::string message;
+    ASSERT_TRUE(vt::SaveRecordFile(vt::test::TempDir::Utf8(records / "Track.VTD"), Pick(five, {0, 2}), message));
+
+    // Saved to the Desktop: the record folder moves there, and the library
+    // keeps both.
+    const std::string desktop = m_dir / "Desktop";
+    std::filesystem::create_directory(std::filesystem::u8path(desktop));
+    ShowRecords(Pick(five, {4}));
+    wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFileDialog(m_defaultFolder, "Untitled.VTD", m_dir / "Desktop/last.VTD"));
+    EXPECT_EQ(App().Settings().DefaultPath(), desktop);
+    EXPECT_EQ(App().Settings().LibraryFolders(), (std::vector<std::string>{m_defaultFolder, desktop}));
+
+    Doc().OnNewDocument();
+    DownloadSample(timer);
+    ASSERT_TRUE(PumpUntil([&] { return StatusText() == "5 runs: 3 already saved, 2 new"; })) << StatusText();
+    ChooseRecord(0);
+    EXPECT_EQ(Mark(), "Saved in Track.VTD");
+    ChooseRecord(4);
+    EXPECT_EQ(Mark(), "Saved in last.VTD");
+    timer.Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return !Download().IsConnected(); }));
+
+    // Into a folder the library holds already: the list stays as it is.
+    const std::string march = m_dir / "Records/March";
+    std::filesystem::create_directory(std::filesystem::u8path(march));
+    wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFileDialog(desktop, "MCH-0001-15324", m_dir / "Records/March/all.VTD"));
+    EXPECT_EQ(App().Settings().DefaultPath(), march);
+    EXPECT_EQ(App().Settings().LibraryFolders(), (std::vector<std::string>{m_defaultFolder, desktop}));
+
+    // The Desktop gone (a disk unplugged) stays listed and holds nothing;
+    // back, its runs are saved again.
+    std::filesystem::remove(std::filesystem::u8path(march) / "all.VTD");
+    std::filesystem::rename(std::filesystem::u8path(desktop), std::filesystem::u8path(m_dir / "away"));
+    Doc().OnNewDocument();
+    DownloadSample(timer);
+    ASSERT_TRUE(PumpUntil([&] { return StatusText() == "5 runs: 2 already saved, 3 new"; })) << StatusText();
+    EXPECT_EQ(App().Settings().LibraryFolders(), (std::vector<std::string>{m_defaultFolder, desktop}));
+    timer.Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return !Download().IsConnected(); }));
+    std::filesystem::rename(std::filesystem::u8path(m_dir / "away"), std::filesystem::u8path(desktop));
+    Doc().Modify(false);
+    Doc().OnNewDocument();
+    DownloadSample(timer);
+    ASSERT_TRUE(PumpUntil([&] { return StatusText() == "5 runs: 3 already saved, 2 new"; })) << StatusText();
 }
 
 // Manual procedure: put a file of 40 GB that declares four billion runs (a
