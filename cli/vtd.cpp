@@ -39,8 +39,8 @@ constexpr const char* kUsage =
     "       vtd stream IN.VTD OUT.bin\n"
     "       vtd chart IN.VTD INDEX OUT.svg [--compare [OTHER.VTD:]INDEX2]\n"
     "       vtd download OUT.VTD [--device sim:STREAM.bin] [--new-only]\n"
-    "                    [--folder FOLDER] [--force]\n"
-    "       vtd new IN.VTD FOLDER OUT.VTD [--force]\n"
+    "                    [--folder FOLDER]... [--force]\n"
+    "       vtd new IN.VTD [FOLDER] OUT.VTD [--folder FOLDER]... [--force]\n"
     "       vtd help | --help | --version\n";
 
 constexpr const char* kHelp =
@@ -70,7 +70,7 @@ constexpr const char* kHelp =
     "      lap, with its average and splits, and the difference over the\n"
     "      laps both have is written above the chart.\n"
     "  vtd download OUT.VTD [--device sim:STREAM.bin] [--new-only]\n"
-    "               [--folder FOLDER] [--force]\n"
+    "               [--folder FOLDER]... [--force]\n"
     "      Take every run the plugged-in timer sends and save them to OUT.\n"
     "      The timer has no end marker: the download ends when it has sent\n"
     "      nothing for 2 seconds after its last byte, or for 10 seconds if\n"
@@ -84,25 +84,27 @@ constexpr const char* kHelp =
     "      reason, in place of \"no timer found\".\n"
     "      Then says how many of the runs received are saved already\n"
     "      (\"12 runs: 9 already saved, 3 new\"): held by a record file other\n"
-    "      than OUT under FOLDER, or else under the record folder the window\n"
-    "      uses (its Default Path setting, else Velotrak in the Documents\n"
-    "      folder), as `vtd new` finds them. A folder that does not exist\n"
-    "      holds none.\n"
+    "      than OUT under the FOLDERs given, or else under the library\n"
+    "      folders of the window (its Library Folders setting: Velotrak in\n"
+    "      the Documents folder, and every folder the window has saved a\n"
+    "      record file in), as `vtd new` finds them. A folder that does not\n"
+    "      exist holds none.\n"
     "      With --new-only OUT holds only the new runs, in their order, and\n"
     "      is written also when none is.\n"
     "      An OUT that holds runs the download lacks and no other record file\n"
-    "      under the folder holds is left as it was, and the runs received\n"
+    "      under the folders holds is left as it was, and the runs received\n"
     "      are kept in a copy in the temporary folder (exit status 1);\n"
     "      --force replaces it all the same.\n"
-    "  vtd new IN.VTD FOLDER OUT.VTD [--force]\n"
+    "  vtd new IN.VTD [FOLDER] OUT.VTD [--folder FOLDER]... [--force]\n"
     "      Write to OUT the runs of IN, in their order, that no record file\n"
-    "      under FOLDER (its subfolders included) but OUT holds already: the same\n"
-    "      header and entries as the timer sent them. Says how many are new\n"
-    "      on stderr; OUT is written also when none is. Files in FOLDER that\n"
-    "      are not record files are skipped and counted. An OUT that holds\n"
-    "      runs that neither the new runs, IN nor another record file under\n"
-    "      FOLDER holds is left as it was (exit status 1), unless --force is\n"
-    "      given.\n"
+    "      under the FOLDERs (their subfolders included) but OUT holds\n"
+    "      already: the same header and entries as the timer sent them.\n"
+    "      Without a FOLDER, the window's library folders, as `vtd download`\n"
+    "      reads them. Says how many are new on stderr; OUT is written also\n"
+    "      when none is. Files in the folders that are not record files are\n"
+    "      skipped and counted. An OUT that holds runs that neither the new\n"
+    "      runs, IN nor another record file under the folders holds is left\n"
+    "      as it was (exit status 1), unless --force is given.\n"
     "  vtd help, vtd --help, vtd COMMAND --help\n"
     "      Print this help. vtd --version prints the version.\n"
     "\n"
@@ -294,13 +296,13 @@ int Chart(const std::string& in, const std::string& indexText, const std::string
     return WriteOutput(out, write, message) ? 0 : Fail(message);
 }
 
-// The runs of `runs`, in their order, that no record file under `folder`
+// The runs of `runs`, in their order, that no record file under `folders`
 // holds but `out`: the file about to be written saves nothing yet. Says on
-// stderr which files of the folder could not be looked at.
-vt::RecordList NewRuns(const vt::RecordList& runs, const std::string& folder, const std::string& out)
+// stderr which files of the folders could not be looked at.
+vt::RecordList NewRuns(const vt::RecordList& runs, const std::vector<std::string>& folders, const std::string& out)
 {
     vt::SavedRunIndex index;
-    const vt::SavedRunIndex::Counts counts = index.Refresh(folder);
+    const vt::SavedRunIndex::Counts counts = index.Refresh(folders);
     const std::string skipped = vt::SkippedText(counts);
     if (!skipped.empty())
         std::fprintf(stderr, "vtd: %s\n", skipped.c_str());
@@ -308,10 +310,10 @@ vt::RecordList NewRuns(const vt::RecordList& runs, const std::string& folder, co
 }
 
 // Why `out` may not be replaced by `contents`, or nothing: it holds runs
-// they lack that no record file under `folder` holds but `out` itself, and
+// they lack that no record file under `folders` holds but `out` itself, and
 // that `alsoHeld` (runs the command read from another file) does not hold.
-std::string ReplaceRefusal(const std::string& out, const vt::RecordList& contents, const std::string& folder,
-                           const vt::RecordList& alsoHeld)
+std::string ReplaceRefusal(const std::string& out, const vt::RecordList& contents,
+                           const std::vector<std::string>& folders, const vt::RecordList& alsoHeld)
 {
     vt::RecordList replaced;
     std::string message;
@@ -322,7 +324,7 @@ std::string ReplaceRefusal(const std::string& out, const vt::RecordList& content
         return {};
     try {
         vt::SavedRunIndex index;
-        index.Refresh(folder);
+        index.Refresh(folders);
         const vt::RecordList lost = vt::RunsHeldOnlyBy(out, dropped, index.FilesHolding(dropped));
         if (lost.Empty())
             return {};
@@ -369,7 +371,7 @@ struct DownloadOptions {
     const char* device = nullptr;
     bool newOnly = false;    // save only the runs the folder does not hold
     bool force = false;      // replace OUT even when it holds runs nothing else does
-    std::string folder;      // empty: the window's record folder
+    std::vector<std::string> folders;  // none: the window's library folders
 };
 
 int Download(const std::string& out, const DownloadOptions& options)
@@ -420,14 +422,14 @@ int Download(const std::string& out, const DownloadOptions& options)
     // Every run is saved before the folder is looked at, so that nothing
     // that arrived hangs on it; only new runs need it first.
     const vt::RecordList& received = document.records;
-    const std::string folder = options.folder.empty() ? vt::StoredRecordFolder() : options.folder;
+    const std::vector<std::string> folders = options.folders.empty() ? vt::StoredLibraryFolders() : options.folders;
     vt::RecordList fresh;
     bool folderRead = true;
     if (options.newOnly) {
         try {
-            fresh = NewRuns(received, folder, out);
+            fresh = NewRuns(received, folders, out);
         } catch (const std::bad_alloc&) {
-            // The folder's runs do not fit in memory: every run is kept.
+            // The folders' runs do not fit in memory: every run is kept.
             folderRead = false;
             fresh = received;
             std::fprintf(stderr, "vtd: the record folder could not be read (out of memory): every run received is kept\n");
@@ -439,7 +441,7 @@ int Download(const std::string& out, const DownloadOptions& options)
         entries += r.entries.size();
     const char* which = options.newOnly ? "new " : "";
     if (!toStandard && !options.force) {
-        const std::string refusal = ReplaceRefusal(out, kept, folder, vt::RecordList());
+        const std::string refusal = ReplaceRefusal(out, kept, folders, vt::RecordList());
         if (!refusal.empty()) {
             writer.Discard();
             const std::string rescue = SaveRescueCopy(kept);
@@ -464,7 +466,7 @@ int Download(const std::string& out, const DownloadOptions& options)
     }
     if (!options.newOnly && folderRead) {
         try {
-            fresh = NewRuns(received, folder, out);
+            fresh = NewRuns(received, folders, out);
         } catch (const std::bad_alloc&) {
             folderRead = false;
             std::fprintf(stderr, "vtd: the record folder could not be read (out of memory)\n");
@@ -489,17 +491,18 @@ int Download(const std::string& out, const DownloadOptions& options)
     return result.outcome == vt::DownloadOutcome::Interrupted ? 128 + g_stopSignal : failed;
 }
 
-int New(const std::string& in, const std::string& folder, const std::string& out, bool force)
+int New(const std::string& in, const std::vector<std::string>& given, const std::string& out, bool force)
 {
     vt::RecordList runs;
     std::string message;
     if (!LoadInput(in, runs, message))
         return Fail(message);
-    const vt::RecordList fresh = NewRuns(runs, folder, out);
+    const std::vector<std::string> folders = given.empty() ? vt::StoredLibraryFolders() : given;
+    const vt::RecordList fresh = NewRuns(runs, folders, out);
     if (!force) {
         // IN holds its runs still, unless it is the file replaced.
         const bool inIsOut = in != kStandard && vt::SameFileAs(out)(in);
-        const std::string refusal = ReplaceRefusal(out, fresh, folder, inIsOut || in == kStandard ? vt::RecordList() : runs);
+        const std::string refusal = ReplaceRefusal(out, fresh, folders, inIsOut || in == kStandard ? vt::RecordList() : runs);
         if (!refusal.empty())
             return Fail(refusal);
     }
@@ -513,28 +516,29 @@ int New(const std::string& in, const std::string& folder, const std::string& out
     return 0;
 }
 
-// download OUT.VTD [--device DEVICE] [--new-only] [--folder FOLDER], in
+// download OUT.VTD [--device DEVICE] [--new-only] [--folder FOLDER]..., in
 // any order.
 int DownloadCommand(const std::vector<std::string>& args)
 {
     std::string out;
     DownloadOptions options;
-    bool haveOut = false, haveDevice = false, haveFolder = false;
+    bool haveOut = false, haveDevice = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--device" || arg == "--folder") {
-            bool& given = arg == "--device" ? haveDevice : haveFolder;
-            if (given)
+            // Folders add up, as the window's library folders do.
+            if (arg == "--device" && haveDevice)
                 return Usage(arg + " given twice");
             // An option where the value should be is a value forgotten; a
             // folder named so can be given as ./-NAME.
             if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1][0] == '-')
                 return Usage(arg + " needs a value");
-            given = true;
-            if (arg == "--device")
+            if (arg == "--device") {
+                haveDevice = true;
                 options.device = args[++i].c_str();
-            else
-                options.folder = args[++i];
+            } else {
+                options.folders.push_back(args[++i]);
+            }
         } else if (arg == "--new-only" || arg == "--force") {
             bool& flag = arg == "--new-only" ? options.newOnly : options.force;
             if (flag)
@@ -556,16 +560,18 @@ int DownloadCommand(const std::vector<std::string>& args)
     return Download(out, options);
 }
 
-// The commands with a fixed number of operands, and what they need.
+// The commands with a fixed number of operands (or one fewer, where the
+// last but one may be left out), and what they need.
 struct Shape {
     const char* name;
     std::size_t operands;
     const char* needs;
+    bool optionalFolder = false;
 };
 constexpr Shape kShapes[] = {
     {"report", 2, "IN.VTD and OUT.txt"},  {"csv", 2, "IN.VTD and OUT.csv"},
     {"stream", 2, "IN.VTD and OUT.bin"},  {"chart", 3, "IN.VTD, INDEX and OUT.svg"},
-    {"new", 3, "IN.VTD, FOLDER and OUT.VTD"},
+    {"new", 3, "IN.VTD and OUT.VTD", true},
 };
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
@@ -606,7 +612,7 @@ int Run(const std::vector<std::string>& args)
     if (shape == nullptr)
         return Usage((IsOption(command) ? "unknown option '" : "unknown command '") + command + "'");
 
-    std::vector<std::string> operands;
+    std::vector<std::string> operands, folders;
     const std::string* compare = nullptr;
     bool force = false, runs = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -621,6 +627,10 @@ int Run(const std::vector<std::string>& args)
             if (i + 1 >= args.size())
                 return Usage("--compare needs a value");
             compare = &args[++i];
+        } else if (command == "new" && args[i] == "--folder") {
+            if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1][0] == '-')
+                return Usage("--folder needs a value");
+            folders.push_back(args[++i]);
         } else if (IsOption(args[i])) {
             return Usage("unknown option '" + args[i] + "'");
         } else if (operands.size() == shape->operands) {
@@ -629,7 +639,7 @@ int Run(const std::vector<std::string>& args)
             operands.push_back(args[i]);
         }
     }
-    if (operands.size() < shape->operands)
+    if (operands.size() < shape->operands - (shape->optionalFolder ? 1 : 0))
         return Usage(command + " needs " + shape->needs);
 
     if (command == "report")
@@ -640,7 +650,10 @@ int Run(const std::vector<std::string>& args)
         return Stream(operands[0], operands[1]);
     if (command == "chart")
         return Chart(operands[0], operands[1], operands[2], compare);
-    return New(operands[0], operands[1], operands[2], force);
+    // The folder between IN and OUT is one more --folder.
+    if (operands.size() == 3)
+        folders.insert(folders.begin(), operands[1]);
+    return New(operands[0], folders, operands.back(), force);
 }
 
 }  // namespace

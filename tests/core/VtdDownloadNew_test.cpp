@@ -1,5 +1,5 @@
-// vtd download against the record folder: how many runs are saved already,
-// --new-only, and without --folder the window's record folder.
+// vtd download against the library folders: how many runs are saved
+// already, --new-only, --folder, and without it the window's library folders.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -56,6 +56,7 @@ TEST(VtdDownloadNew, CountsTheRunsTheFolderHoldsAndKeepsOnlyTheNewOnesWhenAsked)
     fs::copy_file(kSamples / "Road-2024-03-22.VTD", dir.Path() / "folder" / "March" / "Road.vtd");
     WriteBytes(dir.Path() / "folder" / "broken.VTD", {1, 2, 3});
     const std::string folder = dir / "folder", out = dir / "out.VTD";
+    std::string message;
     const std::string download = "download " + Q(out) + " --device " + Q("sim:" + all.bin) + " --folder " + Q(folder);
 
     const VtdRun plain = Vtd(dir, download);
@@ -84,6 +85,24 @@ TEST(VtdDownloadNew, CountsTheRunsTheFolderHoldsAndKeepsOnlyTheNewOnesWhenAsked)
     EXPECT_EQ(ReadBytes(out), ReadBytes(all.path));
     EXPECT_TRUE(Has(missing.err, "vtd: 5 runs: 0 already saved, 5 new")) << missing.err;
     EXPECT_FALSE(fs::exists(dir.Path() / "no such folder"));
+
+    // --folder again adds a folder: one elsewhere holding a track run, the
+    // folder inside the first (read once: its files are not skipped twice),
+    // and the one gone. vtd new takes them the same way.
+    fs::create_directory(dir.Path() / "elsewhere");
+    ASSERT_TRUE(SaveRecordFile(dir / "elsewhere/One.VTD", all.Runs(0, 1), message)) << message;
+    fs::remove(dir.Path() / "folder" / "Track.VTD");
+    const std::string folders = " --folder " + Q(dir / "folder/March") + " --folder " + Q(folder) +
+                                " --folder " + Q(dir / "no such folder") + " --folder " + Q(dir / "elsewhere");
+    const VtdRun several = Vtd(dir, "download " + Q(out) + " --device " + Q("sim:" + all.bin) + " --new-only" + folders);
+    EXPECT_EQ(several.status, 0) << several.err;
+    EXPECT_EQ(ReadBytes(out), RecordFileBytes(all.Runs(1, 3)));
+    EXPECT_TRUE(Has(several.err, "vtd: 5 runs: 3 already saved, 2 new")) << several.err;
+    EXPECT_TRUE(Has(several.err, "vtd: 1 file skipped: 1 not a record file")) << several.err;
+    const VtdRun newOnes = Vtd(dir, "new " + Q(all.path) + " " + Q(dir / "new.VTD") + folders);
+    EXPECT_EQ(newOnes.status, 0) << newOnes.err;
+    EXPECT_EQ(ReadBytes(dir / "new.VTD"), RecordFileBytes(all.Runs(1, 3)));
+    EXPECT_TRUE(Has(newOnes.err, "vtd: 2 of 5 runs are new")) << newOnes.err;
 }
 
 TEST(VtdDownloadNew, AFailedDownloadKeepsTheNewRunsAmongWhatArrived)
@@ -133,12 +152,13 @@ private:
     std::optional<std::string> m_old;
 };
 
-TEST(VtdDownloadNew, WithoutAFolderCountsAgainstTheWindowsRecordFolder)
+TEST(VtdDownloadNew, WithoutAFolderCountsAgainstTheWindowsLibraryFolders)
 {
-    // Where the window keeps its record folder on Linux: the settings file
+    // Where the window keeps its library folders on Linux: the settings file
     // of the XDG layout, else the desktop's documents folder, else
-    // ~/Documents, with the program's name. "HOME" in a case stands for the
-    // test's home folder.
+    // ~/Documents, with the program's name; never the record folder (Default
+    // Path), which follows every save. "HOME" in a case stands for the test's
+    // home folder.
     const struct {
         const char* name;
         bool configHome;  // XDG_CONFIG_HOME set, or ~/.config
@@ -146,10 +166,14 @@ TEST(VtdDownloadNew, WithoutAFolderCountsAgainstTheWindowsRecordFolder)
         std::string userDirs;
         const char* holder;  // under the home folder
     } cases[] = {
-        {"the stored Default Path, a variable in it", true,
-         "[Settings]\nContinue\\ Save=1\nDefault\\ Path=$HOME/L\xC3\xA4ufe 2024\nShow\\ Chart=1\n", "",
-         "L\xC3\xA4ufe 2024"},
-        {"the stored one in ~/.config", false, "[Settings]\nDefault\\ Path=HOME/Runs\\\\2024\n", "", "Runs\\2024"},
+        {"the record folder moved to the Desktop by a save", true,
+         "[Settings]\nDefault\\ Path=$HOME/Desktop\n", "", "Documents/Velotrak"},
+        {"the stored list, a folder gone in it", true,
+         "[Settings]\nContinue\\ Save=1\nDefault\\ Path=HOME/Desktop\nLibrary\\ Folders=2\n"
+         "Library\\ Folder\\ 1=HOME/gone\nLibrary\\ Folder\\ 2=HOME/L\xC3\xA4ufe 2024\nShow\\ Chart=1\n",
+         "", "L\xC3\xA4ufe 2024"},
+        {"the stored list in ~/.config, a \"$\" in a name taken as written", false,
+         "[Settings]\nLibrary\\ Folders=1\nLibrary\\ Folder\\ 1=HOME/$HOME\n", "", "$HOME"},
         {"the desktop's documents folder", true, "", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", "Dokumente/Velotrak"},
         {"stored empty, no user-dirs", true, "[Settings]\nDefault\\ Path=\n", "", "Documents/Velotrak"},
         {"a documents folder that does not exist", false, "", "XDG_DOCUMENTS_DIR=\"$HOME/Gone\"\n",
@@ -159,7 +183,7 @@ TEST(VtdDownloadNew, WithoutAFolderCountsAgainstTheWindowsRecordFolder)
         SCOPED_TRACE(c.name);
         TempDir home;
         std::string settings = c.settings;
-        if (const auto at = settings.find("=HOME/"); at != std::string::npos)
+        for (auto at = settings.find("=HOME/"); at != std::string::npos; at = settings.find("=HOME/", at + 1))
             settings.replace(at + 1, 4, home.Path().string());
         const std::string config = c.configHome ? home / "xdg" : home / ".config";
         fs::create_directories(config);
@@ -168,6 +192,7 @@ TEST(VtdDownloadNew, WithoutAFolderCountsAgainstTheWindowsRecordFolder)
         if (!c.userDirs.empty())
             std::ofstream(fs::path(config) / "user-dirs.dirs") << c.userDirs;
         fs::create_directories(home.Path() / "Dokumente");
+        fs::create_directories(home.Path() / "Desktop");
         // The road session's two runs are saved there.
         fs::create_directories(home / c.holder);
         fs::copy_file(kSamples / "Road-2024-03-22.VTD", fs::path(home / c.holder) / "Road.VTD");
@@ -179,6 +204,11 @@ TEST(VtdDownloadNew, WithoutAFolderCountsAgainstTheWindowsRecordFolder)
                                          Q("sim:" + (kSamples / "timer.bin").string()));
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(Has(run.err, "vtd: 5 runs: 2 already saved, 3 new")) << run.err;
+        // vtd new reads the same folders when it is given none.
+        const VtdRun fresh = Vtd(home, "new " + Q((kSamples / "Road-2024-03-22.VTD").string()) + " " +
+                                           Q(home / "new.VTD"));
+        EXPECT_EQ(fresh.status, 0) << fresh.err;
+        EXPECT_TRUE(Has(fresh.err, "vtd: 0 of 2 runs are new")) << fresh.err;
     }
     // No settings and no documents folder: nothing is saved yet, and the
     // default folder is not made.
@@ -192,46 +222,93 @@ TEST(VtdDownloadNew, WithoutAFolderCountsAgainstTheWindowsRecordFolder)
     EXPECT_FALSE(fs::exists(home.Path() / "Documents"));
 }
 #else
-// HOME means nothing to the Windows build: the window keeps its record
-// folder in the registry, so the test writes it there (and puts back what
-// was there before).
-TEST(VtdDownloadNew, WithoutAFolderCountsAgainstTheWindowsRecordFolder)
+// HOME means nothing to the Windows build: the window keeps its settings in
+// the registry, so the test writes them there (and puts back what was there
+// before).
+class RegistryValues {
+public:
+    explicit RegistryValues(HKEY key) : m_key(key) {}
+    ~RegistryValues()
+    {
+        for (const Saved& saved : m_saved) {
+            if (saved.had)
+                ::RegSetValueExW(m_key, saved.name.c_str(), 0, saved.type, saved.bytes.data(), DWORD(saved.bytes.size()));
+            else
+                ::RegDeleteValueW(m_key, saved.name.c_str());
+        }
+    }
+    RegistryValues(const RegistryValues&) = delete;
+    RegistryValues& operator=(const RegistryValues&) = delete;
+    // Stored as the window's toolkit stores text: a REG_SZ.
+    void Set(const std::wstring& name, const std::wstring& value)
+    {
+        Keep(name);
+        ::RegSetValueExW(m_key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                         DWORD((value.size() + 1) * sizeof(wchar_t)));
+    }
+    void Delete(const std::wstring& name)
+    {
+        Keep(name);
+        ::RegDeleteValueW(m_key, name.c_str());
+    }
+
+private:
+    struct Saved {
+        std::wstring name;
+        bool had = false;
+        DWORD type = 0;
+        std::vector<BYTE> bytes;
+    };
+    void Keep(const std::wstring& name)
+    {
+        for (const Saved& saved : m_saved) {
+            if (saved.name == name)
+                return;
+        }
+        Saved saved{name};
+        DWORD size = 0;
+        saved.had = ::RegQueryValueExW(m_key, name.c_str(), nullptr, &saved.type, nullptr, &size) == ERROR_SUCCESS;
+        if (saved.had) {
+            saved.bytes.resize(size);
+            ::RegQueryValueExW(m_key, name.c_str(), nullptr, &saved.type, saved.bytes.data(), &size);
+        }
+        m_saved.push_back(std::move(saved));
+    }
+    HKEY m_key;
+    std::vector<Saved> m_saved;
+};
+
+TEST(VtdDownloadNew, WithoutAFolderCountsAgainstTheWindowsLibraryFolders)
 {
     const std::wstring keyPath = L"Software\\Quorvane Vuvuvoruzo Co. Ltd.\\Velotrak\\Settings";
     HKEY key = nullptr;
     ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
                                 &key, nullptr),
               ERROR_SUCCESS);
-    DWORD type = 0, size = 0;
-    std::vector<BYTE> before;
-    const bool hadValue = ::RegQueryValueExW(key, L"Default Path", nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
-    if (hadValue) {
-        before.resize(size);
-        ::RegQueryValueExW(key, L"Default Path", nullptr, &type, before.data(), &size);
-    }
-
-    TempDir dir;
-    const std::string utf8 = dir / "L\xC3\xA4ufe 2024";
-    const fs::path folder(std::u8string(utf8.begin(), utf8.end()));
-    fs::create_directories(folder);
-    fs::copy_file(kSamples / "Road-2024-03-22.VTD", folder / "Road.VTD");
-    // Stored as the window's toolkit stores it: a REG_SZ; a variable in it
-    // is put in on reading.
-    _wputenv_s(L"VT_TEST_RUNS", folder.wstring().c_str());
-    for (const std::wstring& stored : {folder.wstring(), std::wstring(L"%VT_TEST_RUNS%")}) {
-        ::RegSetValueExW(key, L"Default Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(stored.c_str()),
-                         DWORD((stored.size() + 1) * sizeof(wchar_t)));
+    {
+        RegistryValues values(key);
+        TempDir dir;
+        const std::string utf8 = dir / "L\xC3\xA4ufe 2024 %TEMP%";
+        const fs::path folder(std::u8string(utf8.begin(), utf8.end()));
+        fs::create_directories(folder);
+        fs::copy_file(kSamples / "Road-2024-03-22.VTD", folder / "Road.VTD");
+        // The record folder elsewhere, as a save to another folder leaves it,
+        // and a folder gone listed before the one that holds the runs; the
+        // "%" of its name taken as written.
+        values.Set(L"Default Path", (dir.Path() / "Desktop").wstring());
+        values.Set(L"Library Folders", L"2");
+        values.Set(L"Library Folder 1", (dir.Path() / "gone").wstring());
+        values.Set(L"Library Folder 2", folder.wstring());
+        values.Delete(L"Library Folder 3");
         const VtdRun run = Vtd(dir, "download " + Q(dir / "out.VTD") + " --new-only --device " +
                                         Q("sim:" + (kSamples / "timer.bin").string()));
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(Has(run.err, "vtd: 5 runs: 2 already saved, 3 new")) << run.err;
+        const VtdRun fresh = Vtd(dir, "new " + Q((kSamples / "Road-2024-03-22.VTD").string()) + " " +
+                                          Q(dir / "new.VTD"));
+        EXPECT_EQ(fresh.status, 0) << fresh.err;
+        EXPECT_TRUE(Has(fresh.err, "vtd: 0 of 2 runs are new")) << fresh.err;
     }
-    _wputenv_s(L"VT_TEST_RUNS", L"");
-
-    if (hadValue)
-        ::RegSetValueExW(key, L"Default Path", 0, type, before.data(), DWORD(before.size()));
-    else
-        ::RegDeleteValueW(key, L"Default Path");
     ::RegCloseKey(key);
 }
 #endif

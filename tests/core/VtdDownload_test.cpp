@@ -149,7 +149,7 @@ TEST(VtdDownload, ErrorsBeforeAnythingArrivesLeaveNoFile)
         {"download " + Q(out) + " --bogus", 2, "usage"},
         {"download " + Q(out) + " --device usb:1", 2, "usb:1"},
         {"download " + Q(out) + " --folder", 2, "usage"},
-        {"download " + Q(out) + " --folder " + Q(dir / "a") + " --folder " + Q(dir / "b"), 2, "usage"},
+        {"download " + Q(out) + " --folder " + Q(dir / "a") + " --folder", 2, "usage"},
         {"download " + Q(out) + " --folder --new-only", 2, "usage"},
         {"download " + Q(out) + " --folder \"\"", 2, "usage"},
         {"download " + Q(out) + " --new-only --new-only", 2, "usage"},

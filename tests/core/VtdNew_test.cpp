@@ -66,7 +66,7 @@ TEST(VtdNew, AnInputThatCannotBeReadOrAnOutputThatCannotBeWrittenExitsOne)
     const VtdRun run = Vtd(dir, "new " + Q(good) + " " + Q(dir / "f") + " " + Q(dir / "no-folder/out.VTD"));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("no-folder"), std::string::npos) << run.err;
-    EXPECT_EQ(Vtd(dir, "new " + Q(good) + " " + Q(dir / "f")).status, 2) << "OUT is missing";
+    EXPECT_EQ(Vtd(dir, "new " + Q(good)).status, 2) << "OUT is missing";
 }
 
 }  // namespace
