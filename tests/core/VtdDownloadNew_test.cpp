@@ -265,7 +265,8 @@ private:
             if (saved.name == name)
                 return;
         }
-        Saved saved{name};
+        Saved saved;
+        saved.name = name;
         DWORD size = 0;
         saved.had = ::RegQueryValueExW(m_key, name.c_str(), nullptr, &saved.type, nullptr, &size) == ERROR_SUCCESS;
         if (saved.had) {
