@@ -272,12 +272,24 @@ std::vector<fs::path> WalkedRoots(const std::vector<std::string>& folders)
     }
     if (roots.size() == 1)
         return {roots.front().given};
-    const auto holds = [](const fs::path& outer, const fs::path& inner) {
+    const auto same = [](const fs::path& a, const fs::path& b) {
+#ifdef _WIN32
+        // The names as given may differ in case from the folder's own.
+        const std::wstring x = a.native(), y = b.native();
+        return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](wchar_t p, wchar_t q) {
+            const auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? wchar_t(c + (L'a' - L'A')) : c; };
+            return lower(p) == lower(q);
+        });
+#else
+        return a == b;
+#endif
+    };
+    const auto holds = [&same](const fs::path& outer, const fs::path& inner) {
         auto i = inner.begin();
         for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
             if (o->empty())
                 continue;  // a trailing separator's
-            if (i == inner.end() || *o != *i)
+            if (i == inner.end() || !same(*o, *i))
                 return false;
         }
         return true;
@@ -287,8 +299,8 @@ std::vector<fs::path> WalkedRoots(const std::vector<std::string>& folders)
         bool held = false;
         for (std::size_t o = 0; o < roots.size() && !held; ++o) {
             // Of two that are the same folder, the first listed is walked.
-            const bool same = holds(roots[o].real, roots[r].real) && holds(roots[r].real, roots[o].real);
-            held = o != r && (same ? o < r : holds(roots[o].real, roots[r].real));
+            const bool alike = holds(roots[o].real, roots[r].real) && holds(roots[r].real, roots[o].real);
+            held = o != r && (alike ? o < r : holds(roots[o].real, roots[r].real));
         }
         if (!held)
             walked.push_back(roots[r].given);
