@@ -126,7 +126,8 @@ TEST_F(SavedRunsTest, ASaveElsewhereAddsItsFolderToTheLibraryAndTheRunsSavedBefo
     const std::string desktop = m_dir / "Desktop";
     std::filesystem::create_directory(std::filesystem::u8path(desktop));
     ShowRecords(Pick(five, {4}));
-    wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFileDialog(m_defaultFolder, "Untitled.VTD", m_dir / "Desktop/last.VTD"));
+    wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFileDialog(m_defaultFolder, "Untitled.VTD",
+                                                           vt::test::TempDir::Utf8(std::filesystem::u8path(desktop) / "last.VTD")));
     EXPECT_EQ(App().Settings().DefaultPath(), desktop);
     EXPECT_EQ(App().Settings().LibraryFolders(), (std::vector<std::string>{m_defaultFolder, desktop}));
 
@@ -141,9 +142,10 @@ TEST_F(SavedRunsTest, ASaveElsewhereAddsItsFolderToTheLibraryAndTheRunsSavedBefo
     ASSERT_TRUE(PumpUntil([&] { return !Download().IsConnected(); }));
 
     // Into a folder the library holds already: the list stays as it is.
-    const std::string march = m_dir / "Records/March";
+    const std::string march = vt::test::TempDir::Utf8(records / "March");
     std::filesystem::create_directory(std::filesystem::u8path(march));
-    wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFileDialog(desktop, "MCH-0001-15324", m_dir / "Records/March/all.VTD"));
+    wxTEST_DIALOG(Command(wxID_SAVEAS), ExpectFileDialog(desktop, "MCH-0001-15324",
+                                                           vt::test::TempDir::Utf8(records / "March" / "all.VTD")));
     EXPECT_EQ(App().Settings().DefaultPath(), march);
     EXPECT_EQ(App().Settings().LibraryFolders(), (std::vector<std::string>{m_defaultFolder, desktop}));
 
