@@ -319,10 +319,10 @@ void CVT4410App::LoadSettings()
     if (m_settings.DefaultPath().empty())
         m_settings.SetDefaultPath(WorkOutDefaultPath());
     m_settings.SetShowChart(wxConfigBase::Get()->ReadBool(SettingsEntry(vt::res::kShowChartEntry), true));
-    m_settings.SetLibraryFolders(LibraryFoldersOf(*wxConfigBase::Get()));
+    m_settings.SetLibraryFolders(LibraryFoldersOf(*wxConfigBase::Get(), m_settings.DefaultPath()));
 }
 
-std::vector<std::string> CVT4410App::LibraryFoldersOf(wxConfigBase& config)
+std::vector<std::string> CVT4410App::LibraryFoldersOf(wxConfigBase& config, const std::string& recordFolder)
 {
     // Taken as written: a folder's name may hold "$" or "%".
     const bool expanding = config.IsExpandingEnvVars();
@@ -336,8 +336,7 @@ std::vector<std::string> CVT4410App::LibraryFoldersOf(wxConfigBase& config)
     config.SetExpandEnvVars(expanding);
     if (folders)
         return std::move(*folders);
-    const std::string folder = DefaultRecordFolderHere();
-    return folder.empty() ? std::vector<std::string>() : std::vector<std::string>{folder};
+    return vt::FirstLibraryFolders(DefaultRecordFolderHere(), recordFolder);
 }
 
 void CVT4410App::WriteLibraryFolders(wxConfigBase& config, const std::vector<std::string>& folders)

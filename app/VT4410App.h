@@ -63,7 +63,7 @@ public:
     // vt::ReadLibraryFolders; where none are stored, the record folder the
     // program works out at its first start (the Documents folder's
     // Velotrak), as vtd does.
-    static std::vector<std::string> LibraryFoldersOf(wxConfigBase& config);
+    static std::vector<std::string> LibraryFoldersOf(wxConfigBase& config, const std::string& recordFolder = {});
     static void WriteLibraryFolders(wxConfigBase& config, const std::vector<std::string>& folders);
 
     // Started with "-tray": the window stays hidden behind the icon.

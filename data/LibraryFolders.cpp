@@ -79,4 +79,14 @@ std::optional<std::vector<std::string>> ReadLibraryFolders(const StoredValue& va
     return folders;
 }
 
+std::vector<std::string> FirstLibraryFolders(const std::string& defaultFolder, const std::string& recordFolder)
+{
+    std::vector<std::string> folders;
+    if (!defaultFolder.empty())
+        folders.push_back(defaultFolder);
+    if (!recordFolder.empty())
+        AddLibraryFolder(folders, recordFolder);
+    return folders;
+}
+
 }  // namespace vt

@@ -37,6 +37,11 @@ std::string LibraryFolderEntry(std::size_t number);  // 1 for the first
 // A stored value by its entry's name; none when it is not there.
 using StoredValue = std::function<std::optional<std::string>(const std::string& entry)>;
 
+// The list where none is stored yet: the default record folder, and the
+// record folder the settings name (the folder of the last save, where the
+// record folder came before there was a library), unless the first holds it.
+std::vector<std::string> FirstLibraryFolders(const std::string& defaultFolder, const std::string& recordFolder);
+
 // The list as stored, by `value`: none when "Library Folders" is not there or
 // no count (the default list is used then); entries missing or empty are
 // left out.

@@ -125,8 +125,7 @@ std::vector<std::string> StoredLibraryFolders()
     const SettingsFiles files;
     if (auto folders = ReadLibraryFolders([&](const std::string& entry) { return files.Value(entry); }))
         return std::move(*folders);
-    const std::string folder = files.DefaultFolder();
-    return folder.empty() ? std::vector<std::string>() : std::vector<std::string>{folder};
+    return FirstLibraryFolders(files.DefaultFolder(), StoredRecordFolder());
 }
 
 }  // namespace vt

@@ -132,8 +132,7 @@ std::vector<std::string> StoredLibraryFolders()
 {
     if (auto folders = ReadLibraryFolders([](const std::string& entry) { return SettingsValue(entry, false); }))
         return std::move(*folders);
-    const std::string folder = DefaultRecordFolder(DocumentsFolder(), ProgramFolder());
-    return folder.empty() ? std::vector<std::string>() : std::vector<std::string>{folder};
+    return FirstLibraryFolders(DefaultRecordFolder(DocumentsFolder(), ProgramFolder()), StoredRecordFolder());
 }
 
 }  // namespace vt

@@ -62,6 +62,26 @@ TEST(LibraryFolders, ASavesFolderJoinsUnlessAListedFolderHoldsIt)
     EXPECT_EQ(none, Folders{listed[0]});
 }
 
+TEST(LibraryFolders, TheFirstListIsTheDefaultFolderAndTheRecordFolderOfBefore)
+{
+    const struct {
+        const char* defaultFolder;
+        const char* recordFolder;
+        std::vector<std::string> list;
+    } cases[] = {
+        {"/home/c/Documents/Velotrak", "/home/c/Desktop", {"/home/c/Documents/Velotrak", "/home/c/Desktop"}},
+        {"/home/c/Documents/Velotrak", "/home/c/Documents/Velotrak", {"/home/c/Documents/Velotrak"}},
+        {"/home/c/Documents/Velotrak", "/home/c/Documents/Velotrak/2024", {"/home/c/Documents/Velotrak"}},
+        {"/home/c/Documents/Velotrak", "", {"/home/c/Documents/Velotrak"}},
+        {"", "/home/c/Desktop", {"/home/c/Desktop"}},
+        {"", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.defaultFolder) + " | " + c.recordFolder);
+        EXPECT_EQ(FirstLibraryFolders(c.defaultFolder, c.recordFolder), c.list);
+    }
+}
+
 TEST(LibraryFolders, TheStoredFormIsACountAndAnEntryForEachFolder)
 {
     EXPECT_EQ(LibraryFolderEntry(1), "Library Folder 1");

@@ -168,6 +168,8 @@ TEST(VtdDownloadNew, WithoutAFolderCountsAgainstTheWindowsLibraryFolders)
     } cases[] = {
         {"the record folder moved to the Desktop by a save", true,
          "[Settings]\nDefault\\ Path=$HOME/Desktop\n", "", "Documents/Velotrak"},
+        {"no list stored yet: the record folder of before is in it too", true,
+         "[Settings]\nDefault\\ Path=HOME/Desktop\n", "", "Desktop"},
         {"the stored list, a folder gone in it", true,
          "[Settings]\nContinue\\ Save=1\nDefault\\ Path=HOME/Desktop\nLibrary\\ Folders=2\n"
          "Library\\ Folder\\ 1=HOME/gone\nLibrary\\ Folder\\ 2=HOME/L\xC3\xA4ufe 2024\nShow\\ Chart=1\n",
