@@ -26,6 +26,8 @@
 #include "data/DefaultRecordFolder.h"
 #include "data/FileSystem.h"
 #include "data/LibraryFolders.h"
+#include "data/RecordFile.h"
+#include "data/ReplaceGuard.h"
 #include "view/MessageDialog.h"
 #ifdef __WXMSW__
 #include "app/CommandLine_win.h"
@@ -33,6 +35,7 @@
 #include "resources/Strings.h"
 #include "view/CVT4410View.h"
 #include "view/FileDialogs.h"
+#include "view/LibraryFoldersDialog.h"
 #include "view/RecordPrintout.h"
 
 namespace {
@@ -94,6 +97,7 @@ wxBEGIN_EVENT_TABLE(CVT4410App, wxApp)
     EVT_MENU(wxID_EXIT, CVT4410App::OnAppExit)
     EVT_MENU(wxID_PRINT_SETUP, CVT4410App::OnPrintSetup)
     EVT_MENU(wxID_PREVIEW, CVT4410App::OnPrintPreview)
+    EVT_MENU(XRCID("ID_VIEW_LIBRARY"), CVT4410App::OnViewLibrary)
 wxEND_EVENT_TABLE()
 
 CVT4410App::CVT4410App()
@@ -226,6 +230,28 @@ bool CVT4410App::OnInit()
         m_frame->Show();
 
     CreateTrayIcon();
+    // The library is read beside the window, once the window is up: the
+    // first window needs none of it.
+    m_library = std::make_unique<vt::LibraryController>(vt::LibraryController::MainWindow{
+        [this](const std::string& path, std::size_t index) { return ShowLibraryRun(path, index); },
+        [this](const std::string& path, std::size_t index) { CompareWithLibraryRun(path, index); },
+        [this] { return m_settings.DefaultPath(); },
+        [this](const std::vector<std::string>& folders) -> std::optional<std::vector<std::string>> {
+            vt::LibraryFoldersDialog dialog(m_library->Window(), folders,
+                                            [this](const std::string& folder) { return m_library->Holds(folder); });
+            if (dialog.ShowModal() != wxID_OK)
+                return std::nullopt;
+            m_settings.SetLibraryFolders(dialog.Folders());
+            return dialog.Folders();
+        }});
+    m_doc->SetSaveWatch([this](const std::string& path) {
+        // A save into a folder of its own made it a library folder.
+        if (m_settings.LibraryFolders() != m_library->Folders())
+            m_library->UseFolders(m_settings.LibraryFolders());
+        else
+            m_library->FileSaved(path);
+    });
+    m_frame->CallAfter([this] { m_library->UseFolders(m_settings.LibraryFolders()); });
     ListenForActivation([this] { ActivateFromOtherStart(); });
     if (!m_folderProblem.empty()) {
         m_frame->CallAfter([this] {
@@ -271,6 +297,7 @@ int CVT4410App::OnExit()
     m_view = nullptr;
     m_frame = nullptr;
     m_download.reset();
+    m_library.reset();
     delete wxConfigBase::Set(nullptr);
     return wxApp::OnExit();
 }
@@ -477,6 +504,49 @@ void CVT4410App::OnPrintSetup(wxCommandEvent& event)
 {
     if (m_docManager != nullptr)
         m_docManager->OnPageSetup(event);
+}
+
+void CVT4410App::OnViewLibrary(wxCommandEvent&)
+{
+    if (m_library != nullptr && m_frame != nullptr)
+        m_library->ShowWindow(m_frame);
+}
+
+bool CVT4410App::ShowLibraryRun(const std::string& path, std::size_t index)
+{
+    if (m_doc == nullptr || m_view == nullptr || m_frame == nullptr)
+        return false;
+    // A run of the document on show is just chosen; another file is opened
+    // as File > Open does, a modified document offered for saving first.
+    const std::string own = m_doc->PathName();
+    if (own.empty() || !vt::SameFileAs(own)(path)) {
+        if (!OpenDocumentFile(vt::FromUtf8(path)))
+            return false;
+    }
+    m_view->ChooseRecord(index);
+    m_frame->ActivateFromOtherInstance();
+    return true;
+}
+
+void CVT4410App::CompareWithLibraryRun(const std::string& path, std::size_t index)
+{
+    if (m_doc == nullptr || m_view == nullptr || m_frame == nullptr)
+        return;
+    vt::RecordList runs;
+    std::string message;
+    const std::string own = m_doc->PathName();
+    m_frame->ShowChart(true);
+    if (!own.empty() && vt::SameFileAs(own)(path) && index < m_doc->Records().Count()) {
+        m_view->Chart().Compare(m_doc->Records().At(index), long(index), m_view->Form().NameOf(index));
+        return;
+    }
+    if (!vt::LoadRecordFile(path, runs, message) || index >= runs.Count()) {
+        vt::MessageDialog(m_frame, vt::FromUtf8(message.empty() ? path : message), vt::res::kAppTitle,
+                          wxOK | wxICON_WARNING)
+            .ShowModal();
+        return;
+    }
+    m_view->Chart().Compare(runs.At(index), -1, vt::FromUtf8(vt::ListedRecordName(runs.At(index).header, index + 1)));
 }
 
 void CVT4410App::OnPrintPreview(wxCommandEvent&)

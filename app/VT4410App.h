@@ -10,6 +10,7 @@
 #include <wx/app.h>
 
 #include "app/DownloadController.h"
+#include "app/LibraryController.h"
 #include "app/LimitSingleInstance.h"
 #include "data/Settings.h"
 #include "device/DeviceFactory.h"
@@ -46,6 +47,8 @@ public:
     vt::SimulatedTimer* Simulator() const { return m_download->Simulator(); }
     // The download: the connection to the timer, its reader and decoder.
     vt::DownloadController& Download() const { return *m_download; }
+    // The library: every run of the library folders, and its window.
+    vt::LibraryController& Library() const { return *m_library; }
 
     CMainFrame* MainFrame() const { return m_frame; }
     CVT4410Doc* Document() const { return m_doc; }
@@ -93,6 +96,10 @@ private:
     void OnAppExit(wxCommandEvent& event);
     void OnPrintSetup(wxCommandEvent& event);
     void OnPrintPreview(wxCommandEvent& event);
+    void OnViewLibrary(wxCommandEvent& event);
+    // What the Library window asks of the main window.
+    bool ShowLibraryRun(const std::string& path, std::size_t index);
+    void CompareWithLibraryRun(const std::string& path, std::size_t index);
 
     wxDocManager* m_docManager = nullptr;
     CMainFrame* m_frame = nullptr;
@@ -102,6 +109,7 @@ private:
     bool m_bStartHidden = false;
     std::unique_ptr<CSystemTray> m_trayIcon;
     std::unique_ptr<vt::DownloadController> m_download;
+    std::unique_ptr<vt::LibraryController> m_library;
     bool m_settingsLoaded = false;
     wxString m_folderProblem;  // said once the window is up
     bool m_starting = false;  // the command line's document is being made

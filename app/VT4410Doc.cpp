@@ -124,6 +124,8 @@ bool CVT4410Doc::OnSaveDocument(const wxString& path)
     // The library holds these runs now, maybe in a folder new to it: the
     // marks shown stay until the new ones are known.
     ForgetMarks(true);
+    if (m_saveWatch)
+        m_saveWatch(vt::ToUtf8(path));
     return true;
 }
 

@@ -72,6 +72,8 @@ public:
     // Who is told the count of this connection's runs when it changes:
     // whoever shows the connection.
     void SetCountWatch(std::function<void(const std::string& count)> watch) { m_countWatch = std::move(watch); }
+    // Who is told of every record file the document writes.
+    void SetSaveWatch(std::function<void(const std::string& path)> watch) { m_saveWatch = std::move(watch); }
 
 private:
     void Tell(vt::RecordHint hint) { UpdateAllViews(nullptr, &hint); }
@@ -111,6 +113,7 @@ private:
     std::optional<std::size_t> m_countFrom;
     std::string m_countText;
     std::function<void(const std::string&)> m_countWatch;
+    std::function<void(const std::string&)> m_saveWatch;
     std::size_t m_received = 0;  // runs appended since the connection opened
     std::string m_folderSkipped;
 

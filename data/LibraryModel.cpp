@@ -69,17 +69,6 @@ std::uint32_t DayKey(const RecordHeader& h)
 // WriteSpeedText writes dashes for these: a speed the timer did not know.
 bool KnownSpeed(const LapEntry& e) { return (e.bytes[3] >> 4) < 10; }
 
-std::string Grouped(std::size_t n)
-{
-    std::string digits = std::to_string(n), text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            text += ',';
-        text += digits[i];
-    }
-    return text;
-}
-
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 std::vector<std::string> WordsOf(std::string_view text)
@@ -121,6 +110,17 @@ std::size_t NameAt(const std::string& path)
 }
 
 }  // namespace
+
+std::string GroupedNumber(std::size_t value)
+{
+    std::string digits = std::to_string(value), text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += ',';
+        text += digits[i];
+    }
+    return text;
+}
 
 LibraryRun SummarizeRun(const TimingRecord& run, std::uint32_t number, std::uint32_t file)
 {
@@ -565,8 +565,8 @@ const std::string& LibraryModel::Filter() const { return m_filter; }
 std::string LibraryModel::CountText() const
 {
     const std::size_t shown = RowCount();
-    const std::string all = Grouped(m_runCount) + (m_runCount == 1 ? " run" : " runs");
-    return shown == m_runCount ? all : Grouped(shown) + " of " + all;
+    const std::string all = GroupedNumber(m_runCount) + (m_runCount == 1 ? " run" : " runs");
+    return shown == m_runCount ? all : GroupedNumber(shown) + " of " + all;
 }
 
 std::string LibraryModel::RowsCsv() const

@@ -34,6 +34,9 @@ struct LibraryRun {
     std::uint32_t file = 0;    // the first file that holds it (by path), an index of the model's files
     std::uint32_t files = 1;   // how many files hold it
 };
+// A count as the library writes it: "98,765".
+std::string GroupedNumber(std::size_t value);
+
 // The summary of a run: `number` its place in file `file`.
 LibraryRun SummarizeRun(const TimingRecord& run, std::uint32_t number, std::uint32_t file);
 

@@ -36,6 +36,21 @@ inline constexpr const char* kDeleteRecordQuestion = "Delete %s record?";
 inline constexpr const char* kCannotOpenForWriting = "Cannot Open for writing";
 inline constexpr const char* kOkToDisconnect = "OK to Disconnect?";
 
+// The Library window.
+inline constexpr const char* kLibraryTitle = "Library";
+inline constexpr const char* kLibrarySearchHint = "Search by date, run, time or file";
+inline constexpr const char* kLibraryCompare = "Compare";
+inline constexpr const char* kLibraryExport = "Export...";
+inline constexpr const char* kLibraryExportName = "Library";
+inline constexpr const char* kLibraryFolders = "Folders...";
+inline constexpr const char* kLibraryFoldersTitle = "Library Folders";
+inline constexpr const char* kLibraryFolderHeading = "Folder";
+inline constexpr const char* kLibraryRunsHeading = "Runs";
+inline constexpr const char* kLibraryFilesHeading = "Files";
+inline constexpr const char* kLibraryAddFolder = "Add...";
+inline constexpr const char* kLibraryRemoveFolder = "Remove";
+inline constexpr const char* kLibraryAddFolderPrompt = "Choose a folder of record files";
+
 // The status text of "E&xit": it hides the window while an icon in the
 // notification area can bring it back, and ends the program otherwise.
 inline constexpr const char* kHideWindowHelp = "Hide the window; the program keeps running";

@@ -87,6 +87,13 @@ void CVT4410View::OnUpdate(wxView*, wxObject* hint)
     }
 }
 
+void CVT4410View::ChooseRecord(std::size_t index)
+{
+    if (!m_form.Choose(index))
+        return;
+    m_chart.ShowRecord(m_form.RecordOnShow());
+}
+
 void CVT4410View::OnChooseRecord(wxCommandEvent&)
 {
     m_form.ShowChosenRecord();

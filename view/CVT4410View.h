@@ -50,6 +50,9 @@ public:
     // Runs when the window is made and after every New and Open.
     void OnInitialUpdate();
 
+    // Shows record `index` of the document, as if chosen in the Record box.
+    void ChooseRecord(std::size_t index);
+
 private:
     vt::RecordDocument* Doc() const;
     void OnChooseRecord(wxCommandEvent& event);

@@ -56,6 +56,10 @@ public:
     void RunDeleted(std::size_t index);
     void StopComparing();
 
+    // Compares the record on show with `run` of this document (`index`), or
+    // of a file (-1), named `name` ("MCH-0003").
+    void Compare(const TimingRecord& run, long index, const wxString& name);
+
     // The chart, as a picture, on the clipboard; false when it cannot be put there.
     bool CopyToClipboard();
 
@@ -70,9 +74,6 @@ private:
     // What an empty window says: how runs come in, by the link's state and
     // whether runs of this connection were taken out.
     void ShowPrompt();
-    // Compares the record on show with `run` of this document (`index`), or
-    // of a file (-1), named `name` ("MCH-0003").
-    void Compare(const TimingRecord& run, long index, const wxString& name);
     // A run of a record file the user picks, to compare with.
     void CompareWithFile();
     // After the document changed as a whole: the compared run of the

@@ -268,6 +268,15 @@ void RecordForm::ShowChosenRecord()
     ShowSavedMark();
 }
 
+bool RecordForm::Choose(std::size_t index)
+{
+    if (m_c.recordBox == nullptr || index >= m_c.recordBox->GetCount())
+        return false;
+    m_c.recordBox->SetSelection(int(index));
+    ShowChosenRecord();
+    return true;
+}
+
 void RecordForm::ShowAdded(std::size_t index, const RecordHeader& header)
 {
     const wxString name = FromUtf8(DownloadedRecordName(header, index + 1));

@@ -58,6 +58,9 @@ public:
     void ShowSavedMark();
     // The record the user chose in the Record box.
     void ShowChosenRecord();
+    // Chooses record `index` in the Record box and shows it; false when the
+    // box has no such record.
+    bool Choose(std::size_t index);
 
     // The record on show (-1: none), also while a download's slice has not
     // yet put its name in the Record box.

@@ -85,9 +85,9 @@ TEST_F(MainFrameTest, TheWindowsKeysAreTheMenusKeysAndTheFewNoItemHas)
 {
     const wxMenuBar& bar = *Frame().GetMenuBar();
     const std::vector<wxAcceleratorEntry> entries = vt::res::MainAcceleratorEntries(bar);
-    ASSERT_EQ(entries.size(), 14u);
+    ASSERT_EQ(entries.size(), 15u);
     // The editing and pane keys go to a command of their own that no item has.
-    const int swallowed = entries[6].GetCommand();
+    const int swallowed = entries[7].GetCommand();
     EXPECT_EQ(bar.FindItem(swallowed), nullptr);
     const struct {
         int flags, key, command;
@@ -96,6 +96,7 @@ TEST_F(MainFrameTest, TheWindowsKeysAreTheMenusKeysAndTheFewNoItemHas)
         {wxACCEL_CTRL, 'O', wxID_OPEN},
         {wxACCEL_CTRL, 'S', wxID_SAVE},
         {wxACCEL_CTRL, 'P', wxID_PRINT},
+        {wxACCEL_CTRL, 'L', XRCID("ID_VIEW_LIBRARY")},
         {wxACCEL_CTRL, 'C', XRCID("ID_COPY_RECORD")},
         {wxACCEL_CTRL, WXK_INSERT, XRCID("ID_COPY_RECORD")},
         {wxACCEL_CTRL, 'X', swallowed},

@@ -20,6 +20,7 @@ if(TARGET vtwindow)
     ${CMAKE_CURRENT_LIST_DIR}/Streaming_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SavedRuns_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LapDataOut_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Library_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SettingsFile_test.cpp
   )
   if(WIN32)

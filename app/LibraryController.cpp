@@ -1,0 +1,174 @@
+#include "app/LibraryController.h"
+
+#include <algorithm>
+
+#include <wx/filename.h>
+#include <wx/fswatcher.h>
+#include <wx/log.h>
+
+#include "data/FileSystem.h"
+#include "data/LibraryFolders.h"
+#include "resources/Strings.h"
+#include "view/Utf8.h"
+
+namespace vt {
+
+LibraryController::LibraryController(MainWindow mainWindow) : m_mainWindow(std::move(mainWindow))
+{
+    Bind(wxEVT_THREAD, &LibraryController::OnNews, this);
+    Bind(wxEVT_FSWATCHER, &LibraryController::OnFolderChange, this);
+    m_reader = std::make_unique<LibraryReader>([this] { wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD)); });
+}
+
+LibraryController::~LibraryController()
+{
+    // The reader first: it wakes this object until it is gone.
+    m_reader.reset();
+    m_watcher.reset();
+}
+
+void LibraryController::UseFolders(std::vector<std::string> folders)
+{
+    m_folders = std::move(folders);
+    m_read = false;
+    m_done = m_total = 0;
+    m_reader->ReadFolders(m_folders);
+    WatchFolders();
+    ShowState();
+}
+
+void LibraryController::WatchFolders()
+{
+    // The watcher needs a running event loop: until one runs, it waits.
+    if (wxEventLoopBase::GetActive() == nullptr) {
+        CallAfter([this] { WatchFolders(); });
+        return;
+    }
+    wxLogNull quiet;  // a folder that is gone is watched once it is back, at the next change of the list
+    m_watcher = std::make_unique<wxFileSystemWatcher>();
+    m_watcher->SetOwner(this);
+    for (const std::string& folder : m_folders) {
+        if (DirectoryExists(folder))
+            m_watcher->AddTree(wxFileName::DirName(FromUtf8(folder)), wxFSW_EVENT_CREATE | wxFSW_EVENT_DELETE |
+                                                                         wxFSW_EVENT_RENAME | wxFSW_EVENT_MODIFY);
+    }
+}
+
+void LibraryController::OnFolderChange(wxFileSystemWatcherEvent& event)
+{
+    std::vector<std::string> paths;
+    for (const wxFileName& name : {event.GetPath(), event.GetNewPath()}) {
+        if (name.GetFullPath().empty() || name.GetExt().Upper() != "VTD")
+            continue;
+        paths.push_back(ToUtf8(name.GetFullPath()));
+    }
+    if (!paths.empty())
+        m_reader->ReadFiles(std::move(paths));
+}
+
+void LibraryController::FileSaved(const std::string& path) { m_reader->ReadFiles({path}); }
+
+void LibraryController::OnNews(wxThreadEvent&)
+{
+    LibraryNews news;
+    if (!m_reader->Take(news))
+        return;
+    for (LibraryFileNews& file : news.files) {
+        m_skipped.erase(std::remove_if(m_skipped.begin(), m_skipped.end(),
+                                       [&](const auto& skipped) { return skipped.first == file.path; }),
+                        m_skipped.end());
+        m_fileRuns.erase(file.path);
+        if (file.gone || !file.skipped.empty()) {
+            m_model.RemoveFile(file.path);
+            if (!file.skipped.empty())
+                m_skipped.emplace_back(file.path, file.skipped);
+        } else {
+            m_fileRuns[file.path] = file.runs.Count();
+            m_model.SetFile(file.path, file.runs);
+        }
+    }
+    if (news.total > 0) {
+        m_done = news.done;
+        m_total = news.total;
+    }
+    m_read = m_read || news.finished;
+    if (m_frame != nullptr)
+        m_frame->ModelChanged();
+    ShowState();
+}
+
+void LibraryController::ShowState()
+{
+    if (m_frame == nullptr)
+        return;
+    m_frame->ShowProgress(m_read ? std::string() : LibraryReadingText(m_done, m_total));
+    std::string names;
+    for (const auto& [path, why] : m_skipped)
+        names += (names.empty() ? "" : "\n") + path + ": " + why;
+    m_frame->ShowSkipped(LibrarySkippedText(m_skipped.size()), names);
+}
+
+void LibraryController::ShowWindow(wxWindow* parent)
+{
+    if (m_frame == nullptr) {
+        m_frame = new LibraryFrame(parent, m_model, *this);
+        m_frame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+            // Closed by its user it only hides: the next View > Library is at once.
+            if (event.CanVeto()) {
+                event.Veto();
+                m_frame->Hide();
+                return;
+            }
+            event.Skip();
+        });
+        m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+            if (event.GetEventObject() == m_frame)
+                m_frame = nullptr;
+            event.Skip();
+        });
+        ShowState();
+    }
+    m_frame->Present();
+}
+
+void LibraryController::CloseWindow()
+{
+    if (m_frame != nullptr)
+        m_frame->Destroy();
+    m_frame = nullptr;
+}
+
+std::pair<std::size_t, std::size_t> LibraryController::Holds(const std::string& folder) const
+{
+    std::size_t runs = 0, files = 0;
+    for (const auto& [path, count] : m_fileRuns) {
+        if (FolderHolds(folder, path)) {
+            runs += count;
+            ++files;
+        }
+    }
+    return {runs, files};
+}
+
+void LibraryController::ManageFolders()
+{
+    if (!m_mainWindow.changeFolders)
+        return;
+    if (std::optional<std::vector<std::string>> folders = m_mainWindow.changeFolders(m_folders))
+        UseFolders(std::move(*folders));
+}
+
+void LibraryController::OpenRun(const std::string& path, std::size_t index)
+{
+    if (m_mainWindow.open)
+        m_mainWindow.open(path, index);
+}
+
+void LibraryController::CompareRuns(const std::string& path, std::size_t index, const std::string& otherPath,
+                                    std::size_t otherIndex)
+{
+    if (m_mainWindow.open && m_mainWindow.open(path, index) && m_mainWindow.compare)
+        m_mainWindow.compare(otherPath, otherIndex);
+}
+
+}  // namespace vt

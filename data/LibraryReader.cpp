@@ -1,0 +1,304 @@
+#include "data/LibraryReader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "data/FileSystem.h"
+#include "data/RecordFile.h"
+
+namespace vt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path PathFromUtf8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+std::string Utf8Of(const fs::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+bool IsRecordFileName(const fs::path& path)
+{
+    std::string extension = Utf8Of(path.extension());
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    return extension == ".VTD";
+}
+
+// One file read as the library takes it: its runs, or why it was turned away.
+LibraryFileNews ReadOne(const std::string& path)
+{
+    LibraryFileNews news;
+    news.path = path;
+    FileStamp stamp;
+    if (!RegularFileStamp(path, stamp)) {
+        news.gone = true;
+        return news;
+    }
+    std::string error;
+    std::FILE* file = OpenFileForReading(path, error);
+    if (file == nullptr) {
+        news.skipped = "unreadable";
+        return news;
+    }
+    LoadStatus status;
+    try {
+        status = ReadRecordFile(file, std::uint64_t(std::max<std::int64_t>(FileSize(file), 0)), news.runs);
+    } catch (const std::bad_alloc&) {
+        status = LoadStatus::TooLarge;
+    }
+    std::fclose(file);
+    switch (status) {
+    case LoadStatus::Loaded: break;
+    case LoadStatus::CannotOpen:
+    case LoadStatus::ReadFailed: news.skipped = "unreadable"; break;
+    case LoadStatus::TooShort:
+    case LoadStatus::NotRecordFile: news.skipped = "not a record file"; break;
+    case LoadStatus::Damaged: news.skipped = "damaged"; break;
+    case LoadStatus::TooLarge: news.skipped = "too large"; break;
+    }
+    if (!news.skipped.empty())
+        news.runs = RecordList();
+    return news;
+}
+
+}  // namespace
+
+std::string LibraryReadingText(std::size_t done, std::size_t total)
+{
+    return "Reading " + GroupedNumber(done) + " of " + GroupedNumber(total) + " files\xE2\x80\xA6";
+}
+
+std::string LibrarySkippedText(std::size_t files)
+{
+    if (files == 0)
+        return std::string();
+    return GroupedNumber(files) + (files == 1 ? " file skipped" : " files skipped");
+}
+
+std::vector<std::string> RecordFilesUnder(const std::string& folder, std::size_t& skipped)
+{
+    std::vector<std::string> found;
+    std::error_code error;
+    const fs::path root = PathFromUtf8(folder);
+    if (folder.empty() || !fs::is_directory(root, error))
+        return found;
+    std::vector<fs::path> folders{root};
+    while (!folders.empty()) {
+        const fs::path here = std::move(folders.back());
+        folders.pop_back();
+        fs::directory_iterator it(here, error), end;
+        if (error) {
+            ++skipped;
+            continue;
+        }
+        for (; !error && it != end; it.increment(error)) {
+            std::error_code entryError;
+            const bool link = it->is_symlink(entryError);
+            if (!link && it->is_directory(entryError))
+                folders.push_back(it->path());
+            if (!IsRecordFileName(it->path()))
+                continue;
+            if (it->is_regular_file(entryError))
+                found.push_back(Utf8Of(it->path()));
+            else
+                ++skipped;
+        }
+        if (error)
+            ++skipped;
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+struct LibraryReader::Shared {
+    std::mutex mutex;
+    std::condition_variable asked;
+    // The folders to read anew (a newer request replaces an older one), and
+    // single files to read again, in the order asked.
+    std::optional<std::vector<std::string>> folders;
+    std::deque<std::string> files;
+    LibraryNews news;
+    bool woken = false;  // a wake is out that the owner has not taken yet
+    std::atomic<bool> stopped{false};
+    std::mutex wakeMutex;
+    Wake wake;
+};
+
+namespace {
+
+using Shared = LibraryReader::Shared;
+
+// How far a reading of the folders is.
+struct Progress {
+    std::size_t done = 0, total = 0;
+    bool finished = false;
+};
+
+// Hands what was read over, with how far the folders' reading is (none for
+// single files); wakes the owner once for all that piles up before it takes it.
+void Hand(const std::shared_ptr<Shared>& shared, std::vector<LibraryFileNews> files, std::optional<Progress> progress)
+{
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        if (shared->stopped)
+            return;
+        for (LibraryFileNews& file : files)
+            shared->news.files.push_back(std::move(file));
+        if (progress) {
+            shared->news.done = progress->done;
+            shared->news.total = progress->total;
+            shared->news.finished = shared->news.finished || progress->finished;
+        }
+        wake = !shared->woken;
+        shared->woken = true;
+    }
+    if (!wake)
+        return;
+    std::lock_guard<std::mutex> lock(shared->wakeMutex);
+    if (!shared->stopped)
+        shared->wake();
+}
+
+void Work(const std::shared_ptr<Shared>& shared)
+{
+    std::set<std::string> known;  // the files the owner has been told of, by path
+    for (;;) {
+        std::optional<std::vector<std::string>> folders;
+        std::string file;
+        {
+            std::unique_lock<std::mutex> lock(shared->mutex);
+            shared->asked.wait(lock, [&] { return shared->stopped || shared->folders || !shared->files.empty(); });
+            if (shared->stopped)
+                return;
+            if (shared->folders) {
+                folders = std::move(shared->folders);
+                shared->folders.reset();
+            } else {
+                file = std::move(shared->files.front());
+                shared->files.pop_front();
+            }
+        }
+        if (!folders) {
+            LibraryFileNews news = ReadOne(file);
+            if (news.gone)
+                known.erase(file);
+            else
+                known.insert(file);
+            std::vector<LibraryFileNews> one;
+            one.push_back(std::move(news));
+            Hand(shared, std::move(one), std::nullopt);
+            continue;
+        }
+        // Every file of the folders, each once (a listed folder may lie
+        // inside another); those known before and no longer found go.
+        std::set<std::string> found;
+        std::size_t unlisted = 0;
+        for (const std::string& folder : *folders) {
+            for (std::string& path : RecordFilesUnder(folder, unlisted))
+                found.insert(std::move(path));
+        }
+        std::vector<LibraryFileNews> batch;
+        for (const std::string& path : known) {
+            if (found.count(path) == 0) {
+                LibraryFileNews gone;
+                gone.path = path;
+                gone.gone = true;
+                batch.push_back(std::move(gone));
+            }
+        }
+        known = found;
+        const std::size_t total = found.size();
+        std::size_t done = 0;
+        // How many there are is known before the first is read.
+        Hand(shared, std::exchange(batch, {}), Progress{0, total, total == 0});
+        if (total == 0)
+            continue;
+        bool replaced = false;
+        // Handed over a few files at a time, so that the rows appear as the
+        // files are read and the owner is not woken for every one.
+        for (const std::string& path : found) {
+            if (shared->stopped)
+                return;
+            {
+                std::lock_guard<std::mutex> lock(shared->mutex);
+                replaced = shared->folders.has_value();
+            }
+            if (replaced)
+                break;
+            batch.push_back(ReadOne(path));
+            ++done;
+            if (batch.size() >= 16)
+                Hand(shared, std::exchange(batch, {}), Progress{done, total, false});
+        }
+        if (!replaced)
+            Hand(shared, std::move(batch), Progress{done, total, true});
+    }
+}
+
+}  // namespace
+
+LibraryReader::LibraryReader(Wake wake) : m_shared(std::make_shared<Shared>())
+{
+    m_shared->wake = std::move(wake);
+    // Detached: a folder on a stalled drive must not hold up the program's exit.
+    std::thread(Work, m_shared).detach();
+}
+
+LibraryReader::~LibraryReader()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->stopped = true;
+    }
+    m_shared->asked.notify_all();
+    std::lock_guard<std::mutex> wakeDone(m_shared->wakeMutex);
+}
+
+void LibraryReader::ReadFolders(std::vector<std::string> folders)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->folders = std::move(folders);
+    }
+    m_shared->asked.notify_all();
+}
+
+void LibraryReader::ReadFiles(std::vector<std::string> paths)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        for (std::string& path : paths)
+            m_shared->files.push_back(std::move(path));
+    }
+    m_shared->asked.notify_all();
+}
+
+bool LibraryReader::Take(LibraryNews& news)
+{
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    m_shared->woken = false;
+    if (m_shared->news.files.empty() && !m_shared->news.finished && m_shared->news.total == 0)
+        return false;
+    news = std::move(m_shared->news);
+    m_shared->news = LibraryNews();
+    return true;
+}
+
+}  // namespace vt

@@ -1,0 +1,71 @@
+// The library's record files, read on a thread of its own: a library of a
+// thousand files takes a while, and the window shows the runs as they come.
+// The thread touches no window; its owner is woken, takes what was read and
+// puts it in the library's model.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/LibraryModel.h"
+#include "data/RecordList.h"
+
+namespace vt {
+
+// One file read, or gone.
+struct LibraryFileNews {
+    std::string path;
+    bool gone = false;     // removed, or no longer a record file to read: its runs leave
+    std::string skipped;   // why the file was turned away ("damaged", "unreadable"); empty when read
+    RecordList runs;
+};
+
+struct LibraryNews {
+    std::vector<LibraryFileNews> files;
+    std::size_t done = 0;   // files of the reading in progress read so far
+    std::size_t total = 0;  // and how many it has
+    bool finished = false;  // the reading in progress is done
+};
+
+class LibraryReader {
+public:
+    // Runs on the reader's thread when news waits; it only tells the owner's
+    // thread, and is never called once the reader is destroyed.
+    using Wake = std::function<void()>;
+
+    explicit LibraryReader(Wake wake);
+    // Returns at once; the thread ends when the file it reads is done.
+    ~LibraryReader();
+    LibraryReader(const LibraryReader&) = delete;
+    LibraryReader& operator=(const LibraryReader&) = delete;
+
+    // Every record file under `folders` (subfolders included), read anew;
+    // files no longer there are told as gone. Replaces a reading not yet done.
+    void ReadFolders(std::vector<std::string> folders);
+    // These files again, after a save or a change seen in their folder;
+    // those no longer there are told as gone.
+    void ReadFiles(std::vector<std::string> paths);
+    // Moves what was read since the last call into `news`; false when nothing was.
+    bool Take(LibraryNews& news);
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> m_shared;
+};
+
+// How far the first reading is: "Reading 312 of 1,000 files…".
+std::string LibraryReadingText(std::size_t done, std::size_t total);
+// The files turned away: "2 files skipped", "1 file skipped"; empty for none.
+std::string LibrarySkippedText(std::size_t files);
+
+// The record files under `folder`, its subfolders included, by path: files
+// whose names end in ".VTD" in any case; links to files followed, to folders
+// not, so that no walk can loop. `skipped` counts what bears the name and is
+// no file, and folders that could not be read.
+std::vector<std::string> RecordFilesUnder(const std::string& folder, std::size_t& skipped);
+
+}  // namespace vt

@@ -1,0 +1,127 @@
+// The library's reader: the record files of several folders read on its
+// thread, handed over in batches, and a file read again when it changes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "TestSupport.h"
+#include "data/LibraryReader.h"
+#include "data/RecordFile.h"
+
+namespace vt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the owner of a reader knows: the runs of each file, the files
+// turned away, and whether the reading of the folders is done.
+struct Owner {
+    std::mutex mutex;
+    int wakes = 0;
+    LibraryReader reader{[this] {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++wakes;
+    }};
+    std::map<std::string, std::size_t> runs;  // by path
+    std::map<std::string, std::string> skipped;
+    bool finished = false;
+    std::size_t total = 0;
+
+    void TakeAll()
+    {
+        LibraryNews news;
+        while (reader.Take(news)) {
+            for (LibraryFileNews& file : news.files) {
+                runs.erase(file.path);
+                skipped.erase(file.path);
+                if (!file.skipped.empty())
+                    skipped[file.path] = file.skipped;
+                else if (!file.gone)
+                    runs[file.path] = file.runs.Count();
+            }
+            finished = finished || news.finished;
+            total = news.total > 0 ? news.total : total;
+        }
+    }
+    bool WaitUntil(const std::function<bool()>& done)
+    {
+        return WaitFor([&] {
+            TakeAll();
+            return done();
+        });
+    }
+};
+
+TimingRecord RunOf(std::uint8_t day) { return Record(Header(0x00, day, 0x03, 0x42), {Entry(0x01, 1, 2, 3, 4)}); }
+
+void Save(const std::string& path, const RecordList& runs)
+{
+    std::string message;
+    ASSERT_TRUE(SaveRecordFile(path, runs, message)) << message;
+}
+
+TEST(LibraryReader, ReadsEveryRecordFileOfEachFolderOnceAndCountsWhatItTurnsAway)
+{
+    TempDir dir;
+    fs::create_directories(dir.Path() / "a" / "season");
+    fs::create_directories(dir.Path() / "b");
+    Save(dir / "a/one.VTD", List({RunOf(0x11), RunOf(0x21)}));
+    Save(dir / "a/season/two.vtd", List({RunOf(0x31)}));
+    Save(dir / "b/three.VTD", List({}));
+    WriteBytes(dir.Path() / "b" / "broken.VTD", {1, 2, 3});
+    WriteBytes(dir.Path() / "b" / "notes.txt", {1, 2, 3});
+
+    Owner owner;
+    // "a/season" lies inside "a": its file is still read once.
+    owner.reader.ReadFolders({dir / "a", dir / "a/season", dir / "b", dir / "gone"});
+    ASSERT_TRUE(owner.WaitUntil([&] { return owner.finished; }));
+    EXPECT_EQ(owner.total, 4u);
+    const std::map<std::string, std::size_t> expected{
+        {dir / "a/one.VTD", 2}, {dir / "a/season/two.vtd", 1}, {dir / "b/three.VTD", 0}};
+    EXPECT_EQ(owner.runs, expected);
+    EXPECT_EQ(owner.skipped, (std::map<std::string, std::string>{{dir / "b/broken.VTD", "not a record file"}}));
+}
+
+TEST(LibraryReader, AFileChangedOrRemovedIsReadAgainAloneAndAFolderLeftOutLetsItsFilesGo)
+{
+    TempDir dir;
+    fs::create_directories(dir.Path() / "a");
+    fs::create_directories(dir.Path() / "b");
+    Save(dir / "a/one.VTD", List({RunOf(0x11)}));
+    Save(dir / "b/two.VTD", List({RunOf(0x21)}));
+    Owner owner;
+    owner.reader.ReadFolders({dir / "a", dir / "b"});
+    ASSERT_TRUE(owner.WaitUntil([&] { return owner.finished && owner.runs.size() == 2; }));
+
+    Save(dir / "a/one.VTD", List({RunOf(0x11), RunOf(0x12), RunOf(0x13)}));
+    owner.reader.ReadFiles({dir / "a/one.VTD"});
+    ASSERT_TRUE(owner.WaitUntil([&] { return owner.runs[dir / "a/one.VTD"] == 3; }));
+
+    fs::remove(dir.Path() / "a" / "one.VTD");
+    owner.reader.ReadFiles({dir / "a/one.VTD"});
+    ASSERT_TRUE(owner.WaitUntil([&] { return owner.runs.count(dir / "a/one.VTD") == 0; }));
+
+    owner.finished = false;
+    owner.reader.ReadFolders({dir / "a"});
+    ASSERT_TRUE(owner.WaitUntil([&] { return owner.finished; }));
+    EXPECT_TRUE(owner.runs.empty()) << "the files of a folder no longer listed go";
+}
+
+TEST(LibraryReader, CountsAreWrittenAsTheLibraryWritesThem)
+{
+    const struct {
+        std::size_t done, total;
+        const char* text;
+    } reading[] = {{0, 1, "Reading 0 of 1 files\xE2\x80\xA6"}, {312, 1000, "Reading 312 of 1,000 files\xE2\x80\xA6"},
+                   {1234567, 1234567, "Reading 1,234,567 of 1,234,567 files\xE2\x80\xA6"}};
+    for (const auto& c : reading)
+        EXPECT_EQ(LibraryReadingText(c.done, c.total), c.text);
+    EXPECT_EQ(LibrarySkippedText(0), "");
+    EXPECT_EQ(LibrarySkippedText(1), "1 file skipped");
+    EXPECT_EQ(LibrarySkippedText(2), "2 files skipped");
+}
+
+}  // namespace
+}  // namespace vt::test

@@ -1,0 +1,281 @@
+// The Library window: every run of the library folders, newest first,
+// found by typing and opened with Return in the main window.
+#include "GuiTest.h"
+
+#include <filesystem>
+
+#include <wx/srchctrl.h>
+#include <wx/stattext.h>
+#include <wx/uiaction.h>
+
+#include <wx/xrc/xmlres.h>
+
+#include "data/LibraryModel.h"
+#include "data/RecordFile.h"
+#include "view/Utf8.h"
+#include "view/LibraryFoldersDialog.h"
+#include "view/LibraryFrame.h"
+
+namespace guitest {
+namespace {
+
+using vt::test::Entry;
+using vt::test::Header;
+using vt::test::List;
+using vt::test::Record;
+
+// A run of the day `day` of March 2024 (a two-digit day in the header's
+// digit pairs), with `laps` laps.
+vt::TimingRecord RunOn(unsigned day, unsigned laps, std::uint8_t kind = 0x00)
+{
+    std::vector<vt::LapEntry> entries;
+    for (unsigned lap = 1; lap <= laps; ++lap)
+        entries.push_back(vt::test::Time(vt::EntryKind::LapTime, lap, 0, 1, 10 + lap % 40, 0));
+    vt::TimingRecord run;
+    run.header = Header(kind, std::uint8_t((day % 10) << 4 | day / 10), 0x03, 0x42);
+    for (const vt::LapEntry& e : entries)
+        run.entries.push_back(e);
+    return run;
+}
+
+class LibraryTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        m_library = m_dir / "Library";
+        std::filesystem::create_directory(m_library);
+    }
+    void TearDown() override
+    {
+        // The window keeps its search and its sort from one use to the next.
+        if (Window() != nullptr) {
+            Window()->SearchBox()->Clear();
+            Window()->Hide();
+        }
+        App().Library().Model().SortBy(vt::LibraryColumn::Date, false);
+        App().Library().UseFolders({});
+        PumpUntil([&] { return App().Library().Read(); });
+        WindowTest::TearDown();
+    }
+
+    std::string Save(const std::string& name, const vt::RecordList& runs)
+    {
+        const std::string path = m_library + "/" + name;
+        std::string message;
+        EXPECT_TRUE(vt::SaveRecordFile(path, runs, message)) << message;
+        return path;
+    }
+    // Reads the library folder and opens the window.
+    void OpenLibrary()
+    {
+        App().Library().UseFolders({m_library});
+        ASSERT_TRUE(PumpUntil([&] { return App().Library().Read(); }));
+        Command(XRCID("ID_VIEW_LIBRARY"));
+        ASSERT_NE(Window(), nullptr);
+        Pump(std::chrono::milliseconds(50));
+    }
+    vt::LibraryFrame* Window() { return App().Library().Window(); }
+    std::string Cell(long row, vt::LibraryColumn column)
+    {
+        return vt::ToUtf8(Window()->Table()->GetItemText(row, int(column)));
+    }
+    void Search(const wxString& text)
+    {
+        Window()->SearchBox()->SetValue(text);  // sends the text event as typing does
+        Pump(std::chrono::milliseconds(20));
+    }
+
+    std::string m_library;
+};
+
+TEST_F(LibraryTest, ShowsEveryRunNewestFirstWithTheSearchBoxHoldingTheKeyboard)
+{
+    Save("early.VTD", List({RunOn(3, 4), RunOn(12, 2)}));
+    Save("late.VTD", List({RunOn(25, 7)}));
+    // The same run in a second file is one row, named by the first file.
+    Save("copy.VTD", List({RunOn(12, 2)}));
+    OpenLibrary();
+
+    EXPECT_EQ(Window()->GetTitle(), "Library - Velotrak");
+    ASSERT_EQ(Window()->Table()->GetItemCount(), 3);
+    EXPECT_EQ(Cell(0, vt::LibraryColumn::Date), "25/3/24");
+    EXPECT_EQ(Cell(0, vt::LibraryColumn::Laps), "7");
+    EXPECT_EQ(Cell(1, vt::LibraryColumn::Date), "12/3/24");
+    EXPECT_EQ(Cell(1, vt::LibraryColumn::File), "copy.VTD and 1 more");
+    EXPECT_EQ(Cell(2, vt::LibraryColumn::Date), "03/3/24");
+    EXPECT_EQ(vt::ToUtf8(Window()->CountLine()->GetLabel()), "3 runs");
+    EXPECT_TRUE(Window()->ProgressLine()->GetLabel().empty());
+    ASSERT_TRUE(PumpUntil([&] {
+        wxWindow* focus = wxWindow::FindFocus();
+        return focus == Window()->SearchBox() || (focus != nullptr && focus->GetParent() == Window()->SearchBox());
+    }));
+}
+
+TEST_F(LibraryTest, FiveThousandRunsOfFiftyFilesShowAndNarrowAsYouType)
+{
+    for (unsigned f = 0; f < 50; ++f) {
+        vt::RecordList runs;
+        for (unsigned r = 0; r < 100; ++r) {
+            vt::TimingRecord run = RunOn(1 + (f + r) % 28, 1 + r % 30, r % 2 == 0 ? 0x00 : 0x09);
+            // Each file's runs differ from every other file's by their stop time.
+            run.entries.push_back(vt::test::Time(vt::EntryKind::StopTime, 0, 0, f, r % 60, 0));
+            runs.AppendRecord() = run;
+        }
+        Save("session-" + std::to_string(f) + ".VTD", runs);
+    }
+    OpenLibrary();
+    EXPECT_EQ(Window()->Table()->GetItemCount(), 5000);
+    EXPECT_EQ(vt::ToUtf8(Window()->CountLine()->GetLabel()), "5,000 runs");
+    EXPECT_TRUE(Window()->ProgressLine()->GetLabel().empty()) << "the reading is done";
+    Search("session-7.VTD");
+    EXPECT_EQ(Window()->Table()->GetItemCount(), 100);
+    EXPECT_EQ(vt::ToUtf8(Window()->CountLine()->GetLabel()), "100 of 5,000 runs");
+    Search("session-7.VTD msp");
+    EXPECT_EQ(Window()->Table()->GetItemCount(), 50);
+}
+
+TEST_F(LibraryTest, TypingFiltersTheRowsAndSaysHowManyOfHowMany)
+{
+    Save("a.VTD", List({RunOn(3, 4), RunOn(12, 2, 0x09)}));
+    Save("b.VTD", List({RunOn(25, 7)}));
+    OpenLibrary();
+    Search("msp");
+    ASSERT_EQ(Window()->Table()->GetItemCount(), 1);
+    EXPECT_EQ(Cell(0, vt::LibraryColumn::Run), "MSP-002");
+    EXPECT_EQ(vt::ToUtf8(Window()->CountLine()->GetLabel()), "1 of 3 runs");
+    Search("3/24 b.VTD");
+    ASSERT_EQ(Window()->Table()->GetItemCount(), 1);
+    EXPECT_EQ(Cell(0, vt::LibraryColumn::Date), "25/3/24");
+    Search("nothing like it");
+    EXPECT_EQ(Window()->Table()->GetItemCount(), 0);
+    Search("");
+    EXPECT_EQ(Window()->Table()->GetItemCount(), 3);
+}
+
+TEST_F(LibraryTest, AClickOnAHeadingSortsByItsValueAndAgainTheOtherWay)
+{
+    Save("a.VTD", List({RunOn(3, 12), RunOn(12, 2), RunOn(25, 7)}));
+    OpenLibrary();
+    wxListEvent click(wxEVT_LIST_COL_CLICK, Window()->Table()->GetId());
+    click.SetEventObject(Window()->Table());
+    click.m_col = int(vt::LibraryColumn::Laps);
+    Window()->Table()->ProcessWindowEvent(click);
+    // Laps as numbers: 12 above 7 above 2, not "7" above "2" above "12".
+    EXPECT_EQ(Cell(0, vt::LibraryColumn::Laps), "12");
+    EXPECT_EQ(Cell(2, vt::LibraryColumn::Laps), "2");
+    Window()->Table()->ProcessWindowEvent(click);
+    EXPECT_EQ(Cell(0, vt::LibraryColumn::Laps), "2");
+    EXPECT_EQ(Cell(2, vt::LibraryColumn::Laps), "12");
+}
+
+TEST_F(LibraryTest, ReturnOpensTheRunInTheMainWindowAndARunOfTheDocumentIsJustChosen)
+{
+    const std::string path = Save("a.VTD", List({RunOn(3, 4), RunOn(12, 2), RunOn(25, 7)}));
+    OpenLibrary();
+    // Newest first: row 1 is the file's second run.
+    wxListEvent activate(wxEVT_LIST_ITEM_ACTIVATED, Window()->Table()->GetId());
+    activate.SetEventObject(Window()->Table());
+    activate.m_itemIndex = 1;
+    Window()->Table()->ProcessWindowEvent(activate);
+    EXPECT_EQ(vt::ToUtf8(Doc().GetFilename()), path);
+    EXPECT_EQ(Form().recordBox->GetSelection(), 1);
+    EXPECT_EQ(Text(Form().date), "12/3/24");
+
+    activate.m_itemIndex = 2;
+    Window()->Table()->ProcessWindowEvent(activate);
+    EXPECT_EQ(Form().recordBox->GetSelection(), 0);
+    EXPECT_EQ(Text(Form().date), "03/3/24");
+}
+
+TEST_F(LibraryTest, CompareOpensTheFirstOfTwoRunsAndComparesItWithTheSecondOfAnotherFile)
+{
+    Save("a.VTD", List({RunOn(3, 4)}));
+    Save("b.VTD", List({RunOn(25, 7), RunOn(26, 3)}));
+    OpenLibrary();
+    constexpr long state = wxLIST_STATE_SELECTED;
+    Window()->Table()->SetItemState(2, state, state);  // a.VTD's run
+    Window()->Table()->SetItemState(0, state, state);  // b.VTD's second
+    wxCommandEvent click(wxEVT_BUTTON, Window()->CompareButton()->GetId());
+    click.SetEventObject(Window()->CompareButton());
+    Window()->CompareButton()->ProcessWindowEvent(click);
+    // The first selected, top to bottom, is on show; the other is compared.
+    EXPECT_EQ(vt::ToUtf8(Doc().GetFilename()), m_library + "/b.VTD");
+    EXPECT_EQ(Text(Form().date), "26/3/24");
+    ASSERT_TRUE(View().Chart().Control()->IsComparing());
+    EXPECT_EQ(*View().Chart().Control()->ComparedRun(), RunOn(3, 4));
+    EXPECT_TRUE(View().Chart().IsShown());
+}
+
+TEST_F(LibraryTest, ExportWritesTheRowsShownInTheirOrderAsTheRunsCsvWithTheirFile)
+{
+    const std::string a = Save("a.VTD", List({RunOn(3, 4), RunOn(12, 2, 0x09)}));
+    Save("b.VTD", List({RunOn(25, 7, 0x09)}));
+    OpenLibrary();
+    Search("msp");
+    const std::string out = m_dir / "out.csv";
+    wxCommandEvent click(wxEVT_BUTTON, Window()->ExportButton()->GetId());
+    click.SetEventObject(Window()->ExportButton());
+    wxTEST_DIALOG(Window()->ExportButton()->ProcessWindowEvent(click),
+                  ExpectFileDialog(vt::FromUtf8(m_defaultFolder), "Library.csv", vt::FromUtf8(out)));
+    const std::string csv = vt::test::ReadText(out);
+    EXPECT_EQ(csv, App().Library().Model().RowsCsv());
+    // The heading, then the newest shown first; the file's full path last.
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
+              "Record,Date,Day,Laps,Stop Time,Average Time,Fastest Time,Average Speed,Fastest Speed,File");
+    EXPECT_NE(csv.find("\r\nMSP-001,25/3/24,2024-03-25,7,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("MSP-002,12/3/24,2024-03-12,2,"), std::string::npos) << csv;
+    EXPECT_LT(csv.find("MSP-001"), csv.find("MSP-002"));
+    EXPECT_NE(csv.find(a), std::string::npos) << csv;
+    EXPECT_EQ(csv.find("MCH-"), std::string::npos) << "a row the search hides is not written";
+}
+
+TEST_F(LibraryTest, FoldersSaysWhatEachFolderHoldsAndAFolderAddedThereJoinsTheLibrary)
+{
+    Save("a.VTD", List({RunOn(3, 4), RunOn(4, 4)}));
+    Save("b.VTD", List({RunOn(5, 4)}));
+    const std::string other = m_dir / "Elsewhere";
+    std::filesystem::create_directory(other);
+    std::string message;
+    ASSERT_TRUE(vt::SaveRecordFile(other + "/c.VTD", List({RunOn(9, 1)}), message)) << message;
+    OpenLibrary();
+    App().Settings().SetLibraryFolders({m_library});
+    wxCommandEvent click(wxEVT_BUTTON, Window()->FoldersButton()->GetId());
+    click.SetEventObject(Window()->FoldersButton());
+    wxTEST_DIALOG(Window()->FoldersButton()->ProcessWindowEvent(click), ExpectDialog("Library Folders", [&](wxDialog& d) {
+                      auto& dialog = static_cast<vt::LibraryFoldersDialog&>(d);
+                      ASSERT_EQ(dialog.List()->GetItemCount(), 1);
+                      EXPECT_EQ(vt::ToUtf8(dialog.List()->GetItemText(0, 0)), m_library);
+                      EXPECT_EQ(dialog.List()->GetItemText(0, 1), "3");  // runs
+                      EXPECT_EQ(dialog.List()->GetItemText(0, 2), "2");  // files
+                      dialog.AddFolder(other);
+                      dialog.AddFolder(m_library + "/inside");  // a listed folder holds it: not added
+                      EXPECT_EQ(dialog.List()->GetItemCount(), 2);
+                  }));
+    EXPECT_EQ(App().Settings().LibraryFolders(), (std::vector<std::string>{m_library, other}));
+    ASSERT_TRUE(PumpUntil([&] { return App().Library().Read() && Window()->Table()->GetItemCount() == 4; }));
+}
+
+TEST_F(LibraryTest, AFileTheProgramSavesAppearsInTheTable)
+{
+    Save("a.VTD", List({RunOn(3, 4)}));
+    OpenLibrary();
+    ShowRecords(List({RunOn(20, 5)}));
+    const std::string path = m_library + "/saved.VTD";
+    ASSERT_TRUE(Doc().OnSaveDocument(vt::FromUtf8(path)));
+    ASSERT_TRUE(PumpUntil([&] { return Window()->Table()->GetItemCount() == 2; }));
+    EXPECT_EQ(Cell(0, vt::LibraryColumn::File), "saved.VTD");
+}
+
+TEST_F(LibraryTest, AFileChangedByAnotherProgramIsSeenInItsFolder)
+{
+    Save("a.VTD", List({RunOn(3, 4)}));
+    OpenLibrary();
+    Save("b.VTD", List({RunOn(9, 1), RunOn(10, 1)}));
+    ASSERT_TRUE(PumpUntil([&] { return Window()->Table()->GetItemCount() == 3; }));
+    std::filesystem::remove(m_library + "/a.VTD");
+    ASSERT_TRUE(PumpUntil([&] { return Window()->Table()->GetItemCount() == 2; }));
+}
+
+}  // namespace
+}  // namespace guitest
