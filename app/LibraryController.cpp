@@ -45,8 +45,15 @@ void LibraryController::WatchFolders()
         return;
     }
     wxLogNull quiet;  // a folder that is gone is watched once it is back, at the next change of the list
-    m_watcher = std::make_unique<wxFileSystemWatcher>();
-    m_watcher->SetOwner(this);
+    // One watcher for the program's run, its watches changed with the list:
+    // a watcher made anew while the old one's thread still reports is what
+    // the toolkit on Windows does not take well.
+    if (m_watcher == nullptr) {
+        m_watcher = std::make_unique<wxFileSystemWatcher>();
+        m_watcher->SetOwner(this);
+    } else {
+        m_watcher->RemoveAll();
+    }
     for (const std::string& folder : m_folders) {
         if (DirectoryExists(folder))
             m_watcher->AddTree(wxFileName::DirName(FromUtf8(folder)), wxFSW_EVENT_CREATE | wxFSW_EVENT_DELETE |

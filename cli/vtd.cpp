@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "data/ChartSvg.h"
 #include "data/CsvReport.h"
 #include "data/FileSystem.h"
+#include "data/LibraryModel.h"
+#include "data/LibraryReader.h"
 #include "data/RecordFile.h"
 #include "data/ReplaceGuard.h"
 #include "data/SavedRuns.h"
@@ -41,6 +44,7 @@ constexpr const char* kUsage =
     "       vtd download OUT.VTD [--device sim:STREAM.bin] [--new-only]\n"
     "                    [--folder FOLDER]... [--force]\n"
     "       vtd new IN.VTD [FOLDER] OUT.VTD [--folder FOLDER]... [--force]\n"
+    "       vtd library [--folder FOLDER]... [--match WORDS] [--csv]\n"
     "       vtd help | --help | --version\n";
 
 constexpr const char* kHelp =
@@ -105,6 +109,18 @@ constexpr const char* kHelp =
     "      skipped and counted. An OUT that holds runs that neither the new\n"
     "      runs, IN nor another record file under the folders holds is left\n"
     "      as it was (exit status 1), unless --force is given.\n"
+    "  vtd library [--folder FOLDER]... [--match WORDS] [--csv]\n"
+    "      Print every run of the library, each once, newest first, as the\n"
+    "      window's View > Library shows it: a line for each run, its Date,\n"
+    "      Run, Laps, Stop Time, Fastest Time, Average Speed and File\n"
+    "      separated by tabs. The library is the record files under the\n"
+    "      window's library folders (its Library Folders setting, else\n"
+    "      Velotrak in the Documents folder), or under each FOLDER given,\n"
+    "      subfolders included. With --match only the runs of which every\n"
+    "      word of WORDS is part of some column, in any case. With --csv the\n"
+    "      runs CSV of Export... instead, the file's full path last. How many\n"
+    "      runs there are, and the files skipped (damaged, unreadable, not\n"
+    "      record files), go to stderr.\n"
     "  vtd help, vtd --help, vtd COMMAND --help\n"
     "      Print this help. vtd --version prints the version.\n"
     "\n"
@@ -583,6 +599,61 @@ bool IsOption(const std::string& arg)
     return arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
 }
 
+// library [--folder FOLDER]... [--match WORDS] [--csv]
+int LibraryCommand(const std::vector<std::string>& args)
+{
+    std::vector<std::string> folders;
+    std::optional<std::string> match;
+    bool csv = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--folder" || args[i] == "--match") {
+            if (i + 1 >= args.size() || (args[i] == "--folder" && (args[i + 1].empty() || args[i + 1][0] == '-')))
+                return Usage(args[i] + " needs a value");
+            if (args[i] == "--folder") {
+                folders.push_back(args[++i]);
+            } else {
+                if (match)
+                    return Usage("--match given twice");
+                match = args[++i];
+            }
+        } else if (args[i] == "--csv") {
+            if (csv)
+                return Usage("--csv given twice");
+            csv = true;
+        } else if (IsOption(args[i])) {
+            return Usage("unknown option '" + args[i] + "'");
+        } else {
+            return Usage("unexpected argument '" + args[i] + "'");
+        }
+    }
+    if (folders.empty())
+        folders = vt::StoredLibraryFolders();
+
+    vt::LibraryModel library;
+    std::size_t unlisted = 0;
+    std::vector<std::string> skipped;
+    for (const std::string& path : vt::LibraryFiles(folders, unlisted)) {
+        const vt::LibraryFileNews file = vt::ReadLibraryFile(path);
+        if (!file.skipped.empty())
+            skipped.push_back(path + ": " + file.skipped);
+        else if (!file.gone)
+            library.SetFile(path, file.runs);
+    }
+    library.SetFilter(match.value_or(std::string()));
+    const std::string rows = csv ? library.RowsCsv() : library.RowsText();
+    std::string message;
+    if (!WriteOutput(kStandard, [&rows](std::FILE* out) { return std::fwrite(rows.data(), 1, rows.size(), out) == rows.size(); },
+                     message))
+        return Fail(message);
+    std::fprintf(stderr, "vtd: %s\n", library.CountText().c_str());
+    if (!skipped.empty()) {
+        std::fprintf(stderr, "vtd: %s:\n", vt::LibrarySkippedText(skipped.size()).c_str());
+        for (const std::string& line : skipped)
+            std::fprintf(stderr, "  %s\n", line.c_str());
+    }
+    return 0;
+}
+
 int Run(const std::vector<std::string>& args)
 {
     if (args.empty())
@@ -604,6 +675,8 @@ int Run(const std::vector<std::string>& args)
     }
     if (command == "download")
         return DownloadCommand(args);
+    if (command == "library")
+        return LibraryCommand(args);
     const Shape* shape = nullptr;
     for (const Shape& s : kShapes) {
         if (command == s.name)

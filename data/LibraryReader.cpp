@@ -24,7 +24,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path PathFromUtf8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+// A path as the library keeps it: one spelling per file (on Windows both
+// slashes are taken, and one is kept), so that a file found in a folder and
+// the same file named by a save are one.
+fs::path PathFromUtf8(const std::string& text)
+{
+    return fs::path(std::u8string(text.begin(), text.end())).lexically_normal();
+}
 
 std::string Utf8Of(const fs::path& path)
 {
@@ -40,9 +46,11 @@ bool IsRecordFileName(const fs::path& path)
     return extension == ".VTD";
 }
 
-// One file read as the library takes it: its runs, or why it was turned away.
-LibraryFileNews ReadOne(const std::string& path)
+}  // namespace
+
+LibraryFileNews ReadLibraryFile(const std::string& given)
 {
+    const std::string path = Utf8Of(PathFromUtf8(given));
     LibraryFileNews news;
     news.path = path;
     FileStamp stamp;
@@ -77,7 +85,15 @@ LibraryFileNews ReadOne(const std::string& path)
     return news;
 }
 
-}  // namespace
+std::vector<std::string> LibraryFiles(const std::vector<std::string>& folders, std::size_t& skipped)
+{
+    std::set<std::string> found;
+    for (const std::string& folder : folders) {
+        for (std::string& path : RecordFilesUnder(folder, skipped))
+            found.insert(std::move(path));
+    }
+    return std::vector<std::string>(found.begin(), found.end());
+}
 
 std::string LibraryReadingText(std::size_t done, std::size_t total)
 {
@@ -196,11 +212,11 @@ void Work(const std::shared_ptr<Shared>& shared)
             }
         }
         if (!folders) {
-            LibraryFileNews news = ReadOne(file);
+            LibraryFileNews news = ReadLibraryFile(file);
             if (news.gone)
-                known.erase(file);
+                known.erase(news.path);
             else
-                known.insert(file);
+                known.insert(news.path);
             std::vector<LibraryFileNews> one;
             one.push_back(std::move(news));
             Hand(shared, std::move(one), std::nullopt);
@@ -208,12 +224,9 @@ void Work(const std::shared_ptr<Shared>& shared)
         }
         // Every file of the folders, each once (a listed folder may lie
         // inside another); those known before and no longer found go.
-        std::set<std::string> found;
         std::size_t unlisted = 0;
-        for (const std::string& folder : *folders) {
-            for (std::string& path : RecordFilesUnder(folder, unlisted))
-                found.insert(std::move(path));
-        }
+        const std::vector<std::string> listed = LibraryFiles(*folders, unlisted);
+        const std::set<std::string> found(listed.begin(), listed.end());
         std::vector<LibraryFileNews> batch;
         for (const std::string& path : known) {
             if (found.count(path) == 0) {
@@ -242,7 +255,7 @@ void Work(const std::shared_ptr<Shared>& shared)
             }
             if (replaced)
                 break;
-            batch.push_back(ReadOne(path));
+            batch.push_back(ReadLibraryFile(path));
             ++done;
             if (batch.size() >= 16)
                 Hand(shared, std::exchange(batch, {}), Progress{done, total, false});

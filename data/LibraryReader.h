@@ -62,6 +62,13 @@ std::string LibraryReadingText(std::size_t done, std::size_t total);
 // The files turned away: "2 files skipped", "1 file skipped"; empty for none.
 std::string LibrarySkippedText(std::size_t files);
 
+// One file as the library reads it: its runs, or why it was turned away, or
+// that it is gone; its path spelt as the folders' files are.
+LibraryFileNews ReadLibraryFile(const std::string& path);
+// Every record file under `folders`, each once (a folder may lie inside
+// another), by path; `skipped` counts as RecordFilesUnder does.
+std::vector<std::string> LibraryFiles(const std::vector<std::string>& folders, std::size_t& skipped);
+
 // The record files under `folder`, its subfolders included, by path: files
 // whose names end in ".VTD" in any case; links to files followed, to folders
 // not, so that no walk can loop. `skipped` counts what bears the name and is

@@ -56,6 +56,9 @@ struct Owner {
 
 TimingRecord RunOf(std::uint8_t day) { return Record(Header(0x00, day, 0x03, 0x42), {Entry(0x01, 1, 2, 3, 4)}); }
 
+// A path under `dir` as the reader spells it.
+std::string In(const TempDir& dir, const fs::path& inside) { return TempDir::Utf8((dir.Path() / inside).lexically_normal()); }
+
 void Save(const std::string& path, const RecordList& runs)
 {
     std::string message;
@@ -79,9 +82,9 @@ TEST(LibraryReader, ReadsEveryRecordFileOfEachFolderOnceAndCountsWhatItTurnsAway
     ASSERT_TRUE(owner.WaitUntil([&] { return owner.finished; }));
     EXPECT_EQ(owner.total, 4u);
     const std::map<std::string, std::size_t> expected{
-        {dir / "a/one.VTD", 2}, {dir / "a/season/two.vtd", 1}, {dir / "b/three.VTD", 0}};
+        {In(dir, "a/one.VTD"), 2}, {In(dir, "a/season/two.vtd"), 1}, {In(dir, "b/three.VTD"), 0}};
     EXPECT_EQ(owner.runs, expected);
-    EXPECT_EQ(owner.skipped, (std::map<std::string, std::string>{{dir / "b/broken.VTD", "not a record file"}}));
+    EXPECT_EQ(owner.skipped, (std::map<std::string, std::string>{{In(dir, "b/broken.VTD"), "not a record file"}}));
 }
 
 TEST(LibraryReader, AFileChangedOrRemovedIsReadAgainAloneAndAFolderLeftOutLetsItsFilesGo)
@@ -97,11 +100,11 @@ TEST(LibraryReader, AFileChangedOrRemovedIsReadAgainAloneAndAFolderLeftOutLetsIt
 
     Save(dir / "a/one.VTD", List({RunOf(0x11), RunOf(0x12), RunOf(0x13)}));
     owner.reader.ReadFiles({dir / "a/one.VTD"});
-    ASSERT_TRUE(owner.WaitUntil([&] { return owner.runs[dir / "a/one.VTD"] == 3; }));
+    ASSERT_TRUE(owner.WaitUntil([&] { return owner.runs[In(dir, "a/one.VTD")] == 3; }));
 
     fs::remove(dir.Path() / "a" / "one.VTD");
     owner.reader.ReadFiles({dir / "a/one.VTD"});
-    ASSERT_TRUE(owner.WaitUntil([&] { return owner.runs.count(dir / "a/one.VTD") == 0; }));
+    ASSERT_TRUE(owner.WaitUntil([&] { return owner.runs.count(In(dir, "a/one.VTD")) == 0; }));
 
     owner.finished = false;
     owner.reader.ReadFolders({dir / "a"});

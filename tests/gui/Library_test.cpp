@@ -59,9 +59,14 @@ protected:
         WindowTest::TearDown();
     }
 
+    // A file of the library folder, its path spelt as the library spells it.
+    std::string In(const std::string& name) const
+    {
+        return vt::test::TempDir::Utf8((std::filesystem::u8path(m_library) / std::filesystem::u8path(name)).lexically_normal());
+    }
     std::string Save(const std::string& name, const vt::RecordList& runs)
     {
-        const std::string path = m_library + "/" + name;
+        const std::string path = In(name);
         std::string message;
         EXPECT_TRUE(vt::SaveRecordFile(path, runs, message)) << message;
         return path;
@@ -200,7 +205,7 @@ TEST_F(LibraryTest, CompareOpensTheFirstOfTwoRunsAndComparesItWithTheSecondOfAno
     click.SetEventObject(Window()->CompareButton());
     Window()->CompareButton()->ProcessWindowEvent(click);
     // The first selected, top to bottom, is on show; the other is compared.
-    EXPECT_EQ(vt::ToUtf8(Doc().GetFilename()), m_library + "/b.VTD");
+    EXPECT_EQ(vt::ToUtf8(Doc().GetFilename()), In("b.VTD"));
     EXPECT_EQ(Text(Form().date), "26/3/24");
     ASSERT_TRUE(View().Chart().Control()->IsComparing());
     EXPECT_EQ(*View().Chart().Control()->ComparedRun(), RunOn(3, 4));
@@ -237,7 +242,7 @@ TEST_F(LibraryTest, FoldersSaysWhatEachFolderHoldsAndAFolderAddedThereJoinsTheLi
     const std::string other = m_dir / "Elsewhere";
     std::filesystem::create_directory(other);
     std::string message;
-    ASSERT_TRUE(vt::SaveRecordFile(other + "/c.VTD", List({RunOn(9, 1)}), message)) << message;
+    ASSERT_TRUE(vt::SaveRecordFile(vt::test::TempDir::Utf8(std::filesystem::u8path(other) / "c.VTD"), List({RunOn(9, 1)}), message)) << message;
     OpenLibrary();
     App().Settings().SetLibraryFolders({m_library});
     wxCommandEvent click(wxEVT_BUTTON, Window()->FoldersButton()->GetId());
@@ -249,7 +254,7 @@ TEST_F(LibraryTest, FoldersSaysWhatEachFolderHoldsAndAFolderAddedThereJoinsTheLi
                       EXPECT_EQ(dialog.List()->GetItemText(0, 1), "3");  // runs
                       EXPECT_EQ(dialog.List()->GetItemText(0, 2), "2");  // files
                       dialog.AddFolder(other);
-                      dialog.AddFolder(m_library + "/inside");  // a listed folder holds it: not added
+                      dialog.AddFolder(In("inside"));  // a listed folder holds it: not added
                       EXPECT_EQ(dialog.List()->GetItemCount(), 2);
                   }));
     EXPECT_EQ(App().Settings().LibraryFolders(), (std::vector<std::string>{m_library, other}));
@@ -261,7 +266,7 @@ TEST_F(LibraryTest, AFileTheProgramSavesAppearsInTheTable)
     Save("a.VTD", List({RunOn(3, 4)}));
     OpenLibrary();
     ShowRecords(List({RunOn(20, 5)}));
-    const std::string path = m_library + "/saved.VTD";
+    const std::string path = In("saved.VTD");
     ASSERT_TRUE(Doc().OnSaveDocument(vt::FromUtf8(path)));
     ASSERT_TRUE(PumpUntil([&] { return Window()->Table()->GetItemCount() == 2; }));
     EXPECT_EQ(Cell(0, vt::LibraryColumn::File), "saved.VTD");
@@ -273,7 +278,7 @@ TEST_F(LibraryTest, AFileChangedByAnotherProgramIsSeenInItsFolder)
     OpenLibrary();
     Save("b.VTD", List({RunOn(9, 1), RunOn(10, 1)}));
     ASSERT_TRUE(PumpUntil([&] { return Window()->Table()->GetItemCount() == 3; }));
-    std::filesystem::remove(m_library + "/a.VTD");
+    std::filesystem::remove(std::filesystem::u8path(In("a.VTD")));
     ASSERT_TRUE(PumpUntil([&] { return Window()->Table()->GetItemCount() == 2; }));
 }
 
