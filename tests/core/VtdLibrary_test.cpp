@@ -12,6 +12,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Standard error as lines ending in "\n": on Windows it is text, "\r\n".
+VtdRun Lines(VtdRun run)
+{
+    std::erase(run.err, '\r');
+    return run;
+}
+
 // The samples' five runs, in a library of two folders, one inside the
 // other, with a copy of one sample and a damaged file beside them.
 struct Library {
@@ -29,8 +36,8 @@ struct Library {
     std::string In(const fs::path& inside) const { return TempDir::Utf8(fs::path(folder) / inside); }
     VtdRun Run(const std::string& args, const std::string& out)
     {
-        return Vtd(dir, "library --folder " + Q(folder) + " --folder " + Q(In("2024")) + " " + args + " > " +
-                            Q(out));
+        return Lines(Vtd(dir, "library --folder " + Q(folder) + " --folder " + Q(In("2024")) + " " + args + " > " +
+                                  Q(out)));
     }
 };
 
@@ -85,7 +92,7 @@ TEST(VtdLibrary, UsageErrorsSayWhatIsWrong)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const VtdRun run = Vtd(dir, c.args);
+        const VtdRun run = Lines(Vtd(dir, c.args));
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.problem);
     }
