@@ -58,6 +58,7 @@ LibraryFrame::LibraryFrame(wxWindow* parent, LibraryModel& model, LibraryActions
     m_search->ShowCancelButton(true);
     m_search->SetDescriptiveText(res::kLibrarySearchHint);
     m_count = new wxStaticText(panel, wxID_ANY, wxString());
+    m_count->SetMinSize(wxSize(m_count->GetTextExtent("100,000 of 100,000 runs").x, -1));
     m_list = new LibraryList(panel, m_model);
     for (std::size_t i = 0; i < kLibraryColumnCount; ++i)
         m_list->AppendColumn(Heading(i, m_model), wxLIST_FORMAT_LEFT, kColumnWidths[i]);
@@ -79,6 +80,8 @@ LibraryFrame::LibraryFrame(wxWindow* parent, LibraryModel& model, LibraryActions
     column->Add(m_progress, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
     column->Add(m_skipped, 0, wxEXPAND | wxALL, 8);
     panel->SetSizer(column);
+    // However small the user makes it, the search, the count and the buttons stay in reach.
+    SetMinClientSize(wxSize(top->GetMinSize().x + 16, 240));
 
     m_search->Bind(wxEVT_TEXT, &LibraryFrame::OnSearch, this);
     Bind(wxEVT_CHAR_HOOK, &LibraryFrame::OnKey, this);
