@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -17,6 +16,7 @@
 
 #include "data/FileSystem.h"
 #include "data/RecordFile.h"
+#include "data/SavedRuns.h"
 
 namespace vt {
 
@@ -38,13 +38,6 @@ std::string Utf8Of(const fs::path& path)
     return std::string(text.begin(), text.end());
 }
 
-bool IsRecordFileName(const fs::path& path)
-{
-    std::string extension = Utf8Of(path.extension());
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    return extension == ".VTD";
-}
 
 }  // namespace
 
@@ -87,12 +80,13 @@ LibraryFileNews ReadLibraryFile(const std::string& given)
 
 std::vector<std::string> LibraryFiles(const std::vector<std::string>& folders, std::size_t& skipped)
 {
-    std::set<std::string> found;
-    for (const std::string& folder : folders) {
-        for (std::string& path : RecordFilesUnder(folder, skipped))
-            found.insert(std::move(path));
-    }
-    return std::vector<std::string>(found.begin(), found.end());
+    RecordFileListing listing = ListRecordFiles(folders);
+    skipped += listing.notFiles + listing.unreadableFolders;
+    // In the one spelling the library keeps, as a save's path gets it too.
+    std::set<std::string> files;
+    for (const std::string& path : listing.files)
+        files.insert(Utf8Of(PathFromUtf8(path)));
+    return std::vector<std::string>(files.begin(), files.end());
 }
 
 std::string LibraryReadingText(std::size_t done, std::size_t total)
@@ -105,41 +99,6 @@ std::string LibrarySkippedText(std::size_t files)
     if (files == 0)
         return std::string();
     return GroupedNumber(files) + (files == 1 ? " file skipped" : " files skipped");
-}
-
-std::vector<std::string> RecordFilesUnder(const std::string& folder, std::size_t& skipped)
-{
-    std::vector<std::string> found;
-    std::error_code error;
-    const fs::path root = PathFromUtf8(folder);
-    if (folder.empty() || !fs::is_directory(root, error))
-        return found;
-    std::vector<fs::path> folders{root};
-    while (!folders.empty()) {
-        const fs::path here = std::move(folders.back());
-        folders.pop_back();
-        fs::directory_iterator it(here, error), end;
-        if (error) {
-            ++skipped;
-            continue;
-        }
-        for (; !error && it != end; it.increment(error)) {
-            std::error_code entryError;
-            const bool link = it->is_symlink(entryError);
-            if (!link && it->is_directory(entryError))
-                folders.push_back(it->path());
-            if (!IsRecordFileName(it->path()))
-                continue;
-            if (it->is_regular_file(entryError))
-                found.push_back(Utf8Of(it->path()));
-            else
-                ++skipped;
-        }
-        if (error)
-            ++skipped;
-    }
-    std::sort(found.begin(), found.end());
-    return found;
 }
 
 struct LibraryReader::Shared {

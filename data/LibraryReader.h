@@ -66,13 +66,9 @@ std::string LibrarySkippedText(std::size_t files);
 // that it is gone; its path spelt as the folders' files are.
 LibraryFileNews ReadLibraryFile(const std::string& path);
 // Every record file under `folders`, each once (a folder may lie inside
-// another), by path; `skipped` counts as RecordFilesUnder does.
+// another), by path, as the runs-already-saved index lists them
+// (ListRecordFiles); `skipped` counts what bears the name and is no file,
+// and folders that could not be read.
 std::vector<std::string> LibraryFiles(const std::vector<std::string>& folders, std::size_t& skipped);
-
-// The record files under `folder`, its subfolders included, by path: files
-// whose names end in ".VTD" in any case; links to files followed, to folders
-// not, so that no walk can loop. `skipped` counts what bears the name and is
-// no file, and folders that could not be read.
-std::vector<std::string> RecordFilesUnder(const std::string& folder, std::size_t& skipped);
 
 }  // namespace vt

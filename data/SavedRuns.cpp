@@ -310,41 +310,52 @@ std::vector<fs::path> WalkedRoots(const std::vector<std::string>& folders)
 
 }  // namespace
 
-SavedRunIndex::Counts SavedRunIndex::Refresh(const std::vector<std::string>& folders)
+RecordFileListing ListRecordFiles(const std::vector<std::string>& folders)
 {
-    Counts counts;
-    // The record files there now, by path; what bears the name and is no
-    // file is counted. Links to files are followed, to folders not, so no
-    // walk can loop.
-    std::vector<File> found;
+    RecordFileListing listing;
     std::error_code error;
     for (const fs::path& root : WalkedRoots(folders)) {
-        std::vector<fs::path> folders{root};
-        while (!folders.empty()) {
-            const fs::path here = std::move(folders.back());
-            folders.pop_back();
+        std::vector<fs::path> walk{root};
+        while (!walk.empty()) {
+            const fs::path here = std::move(walk.back());
+            walk.pop_back();
             fs::directory_iterator it(here, error), end;
             if (error) {
-                ++counts.unreadableFolders;
+                ++listing.unreadableFolders;
                 continue;
             }
             for (; !error && it != end; it.increment(error)) {
                 std::error_code entryError;
                 const bool link = it->is_symlink(entryError);
                 if (!link && it->is_directory(entryError))
-                    folders.push_back(it->path());
+                    walk.push_back(it->path());
                 if (!IsRecordFileName(it->path()))
                     continue;
                 if (it->is_regular_file(entryError))
-                    found.push_back({Utf8Of(it->path()), {}, Kind::NotRecordFile});
+                    listing.files.push_back(Utf8Of(it->path()));
                 else
-                    ++counts.notFiles;  // a folder, a pipe, a socket, a device, a link to nothing
+                    ++listing.notFiles;
             }
             if (error)
-                ++counts.unreadableFolders;  // it could not be read to its end
+                ++listing.unreadableFolders;  // it could not be read to its end
         }
     }
-    std::sort(found.begin(), found.end(), [](const File& a, const File& b) { return a.path < b.path; });
+    std::sort(listing.files.begin(), listing.files.end());
+    return listing;
+}
+
+SavedRunIndex::Counts SavedRunIndex::Refresh(const std::vector<std::string>& folders)
+{
+    Counts counts;
+    // The record files there now, by path; what bears the name and is no
+    // file is counted.
+    const RecordFileListing listing = ListRecordFiles(folders);
+    counts.notFiles = listing.notFiles;
+    counts.unreadableFolders = listing.unreadableFolders;
+    std::vector<File> found;
+    found.reserve(listing.files.size());
+    for (const std::string& path : listing.files)
+        found.push_back({path, {}, Kind::NotRecordFile});
 
     // Both lists are in the order of their paths. A file known before is
     // asked for its stamp, and keeps its runs (under its new place in the

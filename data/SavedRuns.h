@@ -24,6 +24,18 @@ std::uint64_t RunFingerprint(const TimingRecord& run);
 // "12 runs: 9 already saved, 3 new".
 std::string DownloadCountText(std::size_t runs, std::size_t saved);
 
+// The record files under `folders`, their subfolders included, in the order
+// of their paths (UTF-8, each starting with its folder's name as given):
+// files whose names end in ".VTD" in any case; links to files followed, to
+// folders not, so that no walk can loop. A folder listed under two names, or
+// inside another, is walked once.
+struct RecordFileListing {
+    std::vector<std::string> files;
+    std::size_t notFiles = 0;           // named so, but a folder, a pipe, a socket, a link to nothing
+    std::size_t unreadableFolders = 0;  // folders that could not be read (to their end)
+};
+RecordFileListing ListRecordFiles(const std::vector<std::string>& folders);
+
 // The runs of the record files under some folders, their subfolders
 // included (files whose names end in ".VTD" in any case; links to files
 // followed, to folders not). Only a run's fingerprint and where it lies are
