@@ -25,6 +25,12 @@ LibraryController::~LibraryController()
     // The reader first: it wakes this object until it is gone.
     m_reader.reset();
     m_watcher.reset();
+    // The window draws from the model, which goes with this object.
+    if (m_frame != nullptr) {
+        LibraryFrame* frame = m_frame;
+        m_frame = nullptr;
+        delete frame;  // now, while the main window it tells of its end is whole
+    }
 }
 
 void LibraryController::UseFolders(std::vector<std::string> folders)
@@ -119,23 +125,31 @@ void LibraryController::ShowWindow(wxWindow* parent)
 {
     if (m_frame == nullptr) {
         m_frame = new LibraryFrame(parent, m_model, *this);
-        m_frame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
-            // Closed by its user it only hides: the next View > Library is at once.
-            if (event.CanVeto()) {
-                event.Veto();
-                m_frame->Hide();
-                return;
-            }
-            event.Skip();
-        });
-        m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
-            if (event.GetEventObject() == m_frame)
-                m_frame = nullptr;
-            event.Skip();
-        });
+        // Methods of this handler, not lambdas: the toolkit lets go of them
+        // when it goes, also where the window outlives it at the end.
+        m_frame->Bind(wxEVT_CLOSE_WINDOW, &LibraryController::OnWindowClose, this);
+        m_frame->Bind(wxEVT_DESTROY, &LibraryController::OnWindowDestroy, this);
         ShowState();
     }
     m_frame->Present();
+}
+
+void LibraryController::OnWindowClose(wxCloseEvent& event)
+{
+    // Closed by its user it only hides: the next View > Library is at once.
+    if (event.CanVeto() && m_frame != nullptr) {
+        event.Veto();
+        m_frame->Hide();
+        return;
+    }
+    event.Skip();
+}
+
+void LibraryController::OnWindowDestroy(wxWindowDestroyEvent& event)
+{
+    if (event.GetEventObject() == m_frame)
+        m_frame = nullptr;
+    event.Skip();
 }
 
 void LibraryController::CloseWindow()

@@ -66,6 +66,8 @@ public:
 
 private:
     void OnNews(wxThreadEvent& event);
+    void OnWindowClose(wxCloseEvent& event);
+    void OnWindowDestroy(wxWindowDestroyEvent& event);
     void OnFolderChange(wxFileSystemWatcherEvent& event);
     void WatchFolders();
     void ShowState();

@@ -287,8 +287,14 @@ int CVT4410App::OnExit()
     m_trayIcon.reset();
     if (m_download != nullptr)
         m_download->Detach();
+    // The library's window goes while the main window it tells of its end
+    // still has its view.
+    m_library.reset();
     // Every question was asked when the window closed. The document outlives
-    // its view by design, so both go here before the manager.
+    // its view by design, so both go here before the manager. A main window
+    // still there (the window tests') forwards nothing to the view from now.
+    if (m_frame != nullptr)
+        m_frame->SetView(nullptr);
     delete m_view;
     delete m_doc;
     delete m_docManager;
@@ -297,7 +303,6 @@ int CVT4410App::OnExit()
     m_view = nullptr;
     m_frame = nullptr;
     m_download.reset();
-    m_library.reset();
     delete wxConfigBase::Set(nullptr);
     return wxApp::OnExit();
 }
