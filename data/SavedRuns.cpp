@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <system_error>
+#include <unordered_map>
 
 #include "data/FileSystem.h"
 #include "data/RecordFile.h"
@@ -472,9 +473,22 @@ std::vector<std::vector<std::string>> SavedRunIndex::FilesHolding(const RecordLi
     asked.reserve(runs.Count());
     std::map<std::uint32_t, std::vector<Candidate>> byFile;
     std::vector<std::uint8_t> bytes;
+    // A run asked again (a document holding it twice, or thousands of
+    // times) takes the first one's answer: asked once per copy, each copy
+    // would be a candidate at every place the file holds it, and the
+    // candidates would grow as the square of the copies.
+    std::vector<std::size_t> firstAsked(runs.Count());
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> askedByPrint;
     for (std::size_t i = 0; i < runs.Count(); ++i) {
         asked.push_back(ViewOf(runs.At(i)));
         const std::uint64_t fingerprint = Fingerprint(asked.back());
+        std::vector<std::size_t>& same = askedByPrint[fingerprint];
+        const auto first =
+            std::find_if(same.begin(), same.end(), [&](std::size_t j) { return Same(asked[j], asked[i]); });
+        firstAsked[i] = first != same.end() ? *first : i;
+        if (first != same.end())
+            continue;
+        same.push_back(i);
         auto at = std::lower_bound(m_runs.begin(), m_runs.end(), fingerprint, ByFingerprint{});
         for (; at != m_runs.end() && at->fingerprint == fingerprint; ++at)
             byFile[at->file].push_back({at->index, i});
@@ -493,6 +507,10 @@ std::vector<std::vector<std::string>> SavedRunIndex::FilesHolding(const RecordLi
             if (candidate.same && (files.empty() || files.back() != file.path))
                 files.push_back(file.path);
         }
+    }
+    for (std::size_t i = 0; i < runs.Count(); ++i) {
+        if (firstAsked[i] != i)
+            holding[i] = holding[firstAsked[i]];
     }
     return holding;
 }

@@ -107,6 +107,17 @@ TEST_F(SavedRunIndexTest, FindsRunsInRecordFilesOfTheFolderAndItsSubfolders)
     EXPECT_EQ(Holding(List({other})), (std::vector<Files>{{a}}));
 }
 
+TEST_F(SavedRunIndexTest, ARunHeldOrAskedManyTimesIsAnsweredForEveryCopy)
+{
+    const std::string a = Save("a.VTD", List({Run(1), Run(2), Run(1), Run(1)}));
+    const std::string b = Save("b.VTD", List({Run(1)}));
+    m_index.Refresh(TempDirPath());
+    TimingRecord copy = Run(1);
+    copy.header.bytes[5] = 0x42;  // the same run
+    EXPECT_EQ(Holding(List({Run(1), Run(2), copy, Run(3), Run(1)})),
+              (std::vector<Files>{{a, b}, {a}, {a, b}, {}, {a, b}}));
+}
+
 TEST_F(SavedRunIndexTest, ALargeFileIsReadWholeOrTurnedAwayByItsHeader)
 {
     RecordList runs = List({Run(1)});
