@@ -1,15 +1,17 @@
 // libFuzzer harness for the record-folder index: up to three files from the
-// input, some with a length far beyond what their bytes hold (sparse, as a
-// huge declared count costs nothing on disk), one rewritten or cut short
+// input, some with a length beyond what their bytes hold (sparse, as a huge
+// declared count costs nothing on disk), one rewritten or cut short
 // between two refreshes. The index's answers must be what loading each file
 // and the same-run rule say, and it must never take more memory than the
 // run's limit (-malloc_limit_mb) allows.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <unistd.h>
 #include <vector>
 
@@ -55,37 +57,37 @@ void Write(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::ui
         fs::resize_file(path, length, ignored);
 }
 
-// A file beyond this is held to the index's answers only where it is
-// larger than any record file: loading it (a document of millions of
-// records a sparse file holds for nothing) takes what the run's memory
-// limit, there for the index, does not allow.
-constexpr std::uintmax_t kMostLoaded = 64 << 20;
-
 // Every run of every file that loads, and the files holding it, by loading.
 void CheckAgainstLoading(const vt::SavedRunIndex& index, const std::vector<fs::path>& files)
 {
     vt::RecordList all;
     std::vector<vt::RecordList> loaded(files.size());
-    std::vector<bool> known(files.size(), true);
     for (std::size_t f = 0; f < files.size(); ++f) {
-        std::error_code error;
-        const std::uintmax_t length = fs::file_size(files[f], error);
-        known[f] = error || length <= kMostLoaded || length > vt::kMostRecordFileBytes;
         std::string message;
-        if (!known[f] || !vt::LoadRecordFile(files[f].string(), loaded[f], message))
+        if (!vt::LoadRecordFile(files[f].string(), loaded[f], message))
             loaded[f] = vt::RecordList();
         for (const vt::TimingRecord& run : loaded[f].Records())
             all.AppendRecord() = run;
     }
     const std::vector<std::vector<std::string>> holding = index.FilesHolding(all);
     Check(holding.size() == all.Count());
+    // Each file's distinct runs, by fingerprint (only a bucket: the same-run
+    // rule decides), so that a file of a million copies of one run, as a
+    // sparse file's zeros are, is not asked a million times a million.
+    std::vector<std::unordered_map<std::uint64_t, std::vector<const vt::TimingRecord*>>> distinct(files.size());
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        for (const vt::TimingRecord& run : loaded[f].Records()) {
+            std::vector<const vt::TimingRecord*>& bucket = distinct[f][vt::RunFingerprint(run)];
+            if (std::none_of(bucket.begin(), bucket.end(), [&](const vt::TimingRecord* r) { return vt::SameRun(*r, run); }))
+                bucket.push_back(&run);
+        }
+    }
     for (std::size_t r = 0; r < all.Count(); ++r) {
         for (std::size_t f = 0; f < files.size(); ++f) {
-            if (!known[f])
-                continue;
-            bool holds = false;
-            for (const vt::TimingRecord& run : loaded[f].Records())
-                holds = holds || vt::SameRun(run, all.At(r));
+            const auto bucket = distinct[f].find(vt::RunFingerprint(all.At(r)));
+            const bool holds = bucket != distinct[f].end() &&
+                               std::any_of(bucket->second.begin(), bucket->second.end(),
+                                           [&](const vt::TimingRecord* run) { return vt::SameRun(*run, all.At(r)); });
             bool named = false;
             for (const std::string& path : holding[r])
                 named = named || path == files[f].string();
@@ -112,9 +114,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files.resize(count);
     for (std::size_t f = 0; f < count; ++f) {
         const std::vector<std::uint8_t> bytes = Take(data, size, f + 1 == count ? size : split % 2048);
-        // Now and then a length of up to 64 GB that the bytes do not fill.
+        // Now and then a length that the bytes do not fill: one the index
+        // reads (up to 2 MB, whole or in pieces), or one beyond any record
+        // file (up to 32 GB), which it must not read at all. A sparse file
+        // in between is read too, and its zeros are runs: millions of them,
+        // whose index, rightly, takes more than the run's memory limit.
         const bool sparse = (plan >> (2 + f)) & 1;
-        const std::uint64_t length = sparse ? (std::uint64_t(cut) + 1) << 28 : bytes.size();
+        const std::uint64_t length = !sparse    ? bytes.size()
+                                     : cut < 128 ? (std::uint64_t(cut) + 1) << 14
+                                                 : vt::kMostRecordFileBytes + ((std::uint64_t(cut) - 127) << 28);
         Write(files[f], bytes, length);
     }
     vt::SavedRunIndex index;
