@@ -562,6 +562,23 @@ void LibraryModel::SetFilter(std::string_view words)
 
 const std::string& LibraryModel::Filter() const { return m_filter; }
 
+std::size_t LibraryModel::FindRow(std::size_t from, std::string_view prefix) const
+{
+    const std::size_t rows = RowCount();
+    if (rows == 0 || prefix.empty())
+        return rows;
+    std::string text;
+    for (std::size_t n = 0; n < rows; ++n) {
+        const std::size_t row = (from + n) % rows;
+        text.clear();
+        Impl::AppendCell(*this, text, RowRun(row), m_sortColumn);
+        if (text.size() >= prefix.size() &&
+            std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return Lower(a) == Lower(b); }))
+            return row;
+    }
+    return rows;
+}
+
 std::string LibraryModel::CountText() const
 {
     const std::size_t shown = RowCount();

@@ -81,6 +81,10 @@ public:
     // must match a part of some cell of the row. Empty: every run.
     void SetFilter(std::string_view words);
     const std::string& Filter() const;
+    // Type-ahead: the first row from `from` on, round past the last to the
+    // first, whose cell in the sort's column starts with `prefix` (without
+    // regard to case); RowCount() when none does.
+    std::size_t FindRow(std::size_t from, std::string_view prefix) const;
     // "1,234 of 98,765 runs" (every run shown: "98,765 runs").
     std::string CountText() const;
 

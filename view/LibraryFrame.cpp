@@ -1,7 +1,11 @@
 #include "view/LibraryFrame.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <wx/button.h>
 #include <wx/persist/toplevel.h>
+#include <wx/persist/window.h>
 #include <wx/sizer.h>
 #include <wx/srchctrl.h>
 #include <wx/stattext.h>
@@ -31,6 +35,36 @@ wxString Heading(std::size_t column, const LibraryModel& model)
         text += model.SortAscending() ? wxString::FromUTF8(" \u25B2") : wxString::FromUTF8(" \u25BC");
     return text;
 }
+
+// The columns' widths as the user left them, kept beside the window's size
+// and place.
+class PersistentColumns : public wxPersistentWindow<wxListCtrl> {
+public:
+    explicit PersistentColumns(wxListCtrl* list) : wxPersistentWindow<wxListCtrl>(list) {}
+    wxString GetKind() const override { return "Columns"; }
+    void Save() const override
+    {
+        wxString widths;
+        for (int c = 0; c < Get()->GetColumnCount(); ++c)
+            widths << (c == 0 ? "" : ",") << Get()->GetColumnWidth(c);
+        SaveValue("Widths", widths);
+    }
+    bool Restore() override
+    {
+        wxString widths;
+        if (!RestoreValue("Widths", &widths))
+            return false;
+        const wxArrayString each = wxSplit(widths, ',');
+        for (std::size_t c = 0; c < each.size() && int(c) < Get()->GetColumnCount(); ++c) {
+            // A column dragged shut, or a width from a larger screen, stays
+            // where the user can still reach its edge.
+            long width = 0;
+            if (each[c].ToLong(&width))
+                Get()->SetColumnWidth(int(c), int(std::clamp(width, 16L, 2000L)));
+        }
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -88,6 +122,7 @@ LibraryFrame::LibraryFrame(wxWindow* parent, LibraryModel& model, LibraryActions
     m_list->Bind(wxEVT_LIST_COL_CLICK, &LibraryFrame::OnColumnClick, this);
     m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, &LibraryFrame::OnActivated, this);
     m_list->Bind(wxEVT_MOTION, &LibraryFrame::OnMotion, this);
+    m_list->Bind(wxEVT_CHAR, &LibraryFrame::OnTableChar, this);
     m_compare->Bind(wxEVT_BUTTON, &LibraryFrame::OnCompare, this);
     m_compare->Bind(wxEVT_UPDATE_UI, &LibraryFrame::OnUpdateCompare, this);
     m_export->Bind(wxEVT_BUTTON, &LibraryFrame::OnExport, this);
@@ -96,6 +131,9 @@ LibraryFrame::LibraryFrame(wxWindow* parent, LibraryModel& model, LibraryActions
     // Its size and place are the user's, kept in the settings like the main window's.
     SetName("Library");
     wxPersistentRegisterAndRestore(this);
+    m_list->SetName("Table");
+    wxPersistenceManager::Get().Register(m_list, new PersistentColumns(m_list));
+    wxPersistenceManager::Get().Restore(m_list);
     ModelChanged();
 }
 
@@ -166,6 +204,39 @@ void LibraryFrame::OnKey(wxKeyEvent& event)
         return;
     }
     event.Skip();
+}
+
+void LibraryFrame::OnTableChar(wxKeyEvent& event)
+{
+    const wxChar typed = event.GetUnicodeKey();
+    if (typed == WXK_NONE || typed < ' ' || event.HasAnyModifiers() || (typed == ' ' && m_typed.empty())) {
+        event.Skip();
+        return;
+    }
+    // A pause starts a new word, as in the system's own lists.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_typedAt > std::chrono::seconds(1))
+        m_typed.clear();
+    m_typedAt = now;
+    const long focused = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    const std::size_t from = focused < 0 ? 0 : std::size_t(focused);
+    std::size_t row;
+    if (m_typed.length() == 1 && m_typed[0] == typed) {
+        // One key again and again steps through the rows that start with it.
+        row = m_model.FindRow(from + 1, ToUtf8(m_typed));
+    } else {
+        row = m_model.FindRow(from, ToUtf8(m_typed + typed));
+        if (row < m_model.RowCount())
+            m_typed += typed;
+    }
+    if (row >= m_model.RowCount()) {
+        wxBell();
+        return;
+    }
+    constexpr long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+    m_list->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+    m_list->SetItemState(long(row), state, state);
+    m_list->EnsureVisible(long(row));
 }
 
 void LibraryFrame::OnColumnClick(wxListEvent& event)

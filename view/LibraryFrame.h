@@ -3,6 +3,7 @@
 // its owner to act (open a run, compare two); it reads no folder itself.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -71,6 +72,7 @@ public:
 private:
     void OnSearch(wxCommandEvent& event);
     void OnKey(wxKeyEvent& event);
+    void OnTableChar(wxKeyEvent& event);
     void OnColumnClick(wxListEvent& event);
     void OnActivated(wxListEvent& event);
     void OnCompare(wxCommandEvent& event);
@@ -92,6 +94,9 @@ private:
     wxButton* m_export = nullptr;
     wxButton* m_folders = nullptr;
     long m_tipRow = -1;  // the row whose files the tooltip names
+    // Type-ahead: what was typed into the table, and when last.
+    wxString m_typed;
+    std::chrono::steady_clock::time_point m_typedAt;
 };
 
 }  // namespace vt

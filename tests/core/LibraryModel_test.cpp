@@ -164,6 +164,36 @@ TEST_F(Library, TheFilterNarrowsWidensAndFollowsTheFilesAndTheSort)
     EXPECT_EQ(model.CountText(), "3 of 6 runs");
 }
 
+TEST_F(Library, TypeAheadFindsTheNextRowWhoseSortedCellStartsSo)
+{
+    // Rows by date, newest first: a2 16/3/24, a1 15/3/24, c1 15/3/24, b1 01/1/23, b2 00/0/00.
+    struct Case {
+        LibraryColumn column;
+        std::size_t from;
+        const char* prefix;
+        std::size_t row;
+    } cases[] = {
+        {LibraryColumn::Date, 0, "15", 1},
+        {LibraryColumn::Date, 2, "15", 2},      // from a row that starts so: that row
+        {LibraryColumn::Date, 3, "15/3", 1},    // round past the last
+        {LibraryColumn::Date, 0, "15/3/24x", 5},
+        {LibraryColumn::Date, 0, "", 5},
+        {LibraryColumn::Run, 0, "msp", 4},      // without regard to case; the sorted column only
+        {LibraryColumn::Run, 0, "a.VTD", 5},
+        {LibraryColumn::File, 0, "C", 4},
+    };
+    for (const Case& c : cases) {
+        model.SortBy(c.column, c.column != LibraryColumn::Date);
+        EXPECT_EQ(model.FindRow(c.from, c.prefix), c.row) << kLibraryColumnHeadings[std::size_t(c.column)] << " "
+                                                        << c.from << " \"" << c.prefix << '"';
+    }
+    model.SortBy(LibraryColumn::Date, false);
+    model.SetFilter("mch");
+    EXPECT_EQ(model.FindRow(0, "01"), 3u) << "among the rows shown";
+    model.SetFilter("nothing");
+    EXPECT_EQ(model.FindRow(0, "1"), 0u);
+}
+
 TEST(LibraryModel, TheCountSaysHowManyRunsShowOfHowMany)
 {
     LibraryModel model;

@@ -140,6 +140,77 @@ TEST_F(LibraryTest, FiveThousandRunsOfFiftyFilesShowAndNarrowAsYouType)
     EXPECT_EQ(Window()->Table()->GetItemCount(), 50);
 }
 
+TEST_F(LibraryTest, TheKeyboardGoesDownIntoTheTableTypesAheadClearsWithEscapeAndCtrlLBringsItBack)
+{
+    Save("a.VTD", List({RunOn(3, 4), RunOn(12, 2), RunOn(13, 1), RunOn(25, 7)}));
+    OpenLibrary();
+    Search("3/24");
+    // Rows newest first: 25/3/24, 13/3/24, 12/3/24, 03/3/24.
+    wxUIActionSimulator keys;
+    keys.MouseMove(Window()->SearchBox()->GetScreenRect().GetLeftTop() + wxPoint(8, 8));
+    auto focusIn = [](wxWindow* window) {
+        return PumpUntil([window] {
+            wxWindow* focus = wxWindow::FindFocus();
+            return focus == window || (focus != nullptr && focus->GetParent() == window);
+        });
+    };
+    ASSERT_TRUE(focusIn(Window()->SearchBox()));
+    auto selected = [this] { return Window()->Table()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); };
+    auto press = [&](int key, int modifiers = wxMOD_NONE) {
+        keys.Char(key, modifiers);
+        Pump(std::chrono::milliseconds(50));
+    };
+
+    press(WXK_DOWN);
+    ASSERT_TRUE(focusIn(Window()->Table()));
+    EXPECT_EQ(selected(), 0);
+    press('1');
+    EXPECT_EQ(selected(), 1) << "the next row whose date starts with 1";
+    press('1');
+    EXPECT_EQ(selected(), 2) << "the same key again: the row after it that starts so";
+    press('3');
+    EXPECT_EQ(selected(), 1) << "13, round past the last row";
+    EXPECT_EQ(Window()->Table()->GetSelectedItemCount(), 1);
+
+    press(WXK_ESCAPE);
+    EXPECT_TRUE(Window()->SearchBox()->GetValue().empty());
+    EXPECT_EQ(Window()->Table()->GetItemCount(), 4);
+    EXPECT_TRUE(focusIn(Window()->SearchBox()));
+
+    // Hidden, Ctrl+L in the main window brings it back with the search box ready.
+    Window()->Hide();
+    Frame().Raise();
+    Form().recordBox->SetFocus();
+    keys.MouseMove(Frame().GetScreenPosition() + wxPoint(40, 60));
+    Pump(std::chrono::milliseconds(50));
+    press('l', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return Window()->IsShown(); }));
+    EXPECT_TRUE(focusIn(Window()->SearchBox()));
+}
+
+TEST_F(LibraryTest, TheWindowKeepsItsSizeAndColumnWidthsFromOneOpeningToTheNext)
+{
+    Save("a.VTD", List({RunOn(3, 4)}));
+    OpenLibrary();
+    const int laps = int(vt::LibraryColumn::Laps);
+    const int wide = Window()->Table()->GetColumnWidth(laps) + 37;
+    Window()->Table()->SetColumnWidth(laps, wide);
+    Window()->SetSize(wxSize(700, 450));
+    const wxSize size = Window()->GetSize();
+    // Kept as it goes, which is once the toolkit has destroyed it.
+    wxWindow* const closed = Window();
+    App().Library().CloseWindow();
+    ASSERT_TRUE(PumpUntil([&] { return wxTopLevelWindows.Find(closed) == nullptr; }));
+
+    Command(XRCID("ID_VIEW_LIBRARY"));
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_EQ(Window()->Table()->GetColumnWidth(laps), wide);
+    EXPECT_EQ(Window()->GetSize(), size);
+    // The next test's window starts as a first one does.
+    Window()->Table()->SetColumnWidth(laps, wide - 37);
+    Window()->SetSize(wxSize(820, 560));
+}
+
 TEST_F(LibraryTest, TypingFiltersTheRowsAndSaysHowManyOfHowMany)
 {
     Save("a.VTD", List({RunOn(3, 4), RunOn(12, 2, 0x09)}));
