@@ -6,6 +6,7 @@
 #include <wx/fswatcher.h>
 #include <wx/log.h>
 
+#include "app/FolderWatcher.h"
 #include "data/FileSystem.h"
 #include "data/LibraryFolders.h"
 #include "resources/Strings.h"
@@ -16,7 +17,6 @@ namespace vt {
 LibraryController::LibraryController(MainWindow mainWindow) : m_mainWindow(std::move(mainWindow))
 {
     Bind(wxEVT_THREAD, &LibraryController::OnNews, this);
-    Bind(wxEVT_FSWATCHER, &LibraryController::OnFolderChange, this);
     m_reader = std::make_unique<LibraryReader>([this] { wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD)); });
 }
 
@@ -24,7 +24,9 @@ LibraryController::~LibraryController()
 {
     // The reader first: it wakes this object until it is gone.
     m_reader.reset();
-    m_watcher.reset();
+    if (m_watcher != nullptr)
+        m_watcher->Unbind(wxEVT_FSWATCHER, &LibraryController::OnFolderChange, this);
+    EndFolderWatcher(std::move(m_watcher));
     // The window draws from the model, which goes with this object.
     if (m_frame != nullptr) {
         LibraryFrame* frame = m_frame;
@@ -55,8 +57,11 @@ void LibraryController::WatchFolders()
     // a watcher made anew while the old one's thread still reports is what
     // the toolkit on Windows does not take well.
     if (m_watcher == nullptr) {
+        // Its own owner: its thread on Windows reports to an object that is
+        // there as long as it is (see EndFolderWatcher).
         m_watcher = std::make_unique<wxFileSystemWatcher>();
-        m_watcher->SetOwner(this);
+        m_watcher->SetOwner(m_watcher.get());
+        m_watcher->Bind(wxEVT_FSWATCHER, &LibraryController::OnFolderChange, this);
     } else {
         m_watcher->RemoveAll();
     }
