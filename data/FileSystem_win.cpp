@@ -69,8 +69,10 @@ std::FILE* OpenFileForReading(const std::string& path, std::string& error, FileS
         error = SystemErrorText(ERROR_INVALID_NAME);
         return nullptr;
     }
-    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // Sharing delete as well: a file being read (the library reading what
+    // was just saved) can still be replaced by a save, renamed or deleted.
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = SystemErrorText(::GetLastError());
         return nullptr;

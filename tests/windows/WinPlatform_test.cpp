@@ -96,6 +96,32 @@ TEST(WindowsFiles, TargetHeldOpenByAnotherProgramIsKept)
     EXPECT_EQ(FilesIn(dir.Path()), 1u);
 }
 
+TEST(WindowsFiles, AFileBeingReadCanStillBeRenamedAndDeleted)
+{
+    // The library reads a file while the user renames or deletes it: our
+    // own reading does not refuse them.
+    TempDir dir;
+    const std::string path = dir / "read.VTD";
+    std::string message;
+    ASSERT_TRUE(SaveRecordFile(path, kRecords, message)) << message;
+    std::string error;
+    std::FILE* reading = OpenFileForReading(path, error);
+    ASSERT_NE(reading, nullptr) << error;
+    std::error_code failed;
+    std::filesystem::rename(dir.Path() / L"read.VTD", dir.Path() / L"moved.VTD", failed);
+    EXPECT_FALSE(failed) << failed.message();
+    std::filesystem::remove(dir.Path() / L"moved.VTD", failed);
+    EXPECT_FALSE(failed) << failed.message();
+    // What is being read is still what was there when it was opened.
+    const std::vector<std::uint8_t> bytes = RecordFileBytes(kRecords);
+    std::vector<std::uint8_t> read(bytes.size() + 1);
+    EXPECT_EQ(std::fread(read.data(), 1, read.size(), reading), bytes.size());
+    read.resize(bytes.size());
+    EXPECT_EQ(read, bytes);
+    std::fclose(reading);
+    EXPECT_EQ(FilesIn(dir.Path()), 0u);
+}
+
 TEST(WindowsFiles, WriterDroppedBeforeCommitLeavesTheTarget)
 {
     TempDir dir;
