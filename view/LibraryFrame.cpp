@@ -5,7 +5,6 @@
 
 #include <wx/button.h>
 #include <wx/persist/toplevel.h>
-#include <wx/persist/window.h>
 #include <wx/sizer.h>
 #include <wx/srchctrl.h>
 #include <wx/stattext.h>
@@ -37,16 +36,18 @@ wxString Heading(std::size_t column, const LibraryModel& model)
 }
 
 // The columns' widths as the user left them, kept beside the window's size
-// and place.
-class PersistentColumns : public wxPersistentWindow<wxListCtrl> {
+// and place. Saved by the window as it goes, while the table is whole (a
+// window's destroy event comes when its own parts are gone already).
+class PersistentColumns : public wxPersistentObject {
 public:
-    explicit PersistentColumns(wxListCtrl* list) : wxPersistentWindow<wxListCtrl>(list) {}
+    explicit PersistentColumns(wxListCtrl* list) : wxPersistentObject(list) {}
     wxString GetKind() const override { return "Columns"; }
+    wxString GetName() const override { return "Library"; }
     void Save() const override
     {
         wxString widths;
-        for (int c = 0; c < Get()->GetColumnCount(); ++c)
-            widths << (c == 0 ? "" : ",") << Get()->GetColumnWidth(c);
+        for (int c = 0; c < List()->GetColumnCount(); ++c)
+            widths << (c == 0 ? "" : ",") << List()->GetColumnWidth(c);
         SaveValue("Widths", widths);
     }
     bool Restore() override
@@ -55,15 +56,18 @@ public:
         if (!RestoreValue("Widths", &widths))
             return false;
         const wxArrayString each = wxSplit(widths, ',');
-        for (std::size_t c = 0; c < each.size() && int(c) < Get()->GetColumnCount(); ++c) {
+        for (std::size_t c = 0; c < each.size() && int(c) < List()->GetColumnCount(); ++c) {
             // A column dragged shut, or a width from a larger screen, stays
             // where the user can still reach its edge.
             long width = 0;
             if (each[c].ToLong(&width))
-                Get()->SetColumnWidth(int(c), int(std::clamp(width, 16L, 2000L)));
+                List()->SetColumnWidth(int(c), int(std::clamp(width, 16L, 2000L)));
         }
         return true;
     }
+
+private:
+    wxListCtrl* List() const { return static_cast<wxListCtrl*>(GetObject()); }
 };
 
 }  // namespace
@@ -131,11 +135,12 @@ LibraryFrame::LibraryFrame(wxWindow* parent, LibraryModel& model, LibraryActions
     // Its size and place are the user's, kept in the settings like the main window's.
     SetName("Library");
     wxPersistentRegisterAndRestore(this);
-    m_list->SetName("Table");
     wxPersistenceManager::Get().Register(m_list, new PersistentColumns(m_list));
     wxPersistenceManager::Get().Restore(m_list);
     ModelChanged();
 }
+
+LibraryFrame::~LibraryFrame() { wxPersistenceManager::Get().SaveAndUnregister(m_list); }
 
 void LibraryFrame::Present()
 {

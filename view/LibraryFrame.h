@@ -50,6 +50,7 @@ private:
 class LibraryFrame : public wxFrame {
 public:
     LibraryFrame(wxWindow* parent, LibraryModel& model, LibraryActions& actions);
+    ~LibraryFrame() override;
 
     // The model's rows changed: the table, the count and the sort mark catch up.
     void ModelChanged();
