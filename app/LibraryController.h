@@ -54,6 +54,7 @@ public:
     LibraryFrame* Window() const { return m_frame; }
     // Whether the first reading of the folders is done.
     bool Read() const { return m_read; }
+    std::size_t FilesRead() const { return m_reader->FilesRead(); }
 
     // LibraryActions.
     void OpenRun(const std::string& path, std::size_t index) override;

@@ -111,6 +111,7 @@ struct LibraryReader::Shared {
     LibraryNews news;
     bool woken = false;  // a wake is out that the owner has not taken yet
     std::atomic<bool> stopped{false};
+    std::atomic<std::size_t> filesRead{0};
     std::mutex wakeMutex;
     Wake wake;
 };
@@ -151,6 +152,14 @@ void Hand(const std::shared_ptr<Shared>& shared, std::vector<LibraryFileNews> fi
         shared->wake();
 }
 
+LibraryFileNews Read(Shared& shared, const std::string& path)
+{
+    LibraryFileNews news = ReadLibraryFile(path);
+    if (!news.gone)
+        ++shared.filesRead;
+    return news;
+}
+
 void Work(const std::shared_ptr<Shared>& shared)
 {
     std::set<std::string> known;  // the files the owner has been told of, by path
@@ -171,7 +180,7 @@ void Work(const std::shared_ptr<Shared>& shared)
             }
         }
         if (!folders) {
-            LibraryFileNews news = ReadLibraryFile(file);
+            LibraryFileNews news = Read(*shared, file);
             if (news.gone)
                 known.erase(news.path);
             else
@@ -214,7 +223,7 @@ void Work(const std::shared_ptr<Shared>& shared)
             }
             if (replaced)
                 break;
-            batch.push_back(ReadLibraryFile(path));
+            batch.push_back(Read(*shared, path));
             ++done;
             if (batch.size() >= 16)
                 Hand(shared, std::exchange(batch, {}), Progress{done, total, false});
@@ -261,6 +270,8 @@ void LibraryReader::ReadFiles(std::vector<std::string> paths)
     }
     m_shared->asked.notify_all();
 }
+
+std::size_t LibraryReader::FilesRead() const { return m_shared->filesRead; }
 
 bool LibraryReader::Take(LibraryNews& news)
 {

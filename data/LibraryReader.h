@@ -50,6 +50,9 @@ public:
     void ReadFiles(std::vector<std::string> paths);
     // Moves what was read since the last call into `news`; false when nothing was.
     bool Take(LibraryNews& news);
+    // How many files it has opened and read, every reading together: what a
+    // change in a folder cost, for the benchmarks.
+    std::size_t FilesRead() const;
 
     struct Shared;
 

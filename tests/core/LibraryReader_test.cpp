@@ -85,6 +85,7 @@ TEST(LibraryReader, ReadsEveryRecordFileOfEachFolderOnceAndCountsWhatItTurnsAway
         {In(dir, "a/one.VTD"), 2}, {In(dir, "a/season/two.vtd"), 1}, {In(dir, "b/three.VTD"), 0}};
     EXPECT_EQ(owner.runs, expected);
     EXPECT_EQ(owner.skipped, (std::map<std::string, std::string>{{In(dir, "b/broken.VTD"), "not a record file"}}));
+    EXPECT_EQ(owner.reader.FilesRead(), 4u) << "each file opened once, the one turned away included";
 }
 
 TEST(LibraryReader, AFileChangedOrRemovedIsReadAgainAloneAndAFolderLeftOutLetsItsFilesGo)
@@ -101,10 +102,12 @@ TEST(LibraryReader, AFileChangedOrRemovedIsReadAgainAloneAndAFolderLeftOutLetsIt
     Save(dir / "a/one.VTD", List({RunOf(0x11), RunOf(0x12), RunOf(0x13)}));
     owner.reader.ReadFiles({dir / "a/one.VTD"});
     ASSERT_TRUE(owner.WaitUntil([&] { return owner.runs[In(dir, "a/one.VTD")] == 3; }));
+    EXPECT_EQ(owner.reader.FilesRead(), 3u) << "the changed file alone is read again";
 
     fs::remove(dir.Path() / "a" / "one.VTD");
     owner.reader.ReadFiles({dir / "a/one.VTD"});
     ASSERT_TRUE(owner.WaitUntil([&] { return owner.runs.count(In(dir, "a/one.VTD")) == 0; }));
+    EXPECT_EQ(owner.reader.FilesRead(), 3u) << "a file that is gone has nothing to read";
 
     owner.finished = false;
     owner.reader.ReadFolders({dir / "a"});
