@@ -15,6 +15,13 @@
 #   window_bench      a download of 10,000 entries into the real window at
 #                     1 ms per request (keep-up ratio, longest stall) and the
 #                     lap list of a record of 10,000 entries (on Xvfb);
+#   library_window_bench  the Library window of the real program over
+#                     100,000 runs in 1,000 files, already read (on Xvfb):
+#                     View > Library until its rows are painted (against
+#                     200 ms), made and again once hidden; a file saved by the
+#                     program and one written by plain file I/O (the folders'
+#                     watcher), each until the table shows it (against
+#                     500 ms), with the files read for it;
 #   startup_bench     from exec until the window is mapped, against a
 #                     minimal wxWidgets frame (on an Xvfb of its own).
 # Usage: scripts/bench.sh [REPETITIONS]   (3 by default)
@@ -23,7 +30,7 @@ cd "$(dirname "$0")/.."
 repetitions=${1:-3}
 scripts/install-deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVT_WERROR=ON -DVT_TESTS=OFF > /dev/null
-cmake --build build-bench -j"$(nproc)" --target recordfile_bench savedruns_bench library_bench decoder_bench window_bench startup_bench baseline_frame
+cmake --build build-bench -j"$(nproc)" --target recordfile_bench savedruns_bench library_bench decoder_bench window_bench library_window_bench startup_bench baseline_frame
 
 aggregates=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true)
 echo "== record files"
@@ -36,5 +43,7 @@ echo "== decoder"
 build-bench/bench/decoder_bench "${aggregates[@]}"
 echo "== the window during a download (Xvfb)"
 tests/gui/with-xvfb.sh "-screen 0 1280x1024x24" build-bench/bench/window/window_bench
+echo "== the Library window (Xvfb)"
+tests/gui/with-xvfb.sh "-screen 0 1280x1024x24" build-bench/bench/window/library_window_bench --benchmark_repetitions="$repetitions"
 echo "== start-up (Xvfb)"
 build-bench/bench/startup/startup_bench --runs 15
