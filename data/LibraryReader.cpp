@@ -265,8 +265,13 @@ void LibraryReader::ReadFiles(std::vector<std::string> paths)
 {
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
-        for (std::string& path : paths)
-            m_shared->files.push_back(std::move(path));
+        // A file still waiting is read once however often it is asked for
+        // (a save and the folder's notices of it, a copy's several notices):
+        // when it is read, it is read as it is then.
+        for (std::string& path : paths) {
+            if (std::find(m_shared->files.begin(), m_shared->files.end(), path) == m_shared->files.end())
+                m_shared->files.push_back(std::move(path));
+        }
     }
     m_shared->asked.notify_all();
 }

@@ -103,11 +103,16 @@ TEST(LibraryReader, AFileChangedOrRemovedIsReadAgainAloneAndAFolderLeftOutLetsIt
     owner.reader.ReadFiles({dir / "a/one.VTD"});
     ASSERT_TRUE(owner.WaitUntil([&] { return owner.runs[In(dir, "a/one.VTD")] == 3; }));
     EXPECT_EQ(owner.reader.FilesRead(), 3u) << "the changed file alone is read again";
+    // Asked for again and again before it is read (a save and the folder's notices of it): read once.
+    Save(dir / "a/one.VTD", List({RunOf(0x11), RunOf(0x12)}));
+    owner.reader.ReadFiles({dir / "a/one.VTD", dir / "a/one.VTD", dir / "a/one.VTD"});
+    ASSERT_TRUE(owner.WaitUntil([&] { return owner.runs[In(dir, "a/one.VTD")] == 2; }));
+    EXPECT_EQ(owner.reader.FilesRead(), 4u);
 
     fs::remove(dir.Path() / "a" / "one.VTD");
     owner.reader.ReadFiles({dir / "a/one.VTD"});
     ASSERT_TRUE(owner.WaitUntil([&] { return owner.runs.count(In(dir, "a/one.VTD")) == 0; }));
-    EXPECT_EQ(owner.reader.FilesRead(), 3u) << "a file that is gone has nothing to read";
+    EXPECT_EQ(owner.reader.FilesRead(), 4u) << "a file that is gone has nothing to read";
 
     owner.finished = false;
     owner.reader.ReadFolders({dir / "a"});
