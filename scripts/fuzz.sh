@@ -39,6 +39,12 @@ if [[ $harness == download_decoder ]]; then
   # unweighted, such inputs take most of the time.
   options=(-entropic_scale_per_exec_time=1)
 fi
+if [[ $harness == saved_runs ]]; then
+  # Inputs of sparse files a few megabytes long, read and loaded, leave the
+  # allocator holding freed memory that a full quarantine adds to: past a
+  # hundred thousand inputs that alone passes the memory limit.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
+fi
 if [[ $harness == settings ]]; then
   # The toolkit's many small allocations keep AddressSanitizer's quarantine
   # (256 MB) full, which with the toolkit itself passes the memory limit in
