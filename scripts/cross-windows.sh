@@ -46,6 +46,7 @@ trap 'wineserver -k 2> /dev/null || true' EXIT
 mkdir -p build-win64
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f > /dev/null
 wineserver -k 2> /dev/null || true  # the next start reads the driver
+private_user_folders
 
 find_wxmsw x86_64-w64-mingw32 build-win64
 configure x86_64 build-win64 -DVT_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" "${wx_args[@]}"

@@ -38,3 +38,17 @@ configure() {  # ARCH BUILD-DIR [CMAKE-ARGS...]
     > "$dir/configure.log" || { cat "$dir/configure.log"; exit 1; }
 }
 
+
+# Wine links the Desktop, Documents and the like of the prefix's user to the
+# home folder of whoever runs it: made folders of the prefix instead, what
+# the programs save there (their record folder among it) stays in the build
+# folder.
+private_user_folders() {  # after WINEPREFIX is made
+  local folder
+  for folder in "$WINEPREFIX"/drive_c/users/*/*; do
+    if [[ -L "$folder" ]]; then
+      rm "$folder"
+      mkdir -p "$folder"
+    fi
+  done
+}

@@ -42,6 +42,9 @@ run() {  # run LOG TIMEOUT PROGRAM [ARGS...]
 wineserver -k 2> /dev/null || true
 trap 'wineserver -k 2> /dev/null || true' EXIT
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f > /dev/null 2>&1  # makes the prefix
+# shellcheck source=scripts/windows-common.sh
+source "$root/scripts/windows-common.sh"
+private_user_folders
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f > /dev/null
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f > /dev/null
 # A crash prints its backtrace and ends; no dialog waits for a person.
