@@ -618,6 +618,56 @@ std::string LibraryModel::RowsText() const
     return out;
 }
 
+RunCandidates LibraryModel::CandidatesOf(const RecordList& runs) const
+{
+    RunCandidates candidates;
+    candidates.places.resize(runs.Count());
+    if (m_table.empty())
+        return candidates;
+    // A file's place in the answer, given once however many runs it holds.
+    std::unordered_map<std::uint32_t, std::uint32_t> named;
+    const auto place = [&](std::uint32_t f, std::uint32_t number) {
+        const auto [it, added] = named.emplace(f, std::uint32_t(candidates.files.size()));
+        if (added)
+            candidates.files.push_back(m_files[f].path);
+        return RunPlace{it->second, number - 1};
+    };
+    // The runs asked about by print: copies share one look.
+    std::unordered_map<std::uint64_t, std::size_t> firstOfPrint;
+    std::vector<std::size_t> first(runs.Count());
+    std::unordered_map<std::uint32_t, std::vector<std::size_t>> wanted;  // a model run: the runs asked that may be it
+    const std::size_t mask = m_table.size() - 1;
+    for (std::size_t i = 0; i < runs.Count(); ++i) {
+        const std::uint64_t print = RunFingerprint(runs.At(i));
+        const auto [it, added] = firstOfPrint.emplace(print, i);
+        first[i] = it->second;
+        if (!added)
+            continue;
+        for (std::size_t slot = Impl::Home(*this, print); m_table[slot] != kNone; slot = (slot + 1) & mask) {
+            const std::uint32_t id = m_table[slot];
+            if (Print(id) != print)
+                continue;
+            candidates.places[i].push_back(place(Run(id).file, Run(id).number));
+            if (Run(id).files > 1)
+                wanted[id].push_back(i);
+        }
+    }
+    if (!wanted.empty()) {
+        for (const Holder& h : m_holders) {
+            const auto it = wanted.find(h.run);
+            if (it == wanted.end())
+                continue;
+            for (const std::size_t i : it->second)
+                candidates.places[i].push_back(place(h.file, h.number));
+        }
+    }
+    for (std::size_t i = 0; i < runs.Count(); ++i) {
+        if (first[i] != i)
+            candidates.places[i] = candidates.places[first[i]];
+    }
+    return candidates;
+}
+
 std::size_t LibraryModel::MemoryUsed() const
 {
     std::size_t bytes = sizeof(*this) + m_files.capacity() * sizeof(File) +

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/RecordList.h"
+#include "data/SavedRuns.h"
 #include "data/TimingRecord.h"
 
 namespace vt {
@@ -93,6 +94,14 @@ public:
     std::string RowsCsv() const;
     // The rows shown, tab-separated, each cell as shown: what `vtd library` prints.
     std::string RowsText() const;
+
+    // Where each of `runs` may lie, by its fingerprint: for every run of the
+    // model with that print, its first file and place and every other file
+    // that holds it. Only candidates: ConfirmCandidates reads the files, so
+    // that a model behind its files can leave a run unconfirmed but never
+    // make one saved. One pass over the files holding runs again, however
+    // many runs are asked about.
+    RunCandidates CandidatesOf(const RecordList& runs) const;
 
     std::size_t MemoryUsed() const;
 

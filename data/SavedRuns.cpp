@@ -6,7 +6,6 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <system_error>
 #include <unordered_map>
@@ -213,7 +212,89 @@ private:
     std::size_t m_compared = 0;           // of its entries
 };
 
+// The runs asked about, with the first copy of each: a run asked again (a
+// document holding it twice, or thousands of times) takes the first one's
+// answer. Asked once per copy, each copy would be a candidate at every place
+// a file holds it, and the candidates would grow as the square of the copies.
+struct Asked {
+    std::vector<RunView> views;
+    std::vector<std::uint64_t> prints;
+    std::vector<std::size_t> first;  // of each run, the first copy of it asked
+};
+
+Asked AskedOf(const RecordList& runs)
+{
+    Asked asked;
+    asked.views.reserve(runs.Count());
+    asked.prints.reserve(runs.Count());
+    asked.first.resize(runs.Count());
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> byPrint;
+    for (std::size_t i = 0; i < runs.Count(); ++i) {
+        asked.views.push_back(ViewOf(runs.At(i)));
+        asked.prints.push_back(Fingerprint(asked.views.back()));
+        std::vector<std::size_t>& same = byPrint[asked.prints.back()];
+        const auto first = std::find_if(same.begin(), same.end(),
+                                        [&](std::size_t j) { return Same(asked.views[j], asked.views[i]); });
+        asked.first[i] = first != same.end() ? *first : i;
+        if (first == same.end())
+            same.push_back(i);
+    }
+    return asked;
+}
+
+std::vector<std::vector<std::string>> Confirm(const Asked& asked, const RunCandidates& candidates)
+{
+    const std::size_t count = asked.views.size();
+    std::vector<std::vector<std::string>> holding(count);
+    // The candidates, by file: each file is walked once for all the runs it
+    // may hold.
+    std::vector<std::vector<Candidate>> byFile(candidates.files.size());
+    for (std::size_t i = 0; i < count && i < candidates.places.size(); ++i) {
+        if (asked.first[i] != i)
+            continue;
+        for (const RunPlace& at : candidates.places[i]) {
+            if (at.file < byFile.size())
+                byFile[at.file].push_back({at.place, i});
+        }
+    }
+    // In the order of their paths, so that each run's files come so too.
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t f = 0; f < byFile.size(); ++f) {
+        if (!byFile[f].empty())
+            order.push_back(f);
+    }
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return candidates.files[a] < candidates.files[b]; });
+    std::vector<std::uint8_t> bytes;
+    for (const std::uint32_t f : order) {
+        std::vector<Candidate>& here = byFile[f];
+        std::sort(here.begin(), here.end(), [](const Candidate& a, const Candidate& b) {
+            return a.place != b.place ? a.place < b.place : a.asked < b.asked;
+        });
+        const std::string& path = candidates.files[f];
+        Confirmation visitor(here, asked.views);
+        FileStamp stamp;
+        if (WalkRuns(path, stamp, bytes, visitor) != SavedRunIndex::Kind::RecordFile)
+            continue;
+        for (const Candidate& candidate : here) {
+            std::vector<std::string>& files = holding[candidate.asked];
+            if (candidate.same && (files.empty() || files.back() != path))
+                files.push_back(path);
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (asked.first[i] != i)
+            holding[i] = holding[asked.first[i]];
+    }
+    return holding;
+}
+
 }  // namespace
+
+std::vector<std::vector<std::string>> ConfirmCandidates(const RecordList& runs, const RunCandidates& candidates)
+{
+    return Confirm(AskedOf(runs), candidates);
+}
 
 bool SameRun(const TimingRecord& a, const TimingRecord& b) { return Same(ViewOf(a), ViewOf(b)); }
 
@@ -466,53 +547,23 @@ std::size_t SavedRunIndex::Candidates(std::uint64_t fingerprint) const
 
 std::vector<std::vector<std::string>> SavedRunIndex::FilesHolding(const RecordList& runs) const
 {
-    std::vector<std::vector<std::string>> holding(runs.Count());
-    // The candidates, by file: each file is walked once for all the runs it
-    // may hold, and a file changed since the refresh confirms nothing.
-    std::vector<RunView> asked;
-    asked.reserve(runs.Count());
-    std::map<std::uint32_t, std::vector<Candidate>> byFile;
-    std::vector<std::uint8_t> bytes;
-    // A run asked again (a document holding it twice, or thousands of
-    // times) takes the first one's answer: asked once per copy, each copy
-    // would be a candidate at every place the file holds it, and the
-    // candidates would grow as the square of the copies.
-    std::vector<std::size_t> firstAsked(runs.Count());
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> askedByPrint;
+    const Asked asked = AskedOf(runs);
+    RunCandidates candidates;
+    candidates.places.resize(runs.Count());
+    // Only the files that may hold a run are named, each once.
+    std::unordered_map<std::uint32_t, std::uint32_t> named;
     for (std::size_t i = 0; i < runs.Count(); ++i) {
-        asked.push_back(ViewOf(runs.At(i)));
-        const std::uint64_t fingerprint = Fingerprint(asked.back());
-        std::vector<std::size_t>& same = askedByPrint[fingerprint];
-        const auto first =
-            std::find_if(same.begin(), same.end(), [&](std::size_t j) { return Same(asked[j], asked[i]); });
-        firstAsked[i] = first != same.end() ? *first : i;
-        if (first != same.end())
+        if (asked.first[i] != i)
             continue;
-        same.push_back(i);
-        auto at = std::lower_bound(m_runs.begin(), m_runs.end(), fingerprint, ByFingerprint{});
-        for (; at != m_runs.end() && at->fingerprint == fingerprint; ++at)
-            byFile[at->file].push_back({at->index, i});
-    }
-    for (auto& [place, candidates] : byFile) {
-        std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-            return a.place != b.place ? a.place < b.place : a.asked < b.asked;
-        });
-        const File& file = m_files[place];
-        Confirmation visitor(candidates, asked);
-        FileStamp stamp;
-        if (WalkRuns(file.path, stamp, bytes, visitor) != Kind::RecordFile)
-            continue;
-        for (const Candidate& candidate : candidates) {
-            std::vector<std::string>& files = holding[candidate.asked];
-            if (candidate.same && (files.empty() || files.back() != file.path))
-                files.push_back(file.path);
+        auto at = std::lower_bound(m_runs.begin(), m_runs.end(), asked.prints[i], ByFingerprint{});
+        for (; at != m_runs.end() && at->fingerprint == asked.prints[i]; ++at) {
+            const auto [it, added] = named.emplace(at->file, std::uint32_t(candidates.files.size()));
+            if (added)
+                candidates.files.push_back(m_files[at->file].path);
+            candidates.places[i].push_back({it->second, at->index});
         }
     }
-    for (std::size_t i = 0; i < runs.Count(); ++i) {
-        if (firstAsked[i] != i)
-            holding[i] = holding[firstAsked[i]];
-    }
-    return holding;
+    return Confirm(asked, candidates);
 }
 
 }  // namespace vt

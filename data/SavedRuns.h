@@ -36,6 +36,25 @@ struct RecordFileListing {
 };
 RecordFileListing ListRecordFiles(const std::vector<std::string>& folders);
 
+// Where a run may lie: one of a list of record files, and its place there
+// (from 0), as an index found it by the run's fingerprint.
+struct RunPlace {
+    std::uint32_t file;
+    std::uint32_t place;
+};
+struct RunCandidates {
+    std::vector<std::string> files;             // UTF-8 paths
+    std::vector<std::vector<RunPlace>> places;  // for each run asked about
+};
+// For each of `runs`, the files that hold it at one of its candidate places
+// (UTF-8 paths, in the order of their paths); empty for a new run. What the
+// files hold now decides, not what an index saw in them once: a stale place
+// only leaves a run unconfirmed. Each file is walked once for all its
+// candidates; a file that no longer reads whole as a record file confirms
+// nothing. A run asked again (the same run by SameRun) takes the answer of
+// its first copy, and so that copy's candidates.
+std::vector<std::vector<std::string>> ConfirmCandidates(const RecordList& runs, const RunCandidates& candidates);
+
 // The runs of the record files under some folders, their subfolders
 // included (files whose names end in ".VTD" in any case; links to files
 // followed, to folders not). Only a run's fingerprint and where it lies are

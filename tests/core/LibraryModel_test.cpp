@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -8,6 +9,7 @@
 #include "TestSupport.h"
 #include "data/CsvReport.h"
 #include "data/LibraryModel.h"
+#include "data/RecordFile.h"
 
 namespace vt {
 namespace {
@@ -332,6 +334,64 @@ TEST(LibraryModel, TheCsvIsTheRunsFileWithAFileColumn)
     model.SetFilter("MCH-002");
     EXPECT_EQ(model.RowsCsv(), std::string(kRunsCsvHeading, std::strlen(kRunsCsvHeading) - 2) +
                                    ",File\r\nMCH-002,15/3/24,2024-03-15,0,,,,,,\"/lib/a,\"\"b\"\".VTD\"\r\n");
+}
+
+// Each run's candidates as "path@place", sorted: the files a question of the
+// saved marks reads, and where.
+std::vector<Texts> Places(const RunCandidates& candidates)
+{
+    std::vector<Texts> places;
+    for (const std::vector<RunPlace>& run : candidates.places) {
+        Texts texts;
+        for (const RunPlace& at : run)
+            texts.push_back(candidates.files.at(at.file) + "@" + std::to_string(at.place));
+        std::sort(texts.begin(), texts.end());
+        places.push_back(std::move(texts));
+    }
+    return places;
+}
+
+TEST(LibraryModel, TheCandidatesOfARunAreEveryFileThatHoldsItAtItsFirstPlaceThere)
+{
+    const TimingRecord one = Record(Day(15, 3, 24, 1), {Lap(1, 5)}), two = Record(Day(15, 3, 24, 2), {Lap(1, 6)});
+    const TimingRecord three = Record(Day(15, 3, 24, 3), {Lap(1, 7)}), unknown = Record(Day(1, 1, 20), {Lap(1, 1)});
+    LibraryModel model;
+    EXPECT_EQ(Places(model.CandidatesOf(List({one}))), (std::vector<Texts>{{}})) << "an empty model";
+    model.SetFile("/lib/b.VTD", List({two, one, one}));
+    model.SetFile("/lib/a.VTD", List({three, one}));
+    model.SetFile("/lib/c.VTD", List({one}));
+    TimingRecord copy = one;
+    copy.header.bytes[5] = 0x42;  // the same run
+    const RunCandidates candidates = model.CandidatesOf(List({one, two, unknown, copy, one}));
+    const Texts everywhere = {"/lib/a.VTD@1", "/lib/b.VTD@1", "/lib/c.VTD@0"};
+    EXPECT_EQ(Places(candidates), (std::vector<Texts>{everywhere, {"/lib/b.VTD@0"}, {}, everywhere, everywhere}));
+    EXPECT_EQ(candidates.files.size(), 3u) << "each file named once";
+
+    // The first file gone: the next by path holds the run first, and the candidates follow.
+    model.RemoveFile("/lib/a.VTD");
+    EXPECT_EQ(Places(model.CandidatesOf(List({one, three}))), (std::vector<Texts>{{"/lib/b.VTD@1", "/lib/c.VTD@0"}, {}}));
+    model.SetFile("/lib/b.VTD", List({two}));
+    EXPECT_EQ(Places(model.CandidatesOf(List({one, two}))), (std::vector<Texts>{{"/lib/c.VTD@0"}, {"/lib/b.VTD@0"}}));
+}
+
+// End to end with the files: the model read from them finds each run, and a
+// model behind a file that changed since makes no run saved.
+TEST(LibraryModel, ItsCandidatesConfirmedAgainstTheFilesAreTheFilesThatHoldTheRun)
+{
+    test::TempDir dir;
+    const TimingRecord one = Record(Day(15, 3, 24, 1), {Lap(1, 5)}), two = Record(Day(15, 3, 24, 2), {Lap(1, 6)});
+    const std::string a = dir / "a.VTD", b = dir / "b.VTD";
+    std::string message;
+    LibraryModel model;
+    for (const auto& [path, runs] : {std::pair{a, List({one, two})}, {b, List({two})}}) {
+        ASSERT_TRUE(SaveRecordFile(path, runs, message)) << message;
+        model.SetFile(path, runs);
+    }
+    const RecordList asked = List({one, two});
+    EXPECT_EQ(ConfirmCandidates(asked, model.CandidatesOf(asked)), (std::vector<Texts>{{a}, {a, b}}));
+    ASSERT_TRUE(SaveRecordFile(a, List({two, one}), message)) << message;
+    EXPECT_EQ(ConfirmCandidates(asked, model.CandidatesOf(asked)), (std::vector<Texts>{{}, {b}}))
+        << "the model still has a's old places";
 }
 
 }  // namespace

@@ -285,5 +285,47 @@ TEST_F(SavedRunIndexTest, AFolderListedThroughALinkIntoAnotherIsReadOnce)
     EXPECT_EQ(Holding(List({Run(1)})), (std::vector<Files>{{a}}));
 }
 
+// Candidates from elsewhere (the library's model) are only places to look:
+// the file's bytes there now decide.
+TEST_F(SavedRunIndexTest, CandidatesAreConfirmedAgainstWhatTheFilesHoldAtTheirPlaces)
+{
+    const std::string a = Save("a.VTD", List({Run(1), Run(2), Run(1)}));
+    const std::string b = Save("b.VTD", List({Run(2)}));
+    const std::string damaged = Where("damaged.VTD");
+    test::WriteBytes(m_dir.Path() / "damaged.VTD", {'V', 'T', 0, 0});
+    const std::string gone = Where("gone.VTD");
+    struct Case {
+        const char* what;
+        TimingRecord run;
+        Files files;
+        std::vector<RunPlace> places;
+        Files holding;
+    } cases[] = {
+        {"at its place", Run(1), {a}, {{0, 0}}, {a}},
+        {"at its second copy's place", Run(1), {a}, {{0, 2}}, {a}},
+        {"another run at the place", Run(1), {a}, {{0, 1}}, {}},
+        {"beyond the file's runs", Run(2), {a}, {{0, 7}}, {}},
+        {"files given out of the order of their paths", Run(2), {b, a}, {{0, 0}, {1, 1}}, {a, b}},
+        {"a file named twice", Run(1), {a, a}, {{0, 0}, {1, 2}}, {a}},
+        {"a file that is gone", Run(1), {gone}, {{0, 0}}, {}},
+        {"a damaged file", Run(1), {damaged}, {{0, 0}}, {}},
+        {"no candidates", Run(1), {a}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConfirmCandidates(List({c.run}), RunCandidates{c.files, {c.places}}), (std::vector<Files>{c.holding}))
+            << c.what;
+    }
+
+    // A file changed since its places were found: its old places no longer hold the run.
+    Save("a.VTD", List({Run(2), Run(1)}));
+    EXPECT_EQ(ConfirmCandidates(List({Run(1)}), RunCandidates{{a}, {{{0, 0}}}}), (std::vector<Files>{{}}));
+
+    // A copy asked again takes the first copy's answer, whatever it was given.
+    TimingRecord copy = Run(2);
+    copy.header.bytes[5] = 0x42;
+    EXPECT_EQ(ConfirmCandidates(List({Run(2), Run(3), copy}), RunCandidates{{a, b}, {{{0, 0}, {1, 0}}, {{0, 1}}, {}}}),
+              (std::vector<Files>{{a, b}, {}, {a, b}}));
+}
+
 }  // namespace
 }  // namespace vt
