@@ -74,9 +74,19 @@ void LibraryController::WatchFolders()
 
 void LibraryController::OnFolderChange(wxFileSystemWatcherEvent& event)
 {
+    // Only what changes a file or a folder: reading one (the library's own
+    // reads, the saved marks' confirmations) is news of nothing, and read
+    // again it would be news once more.
+    const int type = event.GetChangeType();
+    if ((type & (wxFSW_EVENT_CREATE | wxFSW_EVENT_DELETE | wxFSW_EVENT_RENAME | wxFSW_EVENT_MODIFY)) == 0)
+        return;
+    // Anything made, moved or removed may be a folder, whose files are read
+    // or go with it (a new folder's files may come before its own watch
+    // does): the reader, not this thread, looks at what it is.
+    const bool anyPath = (type & wxFSW_EVENT_MODIFY) == 0;
     std::vector<std::string> paths;
     for (const wxFileName& name : {event.GetPath(), event.GetNewPath()}) {
-        if (name.GetFullPath().empty() || name.GetExt().Upper() != "VTD")
+        if (name.GetFullPath().empty() || (!anyPath && name.GetExt().Upper() != "VTD"))
             continue;
         paths.push_back(ToUtf8(name.GetFullPath()));
     }
@@ -91,28 +101,51 @@ void LibraryController::OnNews(wxThreadEvent&)
     LibraryNews news;
     if (!m_reader->Take(news))
         return;
+    // Whether the saved marks may read otherwise: a file that held runs, or
+    // holds them now, or what was skipped. A file made and gone between two
+    // looks (a save's temporary one) changes nothing.
+    bool changed = news.finished;
     for (LibraryFileNews& file : news.files) {
+        const std::size_t skippedBefore = m_skipped.size();
         m_skipped.erase(std::remove_if(m_skipped.begin(), m_skipped.end(),
                                        [&](const auto& skipped) { return skipped.first == file.path; }),
                         m_skipped.end());
+        changed = changed || m_skipped.size() != skippedBefore || m_fileRuns.count(file.path) != 0;
         m_fileRuns.erase(file.path);
         if (file.gone || !file.skipped.empty()) {
             m_model.RemoveFile(file.path);
             if (!file.skipped.empty())
                 m_skipped.emplace_back(file.path, file.skipped);
+            changed = changed || !file.skipped.empty();
         } else {
             m_fileRuns[file.path] = file.runs.Count();
             m_model.SetFile(file.path, file.runs);
+            changed = true;
         }
     }
     if (news.total > 0) {
         m_done = news.done;
         m_total = news.total;
     }
+    if (news.listed) {
+        changed = changed || news.notFiles != m_notFiles || news.unreadableFolders != m_unreadableFolders;
+        m_notFiles = news.notFiles;
+        m_unreadableFolders = news.unreadableFolders;
+    }
     m_read = m_read || news.finished;
     if (m_frame != nullptr)
         m_frame->ModelChanged();
     ShowState();
+    if (m_read && changed && m_changeWatch)
+        m_changeWatch();
+}
+
+std::string LibraryController::SkippedText() const
+{
+    std::vector<std::string> whys;
+    for (const auto& [path, why] : m_skipped)
+        whys.push_back(why);
+    return SkippedFilesText(whys, m_notFiles, m_unreadableFolders);
 }
 
 void LibraryController::ShowState()

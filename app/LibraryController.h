@@ -55,6 +55,11 @@ public:
     // Whether the first reading of the folders is done.
     bool Read() const { return m_read; }
     std::size_t FilesRead() const { return m_reader->FilesRead(); }
+    // Who is told when the model has changed once it is read: the first
+    // reading done, a file read again or gone.
+    void SetChangeWatch(std::function<void()> watch) { m_changeWatch = std::move(watch); }
+    // What the reading passed over, as the saved marks say it (vt::SkippedFilesText).
+    std::string SkippedText() const;
 
     // LibraryActions.
     void OpenRun(const std::string& path, std::size_t index) override;
@@ -84,6 +89,9 @@ private:
     std::map<std::string, std::size_t> m_fileRuns;  // each file read, by path, and how many runs it holds
     // The files turned away, by path, with why.
     std::vector<std::pair<std::string, std::string>> m_skipped;
+    // Of the last listing of the folders.
+    std::size_t m_notFiles = 0, m_unreadableFolders = 0;
+    std::function<void()> m_changeWatch;
 };
 
 }  // namespace vt

@@ -630,9 +630,8 @@ int LibraryCommand(const std::vector<std::string>& args)
         folders = vt::StoredLibraryFolders();
 
     vt::LibraryModel library;
-    std::size_t unlisted = 0;
     std::vector<std::string> skipped;
-    for (const std::string& path : vt::LibraryFiles(folders, unlisted)) {
+    for (const std::string& path : vt::LibraryFiles(folders).files) {
         const vt::LibraryFileNews file = vt::ReadLibraryFile(path);
         if (!file.skipped.empty())
             skipped.push_back(path + ": " + file.skipped);

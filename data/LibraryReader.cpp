@@ -78,15 +78,33 @@ LibraryFileNews ReadLibraryFile(const std::string& given)
     return news;
 }
 
-std::vector<std::string> LibraryFiles(const std::vector<std::string>& folders, std::size_t& skipped)
+RecordFileListing LibraryFiles(const std::vector<std::string>& folders)
 {
     RecordFileListing listing = ListRecordFiles(folders);
-    skipped += listing.notFiles + listing.unreadableFolders;
     // In the one spelling the library keeps, as a save's path gets it too.
     std::set<std::string> files;
     for (const std::string& path : listing.files)
         files.insert(Utf8Of(PathFromUtf8(path)));
-    return std::vector<std::string>(files.begin(), files.end());
+    listing.files.assign(files.begin(), files.end());
+    return listing;
+}
+
+std::string SkippedFilesText(const std::vector<std::string>& whys, std::size_t notFiles, std::size_t unreadableFolders)
+{
+    SavedRunIndex::Counts counts;
+    counts.notFiles = notFiles;
+    counts.unreadableFolders = unreadableFolders;
+    for (const std::string& why : whys) {
+        if (why == "damaged")
+            ++counts.damaged;
+        else if (why == "too large")
+            ++counts.tooLarge;
+        else if (why == "unreadable")
+            ++counts.unreadable;
+        else
+            ++counts.notRecordFiles;
+    }
+    return SkippedText(counts);
 }
 
 std::string LibraryReadingText(std::size_t done, std::size_t total)
@@ -124,6 +142,7 @@ using Shared = LibraryReader::Shared;
 struct Progress {
     std::size_t done = 0, total = 0;
     bool finished = false;
+    const RecordFileListing* listing = nullptr;  // when just listed
 };
 
 // Hands what was read over, with how far the folders' reading is (none for
@@ -141,6 +160,11 @@ void Hand(const std::shared_ptr<Shared>& shared, std::vector<LibraryFileNews> fi
             shared->news.done = progress->done;
             shared->news.total = progress->total;
             shared->news.finished = shared->news.finished || progress->finished;
+            if (progress->listing != nullptr) {
+                shared->news.listed = true;
+                shared->news.notFiles = progress->listing->notFiles;
+                shared->news.unreadableFolders = progress->listing->unreadableFolders;
+            }
         }
         wake = !shared->woken;
         shared->woken = true;
@@ -158,6 +182,33 @@ LibraryFileNews Read(Shared& shared, const std::string& path)
     if (!news.gone)
         ++shared.filesRead;
     return news;
+}
+
+// What a path a change was seen at holds now. A folder made or moved into a
+// library folder brings files no notice may name (they came before its own
+// watch did); a folder gone or moved away takes the files known in it.
+std::vector<LibraryFileNews> ReadNamed(Shared& shared, const std::string& given, const std::set<std::string>& known)
+{
+    std::vector<LibraryFileNews> read;
+    const fs::path path = PathFromUtf8(given);
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (fs::is_directory(status)) {
+        for (const std::string& file : LibraryFiles({Utf8Of(path)}).files)
+            read.push_back(Read(shared, file));
+        return read;
+    }
+    read.push_back(Read(shared, given));
+    if (!read.back().gone || fs::exists(status))
+        return read;
+    const std::string inside = Utf8Of(path / "");
+    for (auto it = known.lower_bound(inside); it != known.end() && it->compare(0, inside.size(), inside) == 0; ++it) {
+        LibraryFileNews gone;
+        gone.path = *it;
+        gone.gone = true;
+        read.push_back(std::move(gone));
+    }
+    return read;
 }
 
 void Work(const std::shared_ptr<Shared>& shared)
@@ -180,21 +231,20 @@ void Work(const std::shared_ptr<Shared>& shared)
             }
         }
         if (!folders) {
-            LibraryFileNews news = Read(*shared, file);
-            if (news.gone)
-                known.erase(news.path);
-            else
-                known.insert(news.path);
-            std::vector<LibraryFileNews> one;
-            one.push_back(std::move(news));
-            Hand(shared, std::move(one), std::nullopt);
+            std::vector<LibraryFileNews> read = ReadNamed(*shared, file, known);
+            for (const LibraryFileNews& news : read) {
+                if (news.gone)
+                    known.erase(news.path);
+                else
+                    known.insert(news.path);
+            }
+            Hand(shared, std::move(read), std::nullopt);
             continue;
         }
         // Every file of the folders, each once (a listed folder may lie
         // inside another); those known before and no longer found go.
-        std::size_t unlisted = 0;
-        const std::vector<std::string> listed = LibraryFiles(*folders, unlisted);
-        const std::set<std::string> found(listed.begin(), listed.end());
+        const RecordFileListing listing = LibraryFiles(*folders);
+        const std::set<std::string> found(listing.files.begin(), listing.files.end());
         std::vector<LibraryFileNews> batch;
         for (const std::string& path : known) {
             if (found.count(path) == 0) {
@@ -208,7 +258,7 @@ void Work(const std::shared_ptr<Shared>& shared)
         const std::size_t total = found.size();
         std::size_t done = 0;
         // How many there are is known before the first is read.
-        Hand(shared, std::exchange(batch, {}), Progress{0, total, total == 0});
+        Hand(shared, std::exchange(batch, {}), Progress{0, total, total == 0, &listing});
         if (total == 0)
             continue;
         bool replaced = false;
@@ -282,7 +332,8 @@ bool LibraryReader::Take(LibraryNews& news)
 {
     std::lock_guard<std::mutex> lock(m_shared->mutex);
     m_shared->woken = false;
-    if (m_shared->news.files.empty() && !m_shared->news.finished && m_shared->news.total == 0)
+    if (m_shared->news.files.empty() && !m_shared->news.finished && m_shared->news.total == 0 &&
+        !m_shared->news.listed)
         return false;
     news = std::move(m_shared->news);
     m_shared->news = LibraryNews();

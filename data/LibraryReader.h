@@ -12,6 +12,7 @@
 
 #include "data/LibraryModel.h"
 #include "data/RecordList.h"
+#include "data/SavedRuns.h"
 
 namespace vt {
 
@@ -28,6 +29,11 @@ struct LibraryNews {
     std::size_t done = 0;   // files of the reading in progress read so far
     std::size_t total = 0;  // and how many it has
     bool finished = false;  // the reading in progress is done
+    // What the last listing of the folders found that bears a record file's
+    // name and is no file, and the folders it could not read; told once a
+    // listing is done (`listed`).
+    bool listed = false;
+    std::size_t notFiles = 0, unreadableFolders = 0;
 };
 
 class LibraryReader {
@@ -46,7 +52,8 @@ public:
     // files no longer there are told as gone. Replaces a reading not yet done.
     void ReadFolders(std::vector<std::string> folders);
     // These files again, after a save or a change seen in their folder;
-    // those no longer there are told as gone.
+    // those no longer there are told as gone. A folder named has its record
+    // files read, and one gone takes the files known in it.
     void ReadFiles(std::vector<std::string> paths);
     // Moves what was read since the last call into `news`; false when nothing was.
     bool Take(LibraryNews& news);
@@ -65,13 +72,17 @@ std::string LibraryReadingText(std::size_t done, std::size_t total);
 // The files turned away: "2 files skipped", "1 file skipped"; empty for none.
 std::string LibrarySkippedText(std::size_t files);
 
+// What the library passed over, in the words of the saved marks (SkippedText
+// over the same counts): "2 files skipped: 1 damaged, 1 too large". `whys` are
+// the files' LibraryFileNews::skipped.
+std::string SkippedFilesText(const std::vector<std::string>& whys, std::size_t notFiles, std::size_t unreadableFolders);
+
 // One file as the library reads it: its runs, or why it was turned away, or
 // that it is gone; its path spelt as the folders' files are.
 LibraryFileNews ReadLibraryFile(const std::string& path);
 // Every record file under `folders`, each once (a folder may lie inside
 // another), by path, as the runs-already-saved index lists them
-// (ListRecordFiles); `skipped` counts what bears the name and is no file,
-// and folders that could not be read.
-std::vector<std::string> LibraryFiles(const std::vector<std::string>& folders, std::size_t& skipped);
+// (ListRecordFiles), with what that listing counts.
+RecordFileListing LibraryFiles(const std::vector<std::string>& folders);
 
 }  // namespace vt

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "data/LibraryReader.h"
 #include "data/RecordFile.h"
+#include "data/SavedRuns.h"
 
 namespace vt::test {
 namespace {
@@ -118,6 +119,74 @@ TEST(LibraryReader, AFileChangedOrRemovedIsReadAgainAloneAndAFolderLeftOutLetsIt
     owner.reader.ReadFolders({dir / "a"});
     ASSERT_TRUE(owner.WaitUntil([&] { return owner.finished; }));
     EXPECT_TRUE(owner.runs.empty()) << "the files of a folder no longer listed go";
+}
+
+// A folder made or moved in: its files may come before any notice of them
+// does. A folder moved away: no notice names its files.
+TEST(LibraryReader, AFolderNamedByAChangeHasItsFilesReadAndOneGoneTakesItsFilesAlong)
+{
+    TempDir dir;
+    fs::create_directories(dir.Path() / "a");
+    Save(dir / "a/one.VTD", List({RunOf(0x11)}));
+    Owner owner;
+    owner.reader.ReadFolders({dir / "a"});
+    ASSERT_TRUE(owner.WaitUntil([&] { return owner.finished; }));
+
+    fs::create_directories(dir.Path() / "a" / "new" / "deep");
+    Save(dir / "a/new/two.VTD", List({RunOf(0x12), RunOf(0x13)}));
+    Save(dir / "a/new/deep/three.VTD", List({RunOf(0x14)}));
+    owner.reader.ReadFiles({dir / "a/new"});
+    const std::map<std::string, std::size_t> all{
+        {In(dir, "a/one.VTD"), 1}, {In(dir, "a/new/two.VTD"), 2}, {In(dir, "a/new/deep/three.VTD"), 1}};
+    ASSERT_TRUE(owner.WaitUntil([&] { return owner.runs == all; }));
+
+    fs::rename(dir.Path() / "a" / "new", dir.Path() / "away");
+    owner.reader.ReadFiles({dir / "a/new"});
+    ASSERT_TRUE(owner.WaitUntil([&] { return owner.runs.size() == 1; }));
+    EXPECT_EQ(owner.runs, (std::map<std::string, std::size_t>{{In(dir, "a/one.VTD"), 1}}));
+}
+
+// The saved marks say what the library skipped in the words the index of
+// saved runs has always used, for every kind of file it turns away.
+TEST(LibraryReader, WhatItSkipsIsSaidAsTheIndexOfSavedRunsSaysIt)
+{
+    TempDir dir;
+    WriteBytes(dir.Path() / "broken.VTD", {1, 2, 3});
+    std::vector<std::uint8_t> header = RecordFileBytes(RecordList());
+    header[20] = header[21] = header[22] = header[23] = 0xFF;  // four billion runs
+    WriteBytes(dir.Path() / "huge.VTD", header);
+    fs::resize_file(dir.Path() / "huge.VTD", 40000000000ull);
+    std::vector<std::uint8_t> cut = RecordFileBytes(List({RunOf(0x11), RunOf(0x12)}));
+    cut.resize(cut.size() - 3);
+    WriteBytes(dir.Path() / "cut.VTD", cut);
+    fs::create_directory(dir.Path() / "folder.VTD");
+    Save(dir / "fine.VTD", List({RunOf(0x11)}));
+
+    Owner owner;
+    LibraryNews listing;
+    owner.reader.ReadFolders({TempDir::Utf8(dir.Path())});
+    ASSERT_TRUE(WaitFor([&] {
+        LibraryNews news;
+        while (owner.reader.Take(news)) {
+            if (news.listed)
+                listing = news;
+            for (LibraryFileNews& file : news.files) {
+                if (!file.skipped.empty())
+                    owner.skipped[file.path] = file.skipped;
+            }
+            owner.finished = owner.finished || news.finished;
+        }
+        return owner.finished;
+    }));
+    ASSERT_TRUE(listing.listed);
+    std::vector<std::string> whys;
+    for (const auto& [path, why] : owner.skipped)
+        whys.push_back(why);
+    SavedRunIndex index;
+    const std::string text = SkippedFilesText(whys, listing.notFiles, listing.unreadableFolders);
+    EXPECT_EQ(text, SkippedText(index.Refresh(TempDir::Utf8(dir.Path()))));
+    EXPECT_EQ(text, "4 files skipped: 1 damaged, 1 not a record file, 1 too large, 1 not a file");
+    EXPECT_EQ(SkippedFilesText({"unreadable"}, 0, 2), "1 file skipped: 1 cannot be read; 2 folders skipped: cannot be read");
 }
 
 TEST(LibraryReader, CountsAreWrittenAsTheLibraryWritesThem)
