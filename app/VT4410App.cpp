@@ -244,6 +244,14 @@ bool CVT4410App::OnInit()
             m_settings.SetLibraryFolders(dialog.Folders());
             return dialog.Folders();
         }});
+    // The library's model is the one index of the runs saved: the document's
+    // marks take their candidates from it, once it is read.
+    m_doc->SetLibrary([this](const vt::RecordList& runs) -> std::optional<vt::RunCandidates> {
+        if (m_library == nullptr || !m_library->Read())
+            return std::nullopt;
+        return m_library->Model().CandidatesOf(runs);
+    });
+    m_library->SetChangeWatch([this] { m_doc->LibraryChanged(m_library->SkippedText()); });
     m_doc->SetSaveWatch([this](const std::string& path) {
         // A save into a folder of its own made it a library folder.
         if (m_settings.LibraryFolders() != m_library->Folders())

@@ -27,7 +27,6 @@ CVT4410Doc::CVT4410Doc(vt::Settings& settings) : m_settings(settings)
 {
     Bind(wxEVT_THREAD, &CVT4410Doc::OnSavedRunAnswer, this);
     m_checker = std::make_unique<vt::SavedRunChecker>([this] { wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD)); });
-    CheckSavedRuns(true);
 }
 
 // The checker goes first: it wakes this document until it is gone.
@@ -79,13 +78,21 @@ bool CVT4410Doc::MayReplace(const wxString& path)
     const vt::RecordList dropped = vt::RunsDroppedBy(replaced, m_records, m_deleted);
     if (dropped.Empty())
         return true;
-    // The checker's thread knows the other files; folders it cannot read in
-    // time hold none of the runs, as far as this question goes.
+    // The library's model names the other files that may hold the runs, and
+    // the checker's thread reads them; before the library is read, it reads
+    // the library folders itself. Files it cannot read in time hold none of
+    // the runs, as far as this question goes, and a file the model does not
+    // know of yet holds none either: the user is asked rather than a run lost.
     std::vector<bool> held;
     {
         wxBusyCursor busy;
-        if (m_checker == nullptr ||
-            !m_checker->HeldElsewhere(m_settings.LibraryFolders(), vt::ToUtf8(path), dropped, kGuardPatience, held))
+        const std::string own = vt::ToUtf8(path);
+        const std::optional<vt::RunCandidates> candidates = m_library ? m_library(dropped) : std::nullopt;
+        const bool answered =
+            m_checker != nullptr &&
+            (candidates ? m_checker->HeldElsewhere(*candidates, own, dropped, kGuardPatience, held)
+                        : m_checker->HeldElsewhere(m_settings.LibraryFolders(), own, dropped, kGuardPatience, held));
+        if (!answered)
             held.assign(dropped.Count(), false);
     }
     const std::size_t lost = std::size_t(std::count(held.begin(), held.end(), false));
@@ -194,7 +201,7 @@ void CVT4410Doc::DeleteRecord(std::size_t index)
     Modify(true);
     Tell(vt::RecordHint(vt::RecordHint::Kind::RecordDeleted, index));
     TellCount();
-    CheckSavedRuns(false);
+    CheckSavedRuns();
 }
 
 void CVT4410Doc::AppendRecord(const vt::RecordHeader& header)
@@ -202,14 +209,10 @@ void CVT4410Doc::AppendRecord(const vt::RecordHeader& header)
     m_records.AppendRecord().header = header;
     m_marks.emplace_back();
     ++m_received;
-    if (!m_downloading) {
-        // The folder is read again before the first marks of a download.
-        m_downloading = true;
-        m_refreshNext = true;
-    }
+    m_downloading = true;
     Tell(vt::RecordHint(m_records.Count() - 1, header));
     // The run before is complete now.
-    CheckSavedRuns(false);
+    CheckSavedRuns();
 }
 
 void CVT4410Doc::AppendEntry(const vt::LapEntry& entry)
@@ -254,7 +257,26 @@ void CVT4410Doc::DownloadEnded()
     if (!m_downloading)
         return;
     m_downloading = false;
-    CheckSavedRuns(true);
+    CheckSavedRuns();
+}
+
+void CVT4410Doc::SetLibrary(LibraryCandidates candidates)
+{
+    m_library = std::move(candidates);
+    CheckSavedRuns();
+}
+
+void CVT4410Doc::LibraryChanged(std::string skipped)
+{
+    const bool skippedChanged = skipped != m_folderSkipped;
+    m_folderSkipped = std::move(skipped);
+    for (vt::SavedMark& mark : m_marks)
+        mark.current = false;
+    // Answers on their way were confirmed against the model of before.
+    ++m_marksTag;
+    if (skippedChanged)
+        Tell(vt::RecordHint(vt::RecordHint::Kind::MarksChanged));
+    CheckSavedRuns();
 }
 
 const vt::SavedMark& CVT4410Doc::SavedMarkOf(std::size_t index) const
@@ -293,7 +315,7 @@ void CVT4410Doc::RemoveSavedRuns()
     Modify(true);
     UpdateAllViews();
     TellCount();
-    CheckSavedRuns(false);
+    CheckSavedRuns();
 }
 
 void CVT4410Doc::ForgetMarks(bool keepShown)
@@ -311,12 +333,11 @@ void CVT4410Doc::ForgetMarks(bool keepShown)
     m_downloading = false;
     ++m_marksTag;
     Tell(vt::RecordHint(vt::RecordHint::Kind::MarksChanged));
-    CheckSavedRuns(true);
+    CheckSavedRuns();
 }
 
-void CVT4410Doc::CheckSavedRuns(bool refresh)
+void CVT4410Doc::CheckSavedRuns()
 {
-    m_refreshNext = m_refreshNext || refresh;
     if (m_checker == nullptr)
         return;
     // One question at a time: its answer asks again for what changed meanwhile.
@@ -331,13 +352,15 @@ void CVT4410Doc::CheckSavedRuns(bool refresh)
         question.indices.push_back(i);
         question.runs.AppendRecord() = m_records.At(i);
     }
-    if (question.indices.empty() && !m_refreshNext)
+    if (question.indices.empty())
         return;
-    question.folders = m_settings.LibraryFolders();
-    question.refresh = m_refreshNext;
+    // Not read yet: the library tells of its first reading's end.
+    std::optional<vt::RunCandidates> candidates = m_library ? m_library(question.runs) : std::nullopt;
+    if (!candidates)
+        return;
+    question.candidates = std::move(*candidates);
     question.ownFile = PathName();
     question.tag = m_marksTag;
-    m_refreshNext = false;
     m_checker->Ask(std::move(question));
 }
 
@@ -346,11 +369,8 @@ void CVT4410Doc::OnSavedRunAnswer(wxThreadEvent&)
     vt::SavedRunAnswer answer;
     if (m_checker == nullptr || !m_checker->Take(answer))
         return;
-    std::string skipped = vt::SkippedText(answer.counts);
-    const bool skippedChanged = skipped != m_folderSkipped;
-    m_folderSkipped = std::move(skipped);
     if (answer.tag == m_marksTag) {
-        bool changed = skippedChanged;
+        bool changed = false;
         for (std::size_t k = 0; k < answer.indices.size(); ++k) {
             const std::size_t i = answer.indices[k];
             // A run that grew since it was asked about waits for the next answer.
@@ -363,8 +383,8 @@ void CVT4410Doc::OnSavedRunAnswer(wxThreadEvent&)
             Tell(vt::RecordHint(vt::RecordHint::Kind::MarksChanged));
         TellCount();
     }
-    // Runs that changed meanwhile, or a refresh that had to wait.
-    CheckSavedRuns(false);
+    // Runs that changed meanwhile.
+    CheckSavedRuns();
 }
 
 std::string CVT4410Doc::PathName() const { return vt::ToUtf8(GetFilename()); }

@@ -22,7 +22,7 @@ public:
     // The save dialog opens in the settings' record folder, and a save
     // moves it to the saved file's folder and adds that folder to the
     // library folders. The runs already saved in the library folders are
-    // checked from the start.
+    // checked once the library is read (SetLibrary).
     explicit CVT4410Doc(vt::Settings& settings);
     ~CVT4410Doc() override;
 
@@ -58,9 +58,17 @@ public:
     // A connection to the timer opened: the runs that come from now on are
     // counted in the status bar.
     void ConnectionOpened();
-    // A download's runs have all come (the timer paused or let go): they are
-    // checked against the library folders read again, and counted once known.
+    // A download's runs have all come (the timer paused or let go): the last
+    // one is checked too, and they are counted once known.
     void DownloadEnded();
+    // Where the library's model says each of some runs may lie; none while
+    // the library is not read yet, and the marks wait for it.
+    using LibraryCandidates = std::function<std::optional<vt::RunCandidates>(const vt::RecordList& runs)>;
+    void SetLibrary(LibraryCandidates candidates);
+    // The library's model changed: every mark is asked about again, and the
+    // marks shown stay until the new ones are known. `skipped`: what the
+    // library's reading passed over, as the mark's tip says it.
+    void LibraryChanged(std::string skipped);
 
     // What a download hands over.
     std::size_t RecordCount() const override { return m_records.Count(); }
@@ -84,11 +92,11 @@ private:
     // files hold the runs it would drop.
     static constexpr std::chrono::milliseconds kGuardPatience{2000};
     void ShowTitle();
-    // Every run's mark is out of date: the records or the folders changed.
+    // Every run's mark is out of date: the records or the library changed.
     void ForgetMarks(bool keepShown);
-    // Asks about the runs whose marks are out of date; `refresh` reads the
-    // folders again first.
-    void CheckSavedRuns(bool refresh);
+    // Asks about the runs whose marks are out of date, with the library's
+    // candidates, once the library is read.
+    void CheckSavedRuns();
     void OnSavedRunAnswer(wxThreadEvent& event);
     // The connection's runs counted in the status bar, once every one is
     // known and when the count changed.
@@ -101,12 +109,13 @@ private:
     vt::RecordList m_records;
     // Runs deleted with Delete Record since the document was made or opened.
     vt::RecordList m_deleted;
-    // Which runs are saved already, one mark per run; the checker's thread
-    // keeps the library folders' index. Marks answered for an older tag are stale.
+    // Which runs are saved already, one mark per run: the library's model
+    // names the candidates, the checker's thread confirms them against the
+    // files. Marks answered for an older tag are stale.
     std::vector<vt::SavedMark> m_marks;
     std::unique_ptr<vt::SavedRunChecker> m_checker;
+    LibraryCandidates m_library;
     std::uint64_t m_marksTag = 0;
-    bool m_refreshNext = true;   // the next question reads the folders again
     bool m_downloading = false;  // runs are coming: the last one still grows
     // The first run of this connection's, while the status bar counts them,
     // and the count it shows last.

@@ -2,16 +2,24 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 #include "data/ReplaceGuard.h"
 
 namespace vt {
+
+// A question someone waits for, before any other: which runs files other
+// than one hold. Numbered, so that an answer that came too late is known.
+struct SavedRunChecker::Urgent {
+    std::uint64_t number = 0;
+    std::optional<std::vector<std::string>> folders;  // read for it; else the candidates
+    RunCandidates candidates;
+    std::string file;
+    RecordList runs;
+};
 
 struct SavedRunChecker::Shared {
     std::mutex mutex;
@@ -20,14 +28,6 @@ struct SavedRunChecker::Shared {
     std::optional<SavedRunAnswer> answer;
     bool working = false;
     std::atomic<bool> stopped{false};
-    // A question someone waits for, before any other: which runs files other
-    // than one hold. Numbered, so that an answer that came too late is known.
-    struct Urgent {
-        std::uint64_t number = 0;
-        std::vector<std::string> folders;
-        std::string file;
-        RecordList runs;
-    };
     std::optional<Urgent> urgent;
     std::uint64_t urgentNumber = 0;
     std::optional<std::pair<std::uint64_t, std::vector<bool>>> urgentAnswer;
@@ -42,18 +42,12 @@ namespace {
 
 using Shared = SavedRunChecker::Shared;
 
-SavedRunAnswer Answer(SavedRunIndex& index, std::vector<std::string>& indexedFolders, SavedRunIndex::Counts& counts,
-                      const SavedRunQuestion& question)
+SavedRunAnswer Answer(const SavedRunQuestion& question)
 {
-    if (question.refresh || question.folders != indexedFolders) {
-        counts = index.Refresh(question.folders);
-        indexedFolders = question.folders;
-    }
     SavedRunAnswer answer;
     answer.tag = question.tag;
     answer.indices = question.indices;
-    answer.counts = counts;
-    answer.files = index.FilesHolding(question.runs);
+    answer.files = ConfirmCandidates(question.runs, question.candidates);
     SameFileAs own(question.ownFile);
     for (std::size_t i = 0; i < question.runs.Count(); ++i) {
         answer.entryCounts.push_back(question.runs.At(i).entries.size());
@@ -63,6 +57,27 @@ SavedRunAnswer Answer(SavedRunIndex& index, std::vector<std::string>& indexedFol
         answer.elsewhere.push_back(elsewhere);
     }
     return answer;
+}
+
+// Which runs a file other than the urgent question's holds.
+std::vector<bool> HeldBesides(const SavedRunChecker::Urgent& urgent)
+{
+    std::vector<std::vector<std::string>> holding;
+    if (urgent.folders) {
+        // An index of its own, gone with the answer: the program keeps none.
+        SavedRunIndex index;
+        index.Refresh(*urgent.folders);
+        holding = index.FilesHolding(urgent.runs);
+    } else {
+        holding = ConfirmCandidates(urgent.runs, urgent.candidates);
+    }
+    std::vector<bool> held(urgent.runs.Count(), false);
+    SameFileAs isFile(urgent.file);
+    for (std::size_t i = 0; i < holding.size(); ++i) {
+        for (const std::string& path : holding[i])
+            held[i] = held[i] || !isFile(path);
+    }
+    return held;
 }
 
 // An answer that knows of no file holding any of the runs.
@@ -80,9 +95,6 @@ SavedRunAnswer Unanswered(const SavedRunQuestion& question)
 
 void Work(const std::shared_ptr<Shared>& shared)
 {
-    SavedRunIndex index;
-    std::vector<std::string> indexedFolders;
-    SavedRunIndex::Counts counts;
     for (;;) {
         SavedRunQuestion question;
         {
@@ -93,24 +105,15 @@ void Work(const std::shared_ptr<Shared>& shared)
             if (shared->stopped)
                 return;
             if (shared->urgent) {
-                Shared::Urgent urgent = std::move(*shared->urgent);
+                SavedRunChecker::Urgent urgent = std::move(*shared->urgent);
                 shared->urgent.reset();
                 lock.unlock();
-                std::vector<bool> held(urgent.runs.Count(), false);
+                std::vector<bool> held;
                 try {
-                    counts = index.Refresh(urgent.folders);
-                    indexedFolders = urgent.folders;
-                    const std::vector<std::vector<std::string>> holding = index.FilesHolding(urgent.runs);
-                    SameFileAs isFile(urgent.file);
-                    for (std::size_t i = 0; i < holding.size(); ++i) {
-                        for (const std::string& path : holding[i])
-                            held[i] = held[i] || !isFile(path);
-                    }
+                    held = HeldBesides(urgent);
                 } catch (const std::bad_alloc&) {
                     // Held nowhere, as far as is known: the save asks.
-                    index = SavedRunIndex();
-                    indexedFolders.clear();
-                    held.assign(held.size(), false);
+                    held.assign(urgent.runs.Count(), false);
                 }
                 lock.lock();
                 shared->urgentAnswer.emplace(urgent.number, std::move(held));
@@ -123,12 +126,10 @@ void Work(const std::shared_ptr<Shared>& shared)
         }
         SavedRunAnswer answer;
         try {
-            answer = Answer(index, indexedFolders, counts, question);
+            answer = Answer(question);
         } catch (const std::bad_alloc&) {
-            // Folders whose files take more memory than there is: their runs
-            // are not known to be saved, and they are read anew next time.
-            index = SavedRunIndex();
-            indexedFolders.clear();
+            // Candidates or files that take more memory than there is: their
+            // runs are not known to be saved.
             answer = Unanswered(question);
         }
         {
@@ -182,13 +183,25 @@ bool SavedRunChecker::Take(SavedRunAnswer& answer)
     return true;
 }
 
-bool SavedRunChecker::HeldElsewhere(const std::vector<std::string>& folders, const std::string& file, const RecordList& runs,
+bool SavedRunChecker::HeldElsewhere(const RunCandidates& candidates, const std::string& file, const RecordList& runs,
                                     std::chrono::milliseconds patience, std::vector<bool>& held)
+{
+    return WaitHeld(Urgent{0, std::nullopt, candidates, file, runs}, patience, held);
+}
+
+bool SavedRunChecker::HeldElsewhere(const std::vector<std::string>& folders, const std::string& file,
+                                    const RecordList& runs, std::chrono::milliseconds patience, std::vector<bool>& held)
+{
+    return WaitHeld(Urgent{0, folders, {}, file, runs}, patience, held);
+}
+
+bool SavedRunChecker::WaitHeld(Urgent urgent, std::chrono::milliseconds patience, std::vector<bool>& held)
 {
     std::unique_lock<std::mutex> lock(m_shared->mutex);
     const std::uint64_t number = ++m_shared->urgentNumber;
+    urgent.number = number;
     m_shared->urgentAnswer.reset();  // one that came too late for an earlier call
-    m_shared->urgent = Shared::Urgent{number, folders, file, runs};
+    m_shared->urgent = std::move(urgent);
     m_shared->asked.notify_all();
     const bool answered = m_shared->urgentAnswered.wait_for(
         lock, patience, [&] { return m_shared->urgentAnswer && m_shared->urgentAnswer->first == number; });

@@ -1,7 +1,8 @@
-// Which runs of a document the library folders hold already, worked out on a
-// thread of its own: reading folders of record files may take a while, and
-// the window must answer meanwhile. The thread keeps the index between
-// questions; the owner asks, is woken, and takes the answer.
+// Which runs of a document the library folders hold already, confirmed on a
+// thread of its own: the candidates come from the library's model, but only
+// the files' bytes say that a run is there, and reading files may take a
+// while that the window must answer meanwhile. The owner asks, is woken, and
+// takes the answer.
 #pragma once
 
 #include <chrono>
@@ -18,8 +19,7 @@
 namespace vt {
 
 struct SavedRunQuestion {
-    std::vector<std::string> folders;  // the library folders (UTF-8)
-    bool refresh = true;         // read the folders again first; else use the index as it is
+    RunCandidates candidates;    // where each run may lie, for ConfirmCandidates
     std::string ownFile;         // the asker's own file: its runs count as saved, but not "elsewhere"
     std::uint64_t tag = 0;       // handed back with the answer
     std::vector<std::size_t> indices;  // where each run lies in the asker's list
@@ -32,7 +32,6 @@ struct SavedRunAnswer {
     std::vector<std::size_t> entryCounts;  // of each run when it was asked about
     std::vector<std::vector<std::string>> files;  // holding each run, by path; empty: new
     std::vector<bool> elsewhere;  // held by a file other than the asker's own
-    SavedRunIndex::Counts counts;  // of the last refresh
 };
 
 class SavedRunChecker {
@@ -42,7 +41,7 @@ public:
     using Wake = std::function<void()>;
 
     explicit SavedRunChecker(Wake wake);
-    // Returns at once; the thread ends when the folder read in progress does.
+    // Returns at once; the thread ends when the file read in progress does.
     ~SavedRunChecker();
     SavedRunChecker(const SavedRunChecker&) = delete;
     SavedRunChecker& operator=(const SavedRunChecker&) = delete;
@@ -51,19 +50,25 @@ public:
     void Ask(SavedRunQuestion question);
     // Moves the latest answer into `answer`; false when none waits.
     bool Take(SavedRunAnswer& answer);
-    // Which of `runs` a record file under `folders` holds other than `file`
-    // (under any of its names), from the index brought up to the folders
-    // first. Comes before the questions of Ask; waits at most `patience`,
-    // for the thread may be reading a slow folder. False when it did not
-    // answer in time.
+    // Which of `runs` a record file other than `file` (under any of its
+    // names) holds, of those `candidates` names. Comes before the questions
+    // of Ask; waits at most `patience`, for the thread may be reading a slow
+    // file. False when it did not answer in time.
+    bool HeldElsewhere(const RunCandidates& candidates, const std::string& file, const RecordList& runs,
+                       std::chrono::milliseconds patience, std::vector<bool>& held);
+    // The same from every record file under `folders`, read for this
+    // question alone: for a save before the library's model is read.
     bool HeldElsewhere(const std::vector<std::string>& folders, const std::string& file, const RecordList& runs,
                        std::chrono::milliseconds patience, std::vector<bool>& held);
     // A question is asked and its answer not yet taken.
     bool Busy() const;
 
     struct Shared;
+    struct Urgent;
 
 private:
+    bool WaitHeld(Urgent urgent, std::chrono::milliseconds patience, std::vector<bool>& held);
+
     std::shared_ptr<Shared> m_shared;
 };
 

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "VtdRun.h"
 #include "data/FileSystem.h"
+#include "data/LibraryModel.h"
 #include "data/RecordFile.h"
 #include "data/ReplaceGuard.h"
 #include "data/SavedRunChecker.h"
@@ -76,6 +77,34 @@ TEST(ReplaceGuard, TheCheckerSaysWhichRunsAnotherFileHoldsFromTheFolderReadAgain
     WriteBytes(dir.Path() / "sub" / "copy.vtd", RecordFileBytes(List({SampleRun(2)})));
     ASSERT_TRUE(checker.HeldElsewhere({dir.Path().string()}, file, List({SampleRun(1), SampleRun(2)}), std::chrono::seconds(10), held));
     EXPECT_EQ(held, (std::vector<bool>{false, true}));
+}
+
+// The save guard's candidates from the library's model: only a file other
+// than the one replaced, holding the run now, keeps it.
+TEST(ReplaceGuard, TheCheckerSaysWhichRunsAnotherFileHoldsOfTheModelsCandidates)
+{
+    TempDir dir;
+    const std::string file = dir / "file.VTD", copy = dir / "copy.VTD", stale = dir / "stale.VTD";
+    const RecordList runs = List({SampleRun(1), SampleRun(2)});
+    LibraryModel model;
+    for (const auto& [path, held] : {std::pair{file, runs}, {copy, List({SampleRun(2)})}, {stale, List({SampleRun(1)})}}) {
+        WriteBytes(path, RecordFileBytes(held));
+        model.SetFile(path, held);
+    }
+    // The file replaced under another name is still that file.
+    std::error_code error;
+    fs::create_symlink(fs::u8path(file), dir.Path() / "link.VTD", error);
+    if (!error)
+        model.SetFile(dir / "link.VTD", runs);
+    // Changed since the model read it: it no longer keeps run 1.
+    WriteBytes(stale, RecordFileBytes(List({SampleRun(3)})));
+
+    SavedRunChecker checker([] {});
+    std::vector<bool> held;
+    ASSERT_TRUE(checker.HeldElsewhere(model.CandidatesOf(runs), file, runs, std::chrono::seconds(10), held));
+    EXPECT_EQ(held, (std::vector<bool>{false, true}));
+    ASSERT_TRUE(checker.HeldElsewhere(RunCandidates{}, file, runs, std::chrono::seconds(10), held));
+    EXPECT_EQ(held, (std::vector<bool>{false, false})) << "no candidates, held nowhere else";
 }
 
 TEST(FreeFileName, TheFirstNameThatNamesNoFileOnceTheExtensionIsAdded)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "data/LibraryModel.h"
 #include "data/RecordFile.h"
 #include "data/SavedMark.h"
 #include "data/SavedRunChecker.h"
@@ -70,23 +71,27 @@ private:
 
 TimingRecord Saved(std::uint8_t n) { return Record(Header(0x00, 0x51, 0x03, n, 0x21), {Entry(0x01, n, 2, 3, 4)}); }
 
+// The candidates come from the library's model; the answer from the files.
 TEST(SavedRunChecker, AnswersWhichFilesHoldEachRunAndWhetherAnotherThanItsOwnDoes)
 {
     test::TempDir dir;
     std::string message;
     const std::string own = test::TempDir::Utf8(dir.Path() / "own.VTD");
     const std::string other = test::TempDir::Utf8(dir.Path() / "other.VTD");
-    ASSERT_TRUE(SaveRecordFile(own, List({Saved(1), Saved(2)}), message)) << message;
-    ASSERT_TRUE(SaveRecordFile(other, List({Saved(2)}), message)) << message;
+    LibraryModel model;
+    for (const auto& [path, runs] : {std::pair{own, List({Saved(1), Saved(2)})}, {other, List({Saved(2)})}}) {
+        ASSERT_TRUE(SaveRecordFile(path, runs, message)) << message;
+        model.SetFile(path, runs);
+    }
 
     Answers answers;
     SavedRunChecker checker(answers.Wake());
     SavedRunQuestion question;
-    question.folders = {test::TempDir::Utf8(dir.Path())};
     question.ownFile = own;
     question.tag = 7;
     question.indices = {4, 5, 6};
     question.runs = List({Saved(1), Saved(2), Saved(3)});
+    question.candidates = model.CandidatesOf(question.runs);
     checker.Ask(question);
     const SavedRunAnswer answer = answers.Next(checker);
     EXPECT_FALSE(checker.Busy());
@@ -95,31 +100,38 @@ TEST(SavedRunChecker, AnswersWhichFilesHoldEachRunAndWhetherAnotherThanItsOwnDoe
     EXPECT_EQ(answer.entryCounts, (std::vector<std::size_t>{1, 1, 1}));
     EXPECT_EQ(answer.files, (std::vector<Files>{{own}, {other, own}, {}}));
     EXPECT_EQ(answer.elsewhere, (std::vector<bool>{false, true, false}));
-    EXPECT_EQ(answer.counts.files, 2u);
 
-    // Without a refresh the index stays as it was: a file saved since is
-    // seen only when the folder is read again.
-    ASSERT_TRUE(SaveRecordFile(test::TempDir::Utf8(dir.Path() / "later.VTD"), List({Saved(3)}), message)) << message;
-    question.refresh = false;
-    question.indices = {0};
-    question.runs = List({Saved(3)});
+    // A model behind the files: a file saved since holds nothing until the
+    // model has it, and a file changed since no longer holds what it did.
+    const std::string later = test::TempDir::Utf8(dir.Path() / "later.VTD");
+    ASSERT_TRUE(SaveRecordFile(later, List({Saved(3)}), message)) << message;
+    ASSERT_TRUE(SaveRecordFile(other, List({Saved(4)}), message)) << message;
+    question.candidates = model.CandidatesOf(question.runs);
     checker.Ask(question);
-    EXPECT_EQ(answers.Next(checker).files, (std::vector<Files>{{}}));
-    question.refresh = true;
+    EXPECT_EQ(answers.Next(checker).files, (std::vector<Files>{{own}, {own}, {}}));
+    model.SetFile(later, List({Saved(3)}));
+    question.candidates = model.CandidatesOf(question.runs);
     checker.Ask(question);
-    EXPECT_EQ(answers.Next(checker).files.at(0).size(), 1u);
+    const SavedRunAnswer caughtUp = answers.Next(checker);
+    EXPECT_EQ(caughtUp.files, (std::vector<Files>{{own}, {own}, {later}}));
+    EXPECT_EQ(caughtUp.elsewhere, (std::vector<bool>{false, false, true}));
 }
 
 TEST(SavedRunChecker, NeverWakesItsOwnerOnceDestroyed)
 {
     test::TempDir dir;
     std::string message;
+    LibraryModel model;
+    RecordList runs;
     for (int f = 0; f < 50; ++f) {
         // Not "f" + std::to_string(f): GCC 12 at -O3 warns of an overlap there
         // that cannot be (its -Wrestrict on std::string).
         char name[16];
         std::snprintf(name, sizeof name, "f%d.VTD", f);
-        ASSERT_TRUE(SaveRecordFile(test::TempDir::Utf8(dir.Path() / name), List({Saved(std::uint8_t(f))}), message));
+        const RecordList one = List({Saved(std::uint8_t(f))});
+        ASSERT_TRUE(SaveRecordFile(test::TempDir::Utf8(dir.Path() / name), one, message));
+        model.SetFile(test::TempDir::Utf8(dir.Path() / name), one);
+        runs.AppendRecord() = one.At(0);
     }
     auto destroyed = std::make_shared<std::atomic<bool>>(false);
     auto late = std::make_shared<std::atomic<int>>(0);
@@ -130,7 +142,8 @@ TEST(SavedRunChecker, NeverWakesItsOwnerOnceDestroyed)
                     ++*late;
             });
             SavedRunQuestion question;
-            question.folders = {test::TempDir::Utf8(dir.Path())};
+            question.runs = runs;
+            question.candidates = model.CandidatesOf(runs);
             checker.Ask(question);
             std::this_thread::sleep_for(std::chrono::microseconds(round * 100));
         }

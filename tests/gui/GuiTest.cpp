@@ -120,6 +120,8 @@ void WindowTest::SetUp()
     std::filesystem::create_directory(m_defaultFolder);
     App().Settings().SetDefaultPath(m_defaultFolder);
     App().Settings().SetLibraryFolders({m_defaultFolder});
+    // The library follows the folders it is given, as after Folders...
+    App().Library().UseFolders({m_defaultFolder});
     Pump(std::chrono::milliseconds(20));
 }
 

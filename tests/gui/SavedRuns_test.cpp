@@ -313,5 +313,52 @@ TEST_F(SavedRunsTest, ASaveAsksOnlyAboutRunsNothingElseHolds)
     EXPECT_EQ(vt::test::ReadBytes(over), vt::RecordFileBytes(Pick(five, {0, 1, 2, 4}))) << "Yes replaces it";
 }
 
+// The guard's other files come from the library's model once it is read,
+// and from the folders themselves before: either way a run another file
+// holds is kept, and no question asked.
+TEST_F(SavedRunsTest, ARunAnotherFileHoldsIsNoReasonToAskBeforeOrAfterTheLibraryIsRead)
+{
+    vt::SimulatedTimer& timer = UseSimulator();
+    const vt::RecordList five = DownloadSample(timer);
+    timer.Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return !Download().IsConnected(); }));
+    const std::filesystem::path folder = std::filesystem::u8path(m_defaultFolder);
+    vt::TimingRecord kept = five.At(0);
+    kept.header.bytes[1] ^= 0x10;
+    std::string message;
+    ASSERT_TRUE(vt::SaveRecordFile(vt::test::TempDir::Utf8(folder / "other.VTD"), Pick(five, {1}), message));
+    ASSERT_TRUE(vt::SaveRecordFile(vt::test::TempDir::Utf8(folder / "keeps.VTD"), [&] {
+        vt::RecordList list;
+        list.AppendRecord() = kept;
+        return list;
+    }(), message));
+    ASSERT_TRUE(PumpUntil([&] { return App().Library().Read() && App().Library().Model().FileCount() == 2; }));
+    const std::string own = WriteFile("own.VTD", Pick(five, {0, 2, 3, 4}));
+    Doc().Modify(false);
+    Open(own);
+
+    for (const bool read : {true, false}) {
+        SCOPED_TRACE(read ? "the library read" : "the library being read again");
+        vt::RecordList target = Pick(five, {0, 1});
+        target.AppendRecord() = kept;
+        const std::string over = vt::test::TempDir::Utf8(folder / "target.VTD");
+        ASSERT_TRUE(vt::SaveRecordFile(over, target, message));
+        ASSERT_TRUE(PumpUntil([&] { return App().Library().Model().FileCount() == 3; }));
+        // The save itself, past its dialogs: the library's reading cannot
+        // end between the two.
+        if (!read)
+            App().Library().UseFolders({m_defaultFolder});
+        ASSERT_EQ(App().Library().Read(), read);
+        {
+            wxTEST_DIALOG_HOOK_CLASS noQuestion(__FILE__, __LINE__, __WXFUNCTION__);
+            EXPECT_TRUE(Doc().OnSaveDocument(wxString::FromUTF8(over)));
+            noQuestion.CheckUnmetExpectations();
+        }
+        EXPECT_EQ(vt::test::ReadBytes(over), vt::RecordFileBytes(Pick(five, {0, 2, 3, 4})));
+        ASSERT_TRUE(PumpUntil([&] { return App().Library().Read(); }));
+        Open(own);
+    }
+}
+
 }  // namespace
 }  // namespace guitest
