@@ -2,8 +2,10 @@
 // input, some with a length beyond what their bytes hold (sparse, as a huge
 // declared count costs nothing on disk), one rewritten or cut short
 // between two refreshes. The index's answers must be what loading each file
-// and the same-run rule say, and it must never take more memory than the
-// run's limit (-malloc_limit_mb) allows.
+// and the same-run rule say, and so must the library model's candidates
+// confirmed against the files; a model read before the rewrite may miss a
+// file that holds a run, but never name one that does not. Neither may take
+// more memory than the run's limit (-malloc_limit_mb) allows.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "data/LibraryModel.h"
 #include "data/RecordFile.h"
 #include "data/SavedRuns.h"
 
@@ -58,7 +61,10 @@ void Write(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::ui
 }
 
 // Every run of every file that loads, and the files holding it, by loading.
-void CheckAgainstLoading(const vt::SavedRunIndex& index, const std::vector<fs::path>& files)
+// `model` is read from the files here when `readModel`, else it is as an
+// earlier look left it.
+void CheckAgainstLoading(const vt::SavedRunIndex& index, const std::vector<fs::path>& files, vt::LibraryModel& model,
+                         bool readModel)
 {
     vt::RecordList all;
     std::vector<vt::RecordList> loaded(files.size());
@@ -82,17 +88,44 @@ void CheckAgainstLoading(const vt::SavedRunIndex& index, const std::vector<fs::p
                 bucket.push_back(&run);
         }
     }
+    const auto holds = [&](std::size_t f, const vt::TimingRecord& asked) {
+        const auto bucket = distinct[f].find(vt::RunFingerprint(asked));
+        return bucket != distinct[f].end() &&
+               std::any_of(bucket->second.begin(), bucket->second.end(),
+                           [&](const vt::TimingRecord* run) { return vt::SameRun(*run, asked); });
+    };
+    const auto names = [&](const std::vector<std::string>& paths, std::size_t f) {
+        return std::count(paths.begin(), paths.end(), files[f].string()) > 0;
+    };
     for (std::size_t r = 0; r < all.Count(); ++r) {
-        for (std::size_t f = 0; f < files.size(); ++f) {
-            const auto bucket = distinct[f].find(vt::RunFingerprint(all.At(r)));
-            const bool holds = bucket != distinct[f].end() &&
-                               std::any_of(bucket->second.begin(), bucket->second.end(),
-                                           [&](const vt::TimingRecord* run) { return vt::SameRun(*run, all.At(r)); });
-            bool named = false;
-            for (const std::string& path : holding[r])
-                named = named || path == files[f].string();
-            Check(holds == named);
+        for (std::size_t f = 0; f < files.size(); ++f)
+            Check(holds(f, all.At(r)) == names(holding[r], f));
+    }
+
+    // The library's model, asked about each distinct run once: the copies'
+    // answers are the index's to check above.
+    vt::RecordList once;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> onceByPrint;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        for (const auto& [print, runs] : distinct[f]) {
+            std::vector<std::size_t>& seen = onceByPrint[print];
+            for (const vt::TimingRecord* run : runs) {
+                if (std::none_of(seen.begin(), seen.end(), [&](std::size_t o) { return vt::SameRun(once.At(o), *run); })) {
+                    seen.push_back(once.Count());
+                    once.AppendRecord() = *run;
+                }
+            }
         }
+    }
+    if (readModel) {
+        for (std::size_t f = 0; f < files.size(); ++f)
+            model.SetFile(files[f].string(), loaded[f]);
+    }
+    const std::vector<std::vector<std::string>> confirmed = vt::ConfirmCandidates(once, model.CandidatesOf(once));
+    Check(confirmed.size() == once.Count());
+    for (std::size_t o = 0; o < once.Count(); ++o) {
+        for (std::size_t f = 0; f < files.size(); ++f)
+            Check(readModel ? names(confirmed[o], f) == holds(f, once.At(o)) : !names(confirmed[o], f) || holds(f, once.At(o)));
     }
 }
 
@@ -126,8 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Write(files[f], bytes, length);
     }
     vt::SavedRunIndex index;
+    vt::LibraryModel model;
     index.Refresh(Folder().string());
-    CheckAgainstLoading(index, files);
+    CheckAgainstLoading(index, files, model, true);
 
     // One file rewritten shorter: the index follows it.
     std::error_code error;
@@ -136,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fs::resize_file(files[0], was - 1 - cut % std::min<std::uintmax_t>(was, 256), error);
         // Its time of change may be the same as before: the size tells it.
         index.Refresh(Folder().string());
-        CheckAgainstLoading(index, files);
+        CheckAgainstLoading(index, files, model, false);
     }
     return 0;
 }
