@@ -1,6 +1,7 @@
 // The library's model at 100,000 runs over 1,000 files: building it against
 // copying the same runs, sorting by each column, a key typed in the search
-// box, one file read again, and its memory per run.
+// box, one file read again, its memory per run, and the saved marks'
+// candidates of a download.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -136,11 +137,39 @@ void BM_SetOneFile(benchmark::State& state)
     }
 }
 
+// The saved marks' question for a download of 100 runs, on the window's
+// thread: the places where each may lie, half of them held by the library,
+// a quarter of those by a second file too (so that the files holding runs
+// again are walked once for the whole download).
+void BM_CandidatesOfADownload(benchmark::State& state)
+{
+    LibraryModel model = Built();
+    RecordList copies, download;
+    for (int r = 0; r < 2000; ++r)
+        copies.AppendRecord() = Run(r * 50);
+    model.SetFile("/home/coach/Desktop/copies.VTD", copies);
+    // Runs 0, 8000, 16000, ... are among the copies; the others not.
+    for (int r = 0; r < 50; ++r)
+        download.AppendRecord() = Run(r * 2000 + (r % 4 == 0 ? 0 : 1));
+    for (int r = 0; r < 50; ++r)
+        download.AppendRecord() = Run(kRuns + r);
+    std::size_t places = 0;
+    for (auto _ : state) {
+        const RunCandidates candidates = model.CandidatesOf(download);
+        places = 0;
+        for (const std::vector<RunPlace>& run : candidates.places)
+            places += run.size();
+        benchmark::DoNotOptimize(places);
+    }
+    state.counters["places"] = double(places);
+}
+
 BENCHMARK(BM_BuildLibrary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyRunsBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortBy)->DenseRange(0, int(kLibraryColumnCount) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterNarrow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterWiden)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetOneFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CandidatesOfADownload)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

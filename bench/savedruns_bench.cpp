@@ -1,5 +1,6 @@
 // The index of runs already saved, on a record folder of 1,000 files holding
-// 100,000 runs in all, each beside a baseline measured in the same run.
+// 100,000 runs in all, each beside a baseline measured in the same run; and
+// the window's way of the same answer, from the library's model.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "data/LibraryModel.h"
+#include "data/LibraryReader.h"
 #include "data/RecordFile.h"
 #include "data/SavedRuns.h"
 
@@ -163,6 +166,23 @@ void BM_FilesHolding(benchmark::State& state)
                                                   benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The window's answer for the same download: the library model's candidates
+// (the model read from the folder as the library reads it), then confirmed
+// against the files as FilesHolding confirms its own.
+void BM_ConfirmLibraryCandidates(benchmark::State& state)
+{
+    LibraryModel model;
+    for (const std::string& path : LibraryFiles({RecordFolder().string()}).files) {
+        const LibraryFileNews file = ReadLibraryFile(path);
+        model.SetFile(file.path, file.runs);
+    }
+    const RecordList download = Download();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ConfirmCandidates(download, model.CandidatesOf(download)));
+    state.counters["perRun"] = benchmark::Counter(double(download.Count()),
+                                                  benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // Reading those two files with fread: what confirming them costs at least.
 void BM_ReadTwoFilesBaseline(benchmark::State& state)
 {
@@ -178,6 +198,7 @@ BENCHMARK(BM_IndexAgain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListFolderBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookUpRun)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FilesHolding)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConfirmLibraryCandidates)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadTwoFilesBaseline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

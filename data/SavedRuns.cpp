@@ -242,44 +242,34 @@ Asked AskedOf(const RecordList& runs)
     return asked;
 }
 
-std::vector<std::vector<std::string>> Confirm(const Asked& asked, const RunCandidates& candidates)
+// The candidates of one file: each file is walked once for all the runs it
+// may hold.
+struct FileCandidates {
+    const std::string* path;
+    std::vector<Candidate> candidates;
+};
+
+std::vector<std::vector<std::string>> Confirm(const Asked& asked, std::vector<FileCandidates>& byFile)
 {
     const std::size_t count = asked.views.size();
     std::vector<std::vector<std::string>> holding(count);
-    // The candidates, by file: each file is walked once for all the runs it
-    // may hold.
-    std::vector<std::vector<Candidate>> byFile(candidates.files.size());
-    for (std::size_t i = 0; i < count && i < candidates.places.size(); ++i) {
-        if (asked.first[i] != i)
-            continue;
-        for (const RunPlace& at : candidates.places[i]) {
-            if (at.file < byFile.size())
-                byFile[at.file].push_back({at.place, i});
-        }
-    }
     // In the order of their paths, so that each run's files come so too.
-    std::vector<std::uint32_t> order;
-    for (std::uint32_t f = 0; f < byFile.size(); ++f) {
-        if (!byFile[f].empty())
-            order.push_back(f);
-    }
-    std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return candidates.files[a] < candidates.files[b]; });
+    std::sort(byFile.begin(), byFile.end(),
+              [](const FileCandidates& a, const FileCandidates& b) { return *a.path < *b.path; });
     std::vector<std::uint8_t> bytes;
-    for (const std::uint32_t f : order) {
-        std::vector<Candidate>& here = byFile[f];
+    for (FileCandidates& file : byFile) {
+        std::vector<Candidate>& here = file.candidates;
         std::sort(here.begin(), here.end(), [](const Candidate& a, const Candidate& b) {
             return a.place != b.place ? a.place < b.place : a.asked < b.asked;
         });
-        const std::string& path = candidates.files[f];
         Confirmation visitor(here, asked.views);
         FileStamp stamp;
-        if (WalkRuns(path, stamp, bytes, visitor) != SavedRunIndex::Kind::RecordFile)
+        if (WalkRuns(*file.path, stamp, bytes, visitor) != SavedRunIndex::Kind::RecordFile)
             continue;
         for (const Candidate& candidate : here) {
             std::vector<std::string>& files = holding[candidate.asked];
-            if (candidate.same && (files.empty() || files.back() != path))
-                files.push_back(path);
+            if (candidate.same && (files.empty() || files.back() != *file.path))
+                files.push_back(*file.path);
         }
     }
     for (std::size_t i = 0; i < count; ++i) {
@@ -293,7 +283,20 @@ std::vector<std::vector<std::string>> Confirm(const Asked& asked, const RunCandi
 
 std::vector<std::vector<std::string>> ConfirmCandidates(const RecordList& runs, const RunCandidates& candidates)
 {
-    return Confirm(AskedOf(runs), candidates);
+    const Asked asked = AskedOf(runs);
+    std::vector<FileCandidates> byFile(candidates.files.size());
+    for (std::size_t f = 0; f < byFile.size(); ++f)
+        byFile[f].path = &candidates.files[f];
+    for (std::size_t i = 0; i < runs.Count() && i < candidates.places.size(); ++i) {
+        if (asked.first[i] != i)
+            continue;
+        for (const RunPlace& at : candidates.places[i]) {
+            if (at.file < byFile.size())
+                byFile[at.file].candidates.push_back({at.place, i});
+        }
+    }
+    std::erase_if(byFile, [](const FileCandidates& file) { return file.candidates.empty(); });
+    return Confirm(asked, byFile);
 }
 
 bool SameRun(const TimingRecord& a, const TimingRecord& b) { return Same(ViewOf(a), ViewOf(b)); }
@@ -548,22 +551,23 @@ std::size_t SavedRunIndex::Candidates(std::uint64_t fingerprint) const
 std::vector<std::vector<std::string>> SavedRunIndex::FilesHolding(const RecordList& runs) const
 {
     const Asked asked = AskedOf(runs);
-    RunCandidates candidates;
-    candidates.places.resize(runs.Count());
-    // Only the files that may hold a run are named, each once.
-    std::unordered_map<std::uint32_t, std::uint32_t> named;
+    // The files that may hold a run, each once, with their candidates.
+    constexpr std::uint32_t kUnnamed = std::uint32_t(-1);
+    std::vector<std::uint32_t> slot(m_files.size(), kUnnamed);
+    std::vector<FileCandidates> byFile;
     for (std::size_t i = 0; i < runs.Count(); ++i) {
         if (asked.first[i] != i)
             continue;
         auto at = std::lower_bound(m_runs.begin(), m_runs.end(), asked.prints[i], ByFingerprint{});
         for (; at != m_runs.end() && at->fingerprint == asked.prints[i]; ++at) {
-            const auto [it, added] = named.emplace(at->file, std::uint32_t(candidates.files.size()));
-            if (added)
-                candidates.files.push_back(m_files[at->file].path);
-            candidates.places[i].push_back({it->second, at->index});
+            if (slot[at->file] == kUnnamed) {
+                slot[at->file] = std::uint32_t(byFile.size());
+                byFile.push_back({&m_files[at->file].path, {}});
+            }
+            byFile[slot[at->file]].candidates.push_back({at->index, i});
         }
     }
-    return Confirm(asked, candidates);
+    return Confirm(asked, byFile);
 }
 
 }  // namespace vt
