@@ -224,6 +224,13 @@ void BM_Download(benchmark::State& state)
         App().Settings().SetDefaultPath(RecordFolder());
         App().Settings().SetLibraryFolders({RecordFolder()});
     }
+    // The library, which the runs are checked against, is read before the
+    // first download: its reading is no part of one.
+    App().Library().UseFolders(App().Settings().LibraryFolders());
+    if (!Pump([] { return App().Library().Read(); })) {
+        state.SkipWithError("the library was not read");
+        return;
+    }
     Heartbeat heartbeat;
     double keepup = 0, stall = 0;  // the mean ratio, the longest stall of all
     int runs = 0;
@@ -263,6 +270,7 @@ void BM_Download(benchmark::State& state)
     App().MainFrame()->ShowChart(true);
     App().Settings().SetDefaultPath(emptyFolder);
     App().Settings().SetLibraryFolders(library);
+    App().Library().UseFolders(library);
 }
 BENCHMARK(BM_Download)
     ->Args({1, kRecords, kEntriesPerRecord, 0})
