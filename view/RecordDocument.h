@@ -31,7 +31,7 @@ public:
     // The runs the timer sent in this connection, those deleted or removed
     // since included.
     virtual std::size_t RunsReceived() const = 0;
-    // What the last reading of the record folder passed over, by kind ("2
+    // What the library's reading of its folders passed over, by kind ("2
     // files skipped: 1 damaged, 1 too large"); empty when nothing.
     virtual std::string FolderSkipped() const = 0;
 
