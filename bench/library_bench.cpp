@@ -146,13 +146,13 @@ void BM_CandidatesOfADownload(benchmark::State& state)
     LibraryModel model = Built();
     RecordList copies, download;
     for (int r = 0; r < 2000; ++r)
-        copies.AppendRecord() = Run(r * 50);
+        copies.AppendRecord() = SeasonRun(r * 50);
     model.SetFile("/home/coach/Desktop/copies.VTD", copies);
     // Runs 0, 8000, 16000, ... are among the copies; the others not.
     for (int r = 0; r < 50; ++r)
-        download.AppendRecord() = Run(r * 2000 + (r % 4 == 0 ? 0 : 1));
+        download.AppendRecord() = SeasonRun(r * 2000 + (r % 4 == 0 ? 0 : 1));
     for (int r = 0; r < 50; ++r)
-        download.AppendRecord() = Run(kRuns + r);
+        download.AppendRecord() = SeasonRun(kRuns + r);
     std::size_t places = 0;
     for (auto _ : state) {
         const RunCandidates candidates = model.CandidatesOf(download);
