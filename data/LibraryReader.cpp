@@ -198,8 +198,14 @@ std::vector<LibraryFileNews> ReadNamed(Shared& shared, const std::string& given,
             read.push_back(Read(shared, file));
         return read;
     }
-    read.push_back(Read(shared, given));
-    if (!read.back().gone || fs::exists(status))
+    // Another file (a text, a save's temporary file) is nothing the library
+    // reads or turns away.
+    if (IsRecordFileName(given)) {
+        read.push_back(Read(shared, given));
+        if (!read.back().gone)
+            return read;
+    }
+    if (fs::exists(status))
         return read;
     const std::string inside = Utf8Of(path / "");
     for (auto it = known.lower_bound(inside); it != known.end() && it->compare(0, inside.size(), inside) == 0; ++it) {

@@ -395,6 +395,8 @@ std::vector<fs::path> WalkedRoots(const std::vector<std::string>& folders)
 
 }  // namespace
 
+bool IsRecordFileName(const std::string& path) { return IsRecordFileName(PathOf(path)); }
+
 RecordFileListing ListRecordFiles(const std::vector<std::string>& folders)
 {
     RecordFileListing listing;

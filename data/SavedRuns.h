@@ -35,6 +35,8 @@ struct RecordFileListing {
     std::size_t unreadableFolders = 0;  // folders that could not be read (to their end)
 };
 RecordFileListing ListRecordFiles(const std::vector<std::string>& folders);
+// Whether a path (UTF-8) is named as a record file, as that walk tells them.
+bool IsRecordFileName(const std::string& path);
 
 // Where a run may lie: one of a list of record files, and its place there
 // (from 0), as an index found it by the run's fingerprint.

@@ -144,6 +144,18 @@ TEST(LibraryReader, AFolderNamedByAChangeHasItsFilesReadAndOneGoneTakesItsFilesA
     owner.reader.ReadFiles({dir / "a/new"});
     ASSERT_TRUE(owner.WaitUntil([&] { return owner.runs.size() == 1; }));
     EXPECT_EQ(owner.runs, (std::map<std::string, std::size_t>{{In(dir, "a/one.VTD"), 1}}));
+
+    // Another kind of file named by a change (a note, a save's temporary
+    // file) is neither read nor turned away; the reader takes the requests
+    // in order, so once the record file asked after it is read, it was seen.
+    WriteBytes(dir.Path() / "a" / "notes.txt", {1, 2, 3});
+    Save(dir / "a/one.VTD", List({RunOf(0x11), RunOf(0x15)}));
+    const std::size_t read = owner.reader.FilesRead();
+    owner.reader.ReadFiles({dir / "a/notes.txt"});
+    owner.reader.ReadFiles({dir / "a/one.VTD"});
+    ASSERT_TRUE(owner.WaitUntil([&] { return owner.runs[In(dir, "a/one.VTD")] == 2; }));
+    EXPECT_TRUE(owner.skipped.empty());
+    EXPECT_EQ(owner.reader.FilesRead(), read + 1);
 }
 
 // The saved marks say what the library skipped in the words the index of
