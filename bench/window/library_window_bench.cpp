@@ -28,6 +28,8 @@
 // Run under Xvfb: tests/gui/with-xvfb.sh "-screen 0 1280x1024x24" library_window_bench --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 
+#include "bench/window/EventPump.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,26 +77,7 @@ constexpr double kChangeBoundMs = 500;
 CVT4410App& App() { return wxGetApp(); }
 vt::LibraryFrame* Window() { return App().Library().Window(); }
 
-// As window_bench's: the program's own loop, asked every millisecond.
-template <class Done>
-bool Pump(Done done, std::chrono::milliseconds timeout = 60s)
-{
-    if (done())
-        return true;
-    wxEventLoop loop;
-    const auto deadline = Clock::now() + timeout;
-    bool held = false;
-    wxTimer check;
-    check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        held = done();
-        if (held || Clock::now() > deadline)
-            loop.Exit();
-    });
-    check.Start(1);
-    loop.Run();
-    check.Stop();
-    return held;
-}
+using vt::bench::Pump;
 
 void Settle(std::chrono::milliseconds time) { Pump([] { return false; }, time); }
 

@@ -20,6 +20,8 @@
 // Run under Xvfb: tests/gui/with-xvfb.sh "-screen 0 1280x1024x24" window_bench
 #include <benchmark/benchmark.h>
 
+#include "bench/window/EventPump.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -130,30 +132,7 @@ const std::string& RecordFolder()
     return folder;
 }
 
-// Runs an event loop as the program's own runs, drawing before idle work,
-// until `done` holds; `done` is asked every millisecond, from a timer, so
-// that the loop sleeps as the program's does when nothing is to be done (a
-// loop kept busy at idle time would take the processor from the timer's
-// reader).
-template <class Done>
-bool Pump(Done done, std::chrono::milliseconds timeout = 120s)
-{
-    if (done())
-        return true;
-    wxEventLoop loop;
-    const auto deadline = Clock::now() + timeout;
-    bool held = false;
-    wxTimer check;
-    check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        held = done();
-        if (held || Clock::now() > deadline)
-            loop.Exit();
-    });
-    check.Start(1);
-    loop.Run();
-    check.Stop();
-    return held;
-}
+using vt::bench::Pump;
 
 // Records the longest gap between its ticks.
 class Heartbeat : public wxTimer {
