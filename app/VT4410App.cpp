@@ -122,6 +122,10 @@ bool CVT4410App::OnInit()
         return false;  // the reason has been shown
     }
 
+    // Fontconfig reads its files meanwhile the theme loads; a start that
+    // only hands over shows no text and needs none of it.
+    m_fontSetup = std::make_unique<vt::FontSetup>();
+
     // The icons and the About box picture are PNG, and nothing else is read.
     wxImage::AddHandler(new wxPNGHandler);
     if (!vt::res::LoadResources()) {

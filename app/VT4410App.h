@@ -10,6 +10,7 @@
 #include <wx/app.h>
 
 #include "app/DownloadController.h"
+#include "app/FontSetup.h"
 #include "app/LibraryController.h"
 #include "app/LimitSingleInstance.h"
 #include "data/Settings.h"
@@ -101,6 +102,7 @@ private:
     bool ShowLibraryRun(const std::string& path, std::size_t index);
     void CompareWithLibraryRun(const std::string& path, std::size_t index);
 
+    std::unique_ptr<vt::FontSetup> m_fontSetup;
     wxDocManager* m_docManager = nullptr;
     CMainFrame* m_frame = nullptr;
     CVT4410Doc* m_doc = nullptr;
