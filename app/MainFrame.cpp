@@ -66,7 +66,6 @@ CMainFrame::CMainFrame(vt::Settings& settings)
       m_settings(settings),
       m_indicatorTimer(this)
 {
-    SetIcons(vt::res::ProgramIcons());
     SetMenuBar(wxXmlResource::Get()->LoadMenuBar("IDR_MAINFRAME"));
     SetHideToTray(m_hideToTray);  // Exit's status text, which says what it does
     SetAcceleratorTable(vt::res::MainAccelerators(*GetMenuBar()));

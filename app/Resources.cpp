@@ -11,6 +11,7 @@
 
 #include <iterator>
 #include <memory>
+#include <utility>
 
 namespace vt::res {
 
@@ -29,19 +30,27 @@ bool LoadResources()
     return loaded;
 }
 
-wxIconBundle ProgramIcons()
+std::vector<wxImage> DecodeProgramIcons()
 {
-    wxIconBundle icons;
+    std::vector<wxImage> images;
     for (const EmbeddedFile* f = kEmbeddedFiles; f->name != nullptr; ++f) {
         if (!wxString(f->name).EndsWith(".png"))
             continue;
         wxMemoryInputStream in(f->data, f->size);
         wxImage image(in, wxBITMAP_TYPE_PNG);
-        if (image.IsOk()) {
-            wxIcon icon;
-            icon.CopyFromBitmap(wxBitmap(image));
-            icons.AddIcon(icon);
-        }
+        if (image.IsOk())
+            images.push_back(std::move(image));
+    }
+    return images;
+}
+
+wxIconBundle ProgramIcons(const std::vector<wxImage>& images)
+{
+    wxIconBundle icons;
+    for (const wxImage& image : images) {
+        wxIcon icon;
+        icon.CopyFromBitmap(wxBitmap(image));
+        icons.AddIcon(icon);
     }
     return icons;
 }

@@ -4,6 +4,7 @@
 
 #include <wx/accel.h>
 #include <wx/iconbndl.h>
+#include <wx/image.h>
 
 #include <vector>
 
@@ -15,8 +16,11 @@ namespace vt::res {
 // loads the XRC file. Safe to call more than once.
 bool LoadResources();
 
-// The program's icon in all its sizes.
-wxIconBundle ProgramIcons();
+// The program's icon in all its sizes, decoded from the built-in PNG files.
+// The decoding touches no window and may run on any thread once the PNG
+// handler is added; the icons are made on the window's thread.
+std::vector<wxImage> DecodeProgramIcons();
+wxIconBundle ProgramIcons(const std::vector<wxImage>& images);
 
 // The main window's keys: those of the menu bar's items, which the menu
 // resource states with their labels, and the few that no item has.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 #include <wx/config.h>
 #include <wx/fileconf.h>
@@ -128,6 +129,9 @@ bool CVT4410App::OnInit()
 
     // The icons and the About box picture are PNG, and nothing else is read.
     wxImage::AddHandler(new wxPNGHandler);
+    // The icons are decoded on a thread of their own too, as the theme
+    // loads; no image handler may be added until they are.
+    std::future<std::vector<wxImage>> iconImages = std::async(std::launch::async, vt::res::DecodeProgramIcons);
     if (!vt::res::LoadResources()) {
         std::fputs("VT4410: the built-in resources cannot be loaded\n", stderr);
         return false;
@@ -165,6 +169,9 @@ bool CVT4410App::OnInit()
     // One frame, one document and one view for the whole run; New and Open
     // give the document new contents.
     m_frame = new CMainFrame(m_settings);
+    // Made after the frame, whose making loads the theme while they are
+    // decoded.
+    m_frame->SetIcons(vt::res::ProgramIcons(iconImages.get()));
     SetTopWindow(m_frame);
     m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == m_frame) {
