@@ -5,6 +5,15 @@
 #include <wx/menu.h>
 #include <wx/mstream.h>
 #include <wx/window.h>
+#include <wx/xrc/xh_bttn.h>
+#include <wx/xrc/xh_comboctrl.h>
+#include <wx/xrc/xh_dlg.h>
+#include <wx/xrc/xh_listc.h>
+#include <wx/xrc/xh_menu.h>
+#include <wx/xrc/xh_panel.h>
+#include <wx/xrc/xh_stbmp.h>
+#include <wx/xrc/xh_sttxt.h>
+#include <wx/xrc/xh_text.h>
 #include <wx/xrc/xmlres.h>
 
 #include "resources/Embedded.h"
@@ -25,7 +34,20 @@ bool LoadResources()
     for (const EmbeddedFile* f = kEmbeddedFiles; f->name != nullptr; ++f)
         wxMemoryFSHandler::AddFile(f->name, f->data, f->size);
 
-    wxXmlResource::Get()->InitAllHandlers();
+    // The handlers of the classes the resources hold, not the toolkit's
+    // whole set: making every handler took the start half a millisecond.
+    // A class new to the resources needs its handler here.
+    wxXmlResource& resources = *wxXmlResource::Get();
+    resources.AddHandler(new wxMenuBarXmlHandler);
+    resources.AddHandler(new wxMenuXmlHandler);
+    resources.AddHandler(new wxPanelXmlHandler);
+    resources.AddHandler(new wxDialogXmlHandler);
+    resources.AddHandler(new wxStaticTextXmlHandler);
+    resources.AddHandler(new wxStaticBitmapXmlHandler);
+    resources.AddHandler(new wxTextCtrlXmlHandler);
+    resources.AddHandler(new wxButtonXmlHandler);
+    resources.AddHandler(new wxComboCtrlXmlHandler);
+    resources.AddHandler(new wxListCtrlXmlHandler);
     loaded = wxXmlResource::Get()->Load("memory:VT4410.xrc");
     return loaded;
 }
