@@ -1,6 +1,7 @@
 #include "view/RecordForm.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <wx/button.h>
@@ -25,6 +26,40 @@
 #include "view/Utf8.h"
 
 namespace vt {
+
+// A fixed label of the form. GTK works a label's default look out from its
+// style, which the toolkit asks for as the form hands the label its font,
+// before the label has the font's style: once for every label, and all the
+// form's labels look alike. The first answer serves them all until the theme
+// changes.
+class FormLabel : public wxStaticText {
+public:
+    FormLabel()
+    {
+        Bind(wxEVT_SYS_COLOUR_CHANGED, [](wxSysColourChangedEvent& event) {
+            Look().reset();
+            event.Skip();
+        });
+    }
+    wxVisualAttributes GetDefaultAttributes() const override
+    {
+        std::optional<wxVisualAttributes>& look = Look();
+        if (!look)
+            look = wxStaticText::GetDefaultAttributes();
+        return *look;
+    }
+
+private:
+    // Made at the first label and left at exit: the font it holds is not to
+    // be freed after the toolkit has ended.
+    static std::optional<wxVisualAttributes>& Look()
+    {
+        static auto* look = new std::optional<wxVisualAttributes>;
+        return *look;
+    }
+
+    wxDECLARE_DYNAMIC_CLASS(FormLabel);
+};
 
 namespace {
 
@@ -412,3 +447,5 @@ void RecordForm::OnDestroy(wxWindowDestroyEvent& event)
 }
 
 }  // namespace vt
+
+wxIMPLEMENT_DYNAMIC_CLASS(vt::FormLabel, wxStaticText);

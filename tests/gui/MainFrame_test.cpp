@@ -157,6 +157,27 @@ TEST_F(MainFrameTest, FormControlsSitWhereTheTemplatePutsThem)
     EXPECT_TRUE(Form().lapList->HasFlag(wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES));
 }
 
+TEST_F(MainFrameTest, TheFormsLabelsHaveTheFormsFontAndALabelsColours)
+{
+    // The labels share one default look, asked once: each label's colours
+    // are still those the toolkit gives that label, its font the form's.
+    const char* const labels[] = {"IDC_RECORD_LABEL",        "IDC_DATE_LABEL",         "IDC_AVERAGE_TIME_LABEL",
+                                  "IDC_FASTEST_TIME_LABEL",  "IDC_STOP_TIME_LABEL",    "IDC_AVERAGE_SPEED_LABEL",
+                                  "IDC_FASTEST_SPEED_LABEL", "IDC_SLOWEST_SPEED_LABEL"};
+    wxWindow* form = View().Form().Panel();
+    for (const char* name : labels) {
+        SCOPED_TRACE(name);
+        auto* label = dynamic_cast<wxStaticText*>(form->FindWindow(XRCID(name)));
+        ASSERT_NE(label, nullptr);
+        const wxVisualAttributes shared = label->GetDefaultAttributes();
+        const wxVisualAttributes own = label->wxControl::GetDefaultAttributes();
+        EXPECT_EQ(shared.colFg, own.colFg);
+        EXPECT_EQ(shared.colBg, own.colBg);
+        EXPECT_EQ(label->GetForegroundColour(), own.colFg);
+        EXPECT_EQ(label->GetFont(), form->GetFont());
+    }
+}
+
 TEST_F(MainFrameTest, NothingEditableHoldsTheFocusOfAnEmptyDocument)
 {
     // Manual procedure: start the program; no caret blinks in a field.
