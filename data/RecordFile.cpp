@@ -52,6 +52,45 @@ bool FileHeaderValid(const std::uint8_t* h)
            Le32(h + 8) == kModelNumber && (word12 == 0 || word12 == 1) && Le32(h + 16) == 8;
 }
 
+// Moves n bytes between places that may overlap. A record's entries are
+// mostly a short run, and a file holds hundreds of thousands of them: up to
+// 128 bytes are moved inline, all loaded before any is stored, for less
+// than a call into the library costs.
+template <class Word, std::size_t Count>
+inline void MoveHeadAndTail(std::uint8_t* dst, const std::uint8_t* src, std::size_t n)
+{
+    Word head[Count], tail[Count];
+    for (std::size_t i = 0; i < Count; ++i) {
+        std::memcpy(&head[i], src + i * sizeof(Word), sizeof(Word));
+        std::memcpy(&tail[i], src + n - (Count - i) * sizeof(Word), sizeof(Word));
+    }
+    for (std::size_t i = 0; i < Count; ++i) {
+        std::memcpy(dst + i * sizeof(Word), &head[i], sizeof(Word));
+        std::memcpy(dst + n - (Count - i) * sizeof(Word), &tail[i], sizeof(Word));
+    }
+}
+
+inline void MoveBytes(std::uint8_t* dst, const std::uint8_t* src, std::size_t n)
+{
+    struct Chunk {
+        std::uint8_t bytes[16];
+    };
+    if (n > 128)
+        std::memmove(dst, src, n);
+    else if (n > 64)
+        MoveHeadAndTail<Chunk, 4>(dst, src, n);
+    else if (n > 32)
+        MoveHeadAndTail<Chunk, 2>(dst, src, n);
+    else if (n > 16)
+        MoveHeadAndTail<Chunk, 1>(dst, src, n);
+    else if (n >= 8)
+        MoveHeadAndTail<std::uint64_t, 1>(dst, src, n);
+    else if (n >= 4)
+        MoveHeadAndTail<std::uint32_t, 1>(dst, src, n);
+    else if (n != 0)
+        std::memmove(dst, src, n);
+}
+
 // Sources hand out bytes in place where they can: Take gives the next n
 // bytes without copying them (from a file, n no more than a block header),
 // Read copies runs of entries of any length.
@@ -129,7 +168,7 @@ public:
             return false;
         auto* out = static_cast<std::uint8_t*>(dst);
         if (n <= std::size_t(m_end - m_pos)) {  // most records: whole in what was read
-            std::memmove(out, m_pos, n);
+            MoveBytes(out, m_pos, n);
             m_pos += n;
             m_remaining -= n;
             m_land = out + n;
@@ -156,6 +195,18 @@ public:
     // The file ended before its length said (it changed while being read),
     // or the system failed the read.
     LoadStatus ShortReadStatus() const { return std::ferror(m_file) ? LoadStatus::ReadFailed : LoadStatus::Damaged; }
+
+    // The bytes read and not yet handed out, for a reader that walks them
+    // in place: Handed then says how far it got and where the next entries
+    // go in the block it lands in.
+    const std::uint8_t* Held() const { return m_pos; }
+    const std::uint8_t* HeldEnd() const { return m_end; }
+    void Handed(const std::uint8_t* pos, std::uint8_t* land)
+    {
+        m_remaining -= std::size_t(pos - m_pos);
+        m_pos = const_cast<std::uint8_t*>(pos);
+        m_land = land;
+    }
 
 private:
     // Few system calls, and still in the processor's cache while its entries
@@ -202,10 +253,29 @@ private:
     std::uint8_t* m_landEnd = nullptr;
 };
 
+// What the records still to come may take. Each needs its block header, so
+// their entries together can take no more than the bytes left after those
+// headers: entries beyond that are damage, and nothing is allocated for them.
+struct Budget {
+    std::uint64_t records;
+    std::uint64_t entryBytes;
+
+    // Counts one record of n entries; false when they do not fit.
+    bool Admit(std::uint64_t n)
+    {
+        if (n * kItemSize > entryBytes)
+            return false;
+        entryBytes -= n * kItemSize;
+        --records;
+        return true;
+    }
+};
+
 // Where a record's entries go: each record's in a block of its own, or all
 // the file's in one shared block, which saves an allocation per record.
 struct OwnBlocks {
     void Prepare(std::uint64_t, MemorySource&) {}
+    void AddWhole(MemorySource&, Budget&, std::vector<TimingRecord>&) {}
     LapEntries Place(std::size_t n, MemorySource&)
     {
         LapEntries entries;
@@ -250,6 +320,55 @@ struct SharedBlock {
         used += n;
         return LapEntries::Borrowing(block.get() + used - n, n);
     }
+
+    // Every record that lies whole in what the reader holds and fits both
+    // the budget and the block, at once. The walk's state stays in
+    // registers: the byte copies could overwrite anything in memory as far
+    // as the compiler knows, so a record at a time would store it and load
+    // it back around each of them. The record that stops the walk is left
+    // to the caller, which finds whether it is damage.
+    void AddWhole(FileSource& src, Budget& budget, std::vector<TimingRecord>& records)
+    {
+        // Records are given room this many at a time, in memory still in
+        // the cache when they are filled in.
+        constexpr std::size_t kBatch = 256;
+        if (full)
+            return;
+        const std::uint8_t* p = src.Held();
+        const std::uint8_t* const end = src.HeldEnd();
+        auto* const base = reinterpret_cast<std::uint8_t*>(block.get());
+        std::uint8_t* out = base + used * kItemSize;
+        std::uint64_t room = std::min<std::uint64_t>(budget.entryBytes, capacity * kItemSize - used * kItemSize);
+        std::uint64_t left = budget.records;
+        while (left != 0 && std::size_t(end - p) >= kBlockHeaderSize) {
+            const std::size_t at = records.size();
+            records.resize(at + std::size_t(std::min<std::uint64_t>(left, kBatch)));
+            TimingRecord* next = records.data() + at;
+            TimingRecord* const last = records.data() + records.size();
+            for (; next != last && std::size_t(end - p) >= kBlockHeaderSize; ++next) {
+                const std::uint64_t bytes = Le32(p) * std::uint64_t(kItemSize);
+                if (bytes > room || bytes > std::size_t(end - p) - kBlockHeaderSize)
+                    break;
+                room -= bytes;
+                std::memcpy(next->header.bytes.data(), p + 4, kItemSize);
+                if (bytes != 0)
+                    next->entries = LapEntries::Borrowing(reinterpret_cast<LapEntry*>(out), bytes / kItemSize);
+                MoveBytes(out, p + kBlockHeaderSize, std::size_t(bytes));
+                out += bytes;
+                p += kBlockHeaderSize + bytes;
+            }
+            const std::size_t added = std::size_t(next - (records.data() + at));
+            left -= added;
+            if (next != last) {
+                records.resize(at + added);
+                break;
+            }
+        }
+        budget.entryBytes -= std::uint64_t(out - (base + used * kItemSize));
+        budget.records = left;
+        used = std::size_t(out - base) / kItemSize;
+        src.Handed(p, out);
+    }
 };
 
 // What a parse makes of the records: copies the document keeps...
@@ -263,6 +382,11 @@ struct RecordSink {
     {
         storage.Prepare(entryBytes, src);
         records.reserve(count);
+    }
+    template <class Source>
+    void AddWhole(Source& src, Budget& budget)
+    {
+        storage.AddWhole(src, budget, records);
     }
     template <class Source>
     bool Add(const std::uint8_t* header, std::size_t n, Source& src)
@@ -282,6 +406,10 @@ struct VisitSink {
 
     template <class Source>
     void Prepare(std::size_t, std::uint64_t, Source&)
+    {
+    }
+    template <class Source>
+    void AddWhole(Source&, Budget&)
     {
     }
     template <class Source>
@@ -323,15 +451,17 @@ LoadStatus Parse(Source& src, Sink& sink)
     if (recordCount > src.Remaining() / kBlockHeaderSize)
         return LoadStatus::Damaged;
 
-    // Entries that leave no room for the block headers still to come are
-    // damage too; so the bytes left after those headers bound all entries.
-    sink.Prepare(static_cast<std::size_t>(recordCount), src.Remaining() - recordCount * kBlockHeaderSize, src);
-    for (std::uint64_t after = recordCount; after-- > 0;) {
+    Budget budget{recordCount, src.Remaining() - recordCount * kBlockHeaderSize};
+    sink.Prepare(static_cast<std::size_t>(recordCount), budget.entryBytes, src);
+    while (budget.records != 0) {
+        sink.AddWhole(src, budget);
+        if (budget.records == 0)
+            break;
         const std::uint8_t* block = src.Take(kBlockHeaderSize);
         if (block == nullptr)
             return src.ShortReadStatus();
         const std::uint64_t entryCount = Le32(block);
-        if (entryCount * kItemSize > src.Remaining() - after * kBlockHeaderSize)
+        if (!budget.Admit(entryCount))
             return LoadStatus::Damaged;
         if (!sink.Add(block + 4, static_cast<std::size_t>(entryCount), src))
             return src.ShortReadStatus();
