@@ -124,12 +124,15 @@ struct MemorySource {
 // A file holds hundreds of thousands of small blocks, so it is read in large
 // pieces. Where the entries' block has room, a piece is read straight into
 // it at the place of the next entries, which then move down only by the
-// block headers read with them, in bytes still in the processor's cache:
-// copying every entry once more, from a buffer into the block, was most of
-// what loading cost beyond reading the file. Elsewhere (the file's header,
-// records without entries, the end of the file) the reader has a buffer of
-// its own, in a small file a quarter of the file at most, so that it adds
-// little to the memory the records take.
+// block headers read with them: copying every entry once more, from a
+// buffer into the block, was most of what loading cost beyond reading the
+// file. A piece fills all the room the block has: the first read takes most
+// of the file, each later one the room that the block headers left behind,
+// as each read costs more here than moving its bytes through a cache the
+// size of a piece saves. Elsewhere (the file's header, records without
+// entries, the end of the file) the reader has a buffer of its own, in a
+// small file a quarter of the file at most, so that it adds little to the
+// memory the records take.
 class FileSource {
 public:
     FileSource(std::FILE* file, std::uint64_t size)
@@ -209,10 +212,6 @@ public:
     }
 
 private:
-    // Few system calls, and still in the processor's cache while its entries
-    // move down.
-    static constexpr std::size_t kPiece = 256 << 10;
-
     static std::size_t BufferSize(std::uint64_t fileSize)
     {
         constexpr std::uint64_t kMin = 64, kMax = 64 << 10;
@@ -228,7 +227,7 @@ private:
         std::size_t room = m_buffer.size();
         if (std::size_t(m_landEnd - m_land) >= room) {
             base = m_land;
-            room = std::min(std::size_t(m_landEnd - m_land), kPiece);
+            room = std::size_t(m_landEnd - m_land);
         }
         const std::size_t kept = std::size_t(m_end - m_pos);
         if (kept != 0 && base != m_pos)
