@@ -324,6 +324,44 @@ TEST(RecordFile, LoadsEveryRecordWhereverTheBufferSplitsIt)
     }
 }
 
+// The file reader takes the records that lie whole in what it has read many
+// at a time, and leaves the one that stops it to the record-at-a-time rules:
+// wherever an entry count goes wrong, even in bytes already read, and with
+// bytes after the records that the bounds count, it loads what the memory
+// reader loads, or turns the file away as it does.
+TEST(RecordFile, AnEntryCountGoneWrongLoadsAsInMemoryWhereverItIs)
+{
+    constexpr std::size_t kRecords = 3000;
+    RecordList list;
+    for (std::size_t r = 0; r < kRecords; ++r) {
+        list.AppendRecord().header = Header(0x00, std::uint8_t(r), std::uint8_t(r >> 8));
+        for (int e = 0; e < 20; ++e)
+            list.AppendEntry(Entry(0x01, std::uint8_t(e), std::uint8_t(r), std::uint8_t(r >> 8)));
+    }
+    auto good = RecordFileBytes(list);
+    good.resize(good.size() + 50000, 0x07);
+    TempDir dir;
+    const std::string path = dir / "run.VTD";
+    for (std::size_t record : {std::size_t(0), std::size_t(1500), kRecords - 2, kRecords - 1}) {
+        const std::size_t at = kRecordFileHeaderSize + record * (10 + 20 * 6);
+        // The most entries the bytes after this block header hold, once the
+        // later records' block headers are set aside.
+        const auto fits = std::uint32_t((good.size() - at - 10 - (kRecords - 1 - record) * 10) / 6);
+        for (std::uint32_t count : {fits + 1, fits, 21u, 19u, 0xFFFFFFFFu}) {
+            auto bytes = good;
+            for (int i = 0; i < 4; ++i)
+                bytes[at + std::size_t(i)] = std::uint8_t(count >> (8 * i));
+            WriteBytes(path, bytes);
+            std::vector<TimingRecord> expected;
+            const bool loads = ParseRecordFile(bytes.data(), bytes.size(), expected) == LoadStatus::Loaded;
+            RecordList doc = ThreeRecords();
+            std::string message;
+            EXPECT_EQ(LoadRecordFile(path, doc, message), loads) << record << " " << count << ": " << message;
+            EXPECT_EQ(doc.Records(), loads ? expected : ThreeRecords().Records()) << record << " " << count;
+        }
+    }
+}
+
 TEST(RecordFile, ALoadedDocumentTakesMoreEntriesAndRecords)
 {
     TempDir dir;
