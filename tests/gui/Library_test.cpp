@@ -211,6 +211,36 @@ TEST_F(LibraryTest, TheWindowKeepsItsSizeAndColumnWidthsFromOneOpeningToTheNext)
     Window()->SetSize(wxSize(820, 560));
 }
 
+TEST_F(LibraryTest, WhileTheFoldersAreFirstReadALineSaysHowFarItIs)
+{
+    // Many small files: the reading takes long enough (each file is opened,
+    // looked at and closed) for the window to hear of it more than once.
+    constexpr int kFiles = 3000;
+    for (int f = 0; f < kFiles; ++f) {
+        vt::TimingRecord run = RunOn(1 + f % 28, 1);
+        run.entries.push_back(vt::test::Time(vt::EntryKind::StopTime, 0, 0, f / 60, f % 60, 0));
+        Save("f" + std::to_string(f) + ".VTD", List({run}));
+    }
+    App().Library().UseFolders({});
+    ASSERT_TRUE(PumpUntil([&] { return App().Library().Read(); }));
+    Command(XRCID("ID_VIEW_LIBRARY"));
+    ASSERT_NE(Window(), nullptr);
+
+    App().Library().UseFolders({m_library});
+    std::string during;
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::string line = vt::ToUtf8(Window()->ProgressLine()->GetLabel());
+        if (line.find(" of 3,000 files") != std::string::npos)
+            during = line;
+        return App().Library().Read();
+    }));
+    EXPECT_EQ(during.rfind("Reading ", 0), 0u) << during;
+    EXPECT_EQ(during.substr(during.size() - 3), "\xE2\x80\xA6") << "an ellipsis ends it: " << during;
+    EXPECT_NE(during.find(" of 3,000 files"), std::string::npos) << "the count is known before the first file is read";
+    EXPECT_TRUE(Window()->ProgressLine()->GetLabel().empty()) << "the line goes when the reading is done";
+    EXPECT_EQ(vt::ToUtf8(Window()->CountLine()->GetLabel()), "3,000 runs");
+}
+
 TEST_F(LibraryTest, TypingFiltersTheRowsAndSaysHowManyOfHowMany)
 {
     Save("a.VTD", List({RunOn(3, 4), RunOn(12, 2, 0x09)}));
