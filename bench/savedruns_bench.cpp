@@ -76,6 +76,23 @@ void BM_IndexFolder(benchmark::State& state)
     state.counters["runs"] = double(kRuns);
 }
 
+// The window's index of the same folder: the library's first reading, as its
+// reader does it (the folder listed, each file read and summarised), every
+// run taken into the model.
+void BM_ReadLibraryFolder(benchmark::State& state)
+{
+    const std::string folder = RecordFolder().string();
+    for (auto _ : state) {
+        LibraryModel model;
+        for (const std::string& path : LibraryFiles({folder}).files) {
+            const LibraryFileNews file = ReadLibraryFile(path);
+            model.SetFile(file.path, file.runs);
+        }
+        benchmark::DoNotOptimize(model.RowCount());
+    }
+    state.counters["runs"] = double(kRuns);
+}
+
 // Reads the files with fread into fresh memory, one after the other.
 void ReadFiles(const std::vector<std::filesystem::path>& files)
 {
@@ -193,6 +210,7 @@ void BM_ReadTwoFilesBaseline(benchmark::State& state)
 }
 
 BENCHMARK(BM_IndexFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLibraryFolder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFolderBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexAgain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListFolderBaseline)->Unit(benchmark::kMillisecond);

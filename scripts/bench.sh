@@ -5,8 +5,10 @@
 #                     against fread and fwrite of the same bytes, and the memory a loaded
 #                     document takes against its file's size;
 #   savedruns_bench   the index of runs already saved on a folder of 1,000
-#                     files: built against reading them, again against
-#                     listing them, a lookup, and its memory per run;
+#                     files: built against reading them (and the library's
+#                     first reading of the same folder, summaries included),
+#                     again against listing them, a lookup, and its memory
+#                     per run;
 #   library_bench     the library's model at 100,000 runs over 1,000 files:
 #                     built against copying the runs, sorted by each column,
 #                     a key typed in the search box, one file read again, and
