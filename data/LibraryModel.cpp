@@ -1,6 +1,8 @@
 #include "data/LibraryModel.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -32,6 +34,15 @@ constexpr std::array<std::uint8_t, 16> kStatisticOf = [] {
     return of;
 }();
 
+void Prefetch(const void* at)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(at);
+#else
+    (void)at;
+#endif
+}
+
 bool Has(const LibraryRun& run, LibraryRun::Statistic s) { return (run.has >> s & 1u) != 0; }
 
 // Bytes 0 to 4, as SameRun compares items: files may hold anything in byte 5.
@@ -53,6 +64,47 @@ bool SameSummary(const LibraryRun& a, const LibraryRun& b)
     }
     return true;
 }
+
+// A file's own runs by their place in the model: each at its first place in
+// the file. Sized once for the file, so that a run costs no allocation.
+class OwnRuns {
+public:
+    explicit OwnRuns(std::size_t runs)
+    {
+        std::size_t size = 16;
+        while (size < runs * 2)
+            size *= 2;
+        m_slots.assign(size, {kNone, 0});
+    }
+    // The file's place of model run `id`, or kNone.
+    std::uint32_t Find(std::uint32_t id) const
+    {
+        for (std::size_t slot = Home(id);; slot = (slot + 1) & (m_slots.size() - 1)) {
+            if (m_slots[slot].first == kNone)
+                return kNone;
+            if (m_slots[slot].first == id)
+                return m_slots[slot].second;
+        }
+    }
+    // False when `id` is already the file's.
+    bool Add(std::uint32_t id, std::uint32_t place)
+    {
+        std::size_t slot = Home(id);
+        for (; m_slots[slot].first != kNone; slot = (slot + 1) & (m_slots.size() - 1)) {
+            if (m_slots[slot].first == id)
+                return false;
+        }
+        m_slots[slot] = {id, place};
+        return true;
+    }
+
+private:
+    std::size_t Home(std::uint32_t id) const
+    {
+        return std::size_t((std::uint64_t(id) * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_slots;
+};
 
 // The header's day as a number that sorts as the days do; 0 when its digits
 // name no day of the calendar (the rule of IsoDateText).
@@ -122,53 +174,97 @@ std::string GroupedNumber(std::size_t value)
     return text;
 }
 
-LibraryRun SummarizeRun(const TimingRecord& run, std::uint32_t number, std::uint32_t file)
+LibraryRun SummarizeRun(const RunBytes& run, std::uint32_t number, std::uint32_t file)
 {
     LibraryRun summary;
-    summary.header = run.header;
+    std::memcpy(summary.header.bytes.data(), run.header, sizeof summary.header);
     summary.number = number;
     summary.file = file;
-    for (const LapEntry& e : run.entries) {
-        const std::uint8_t s = kStatisticOf[std::size_t(Kind(e))];
-        if (s < LibraryRun::kStatistics) {
-            summary.statistics[s] = e;
+    // Without a branch on the kind, which the timer's entries change at every
+    // step: only where the last of each statistic lies is kept, an entry of
+    // no statistic in a slot past them, and those entries copied after.
+    constexpr std::size_t kNoEntry = std::numeric_limits<std::size_t>::max();
+    std::size_t last[LibraryRun::kStatistics + 1];
+    std::fill(last, last + LibraryRun::kStatistics, kNoEntry);
+    std::uint32_t laps = 0;
+    for (std::size_t i = 0; i < run.entryCount; ++i) {
+        const std::size_t kind = run.entries[i * sizeof(LapEntry)] & 0x0Fu;
+        last[kStatisticOf[kind]] = i;
+        laps += kind == std::size_t(EntryKind::LapTime) ? 1 : 0;
+    }
+    for (std::uint8_t s = 0; s < LibraryRun::kStatistics; ++s) {
+        if (last[s] != kNoEntry) {
+            std::memcpy(summary.statistics[s].bytes.data(), run.entries + last[s] * sizeof(LapEntry), sizeof(LapEntry));
             summary.has |= std::uint8_t(1u << s);
         }
-        summary.laps += Kind(e) == EntryKind::LapTime ? 1 : 0;
     }
+    summary.laps = laps;
     return summary;
 }
 
+LibraryRun SummarizeRun(const TimingRecord& run, std::uint32_t number, std::uint32_t file)
+{
+    return SummarizeRun(
+        RunBytes{run.header.bytes.data(), reinterpret_cast<const std::uint8_t*>(run.entries.data()), run.entries.size()},
+        number, file);
+}
+
+void LibraryFileRuns::Summarize()
+{
+    m_summaries.resize(m_runs.size());
+    for (std::size_t i = 0; i < m_runs.size(); ++i) {
+        const RunBytes run = Run(i);
+        m_summaries[i] = {RunFingerprint(run), SummarizeRun(run, std::uint32_t(i + 1), 0)};
+    }
+}
+
+void LibraryFileRuns::Clear()
+{
+    std::vector<std::uint8_t>().swap(m_bytes);
+    std::vector<Place>().swap(m_runs);
+    std::vector<Summarized>().swap(m_summaries);
+}
+
 struct LibraryModel::Impl {
+    // SetFile's work, for runs loaded or as read.
+    template <class Runs>
+    static void Take(LibraryModel& m, const std::string& path, const Runs& runs);
+
     // The fingerprint's top bits choose the slot: RunFingerprint spreads
     // every bit over them.
-    static std::size_t Home(const LibraryModel& m, std::uint64_t print)
+    static std::size_t Home(const LibraryModel& m, std::uint32_t top) { return top & (m.m_table.size() - 1); }
+    static std::uint32_t Top(std::uint64_t print) { return std::uint32_t(print >> 32); }
+
+    // Room for `more` runs: at most four fifths full, so that probes stay short.
+    static void Reserve(LibraryModel& m, std::size_t more)
     {
-        return std::size_t(print >> 32) & (m.m_table.size() - 1);
+        std::size_t size = std::max<std::size_t>(64, m.m_table.size());
+        while ((m.m_tableUsed + more) * 5 > size * 4)
+            size *= 2;
+        if (size == m.m_table.size())
+            return;
+        std::vector<Slot> old(size, Slot{kNone, 0});
+        old.swap(m.m_table);
+        for (const Slot& slot : old) {
+            if (slot.id != kNone)
+                Put(m, slot);
+        }
     }
 
     static void Insert(LibraryModel& m, std::uint32_t id)
     {
-        // At most four fifths full, so that probes stay short.
-        if ((m.m_tableUsed + 1) * 5 > m.m_table.size() * 4) {
-            std::vector<std::uint32_t> old(std::max<std::size_t>(64, m.m_table.size() * 2), kNone);
-            old.swap(m.m_table);
-            for (std::uint32_t place : old) {
-                if (place != kNone)
-                    Put(m, place);
-            }
-        }
-        Put(m, id);
+        Reserve(m, 1);
+        Put(m, Slot{id, Top(m.Print(id))});
         ++m.m_tableUsed;
     }
 
-    static void Put(LibraryModel& m, std::uint32_t id)
+    static void Put(LibraryModel& m, Slot put)
     {
         const std::size_t mask = m.m_table.size() - 1;
-        std::size_t slot = Home(m, m.Print(id));
-        while (m.m_table[slot] != kNone)
+        std::size_t slot = Home(m, put.top);
+        while (m.m_table[slot].id != kNone)
             slot = (slot + 1) & mask;
-        m.m_table[slot] = id;
+        m.m_table[slot] = put;
     }
 
     // Linear probing's deletion: the runs after the slot that would no longer
@@ -176,11 +272,11 @@ struct LibraryModel::Impl {
     static void Erase(LibraryModel& m, std::uint32_t id)
     {
         const std::size_t mask = m.m_table.size() - 1;
-        std::size_t hole = Home(m, m.Print(id));
-        while (m.m_table[hole] != id)
+        std::size_t hole = Home(m, Top(m.Print(id)));
+        while (m.m_table[hole].id != id)
             hole = (hole + 1) & mask;
-        for (std::size_t next = (hole + 1) & mask; m.m_table[next] != kNone; next = (next + 1) & mask) {
-            const std::size_t home = Home(m, m.Print(m.m_table[next]));
+        for (std::size_t next = (hole + 1) & mask; m.m_table[next].id != kNone; next = (next + 1) & mask) {
+            const std::size_t home = Home(m, m.m_table[next].top);
             // Whether `home` lies cyclically in (hole, next]: then it stays.
             const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
             if (!stays) {
@@ -188,7 +284,7 @@ struct LibraryModel::Impl {
                 hole = next;
             }
         }
-        m.m_table[hole] = kNone;
+        m.m_table[hole].id = kNone;
         --m.m_tableUsed;
     }
 
@@ -319,6 +415,56 @@ struct LibraryModel::Impl {
             files[byName[r]].nameRank = std::uint32_t(r);
     }
 
+    // Newest first, then by file path and place, as one word per run: the
+    // day, the file's rank, the place and the run's own place side by side,
+    // sorted a digit at a time (in three or four passes over the runs for a
+    // library of 100,000, where comparing them took most of the time). False
+    // when they do not fit in 64 bits, for a library of millions.
+    static bool PackedOrder(const LibraryModel& m, std::vector<std::uint32_t>& order)
+    {
+        std::uint32_t most = 0;
+        for (std::uint32_t id = 0; id < m.m_places; ++id) {
+            if (m.Run(id).files != 0)
+                most = std::max(most, m.Run(id).number);
+        }
+        const int numberBits = int(std::bit_width(most)), rankBits = int(std::bit_width(m.m_files.size())),
+                  idBits = int(std::bit_width(m.m_places));
+        if (16 + rankBits + numberBits + idBits > 64)
+            return false;
+        std::vector<std::uint64_t> keys;
+        keys.reserve(m.m_runCount);
+        std::uint64_t varying = 0;  // the bits in which some keys differ
+        for (std::uint32_t id = 0; id < m.m_places; ++id) {
+            const LibraryRun& run = m.Run(id);
+            if (run.files == 0)
+                continue;
+            const std::uint64_t key = (std::uint64_t(0xFFFFu - DayKey(run.header)) << rankBits | m.m_files[run.file].rank)
+                                          << numberBits |
+                                      run.number;
+            keys.push_back(key << idBits | id);
+            varying |= keys.back() ^ keys.front();
+        }
+        constexpr int kDigitBits = 11;
+        constexpr std::size_t kDigits = std::size_t(1) << kDigitBits;
+        std::vector<std::uint64_t> sorted(keys.size());
+        for (int shift = idBits; shift < int(std::bit_width(varying)); shift += kDigitBits) {
+            std::array<std::size_t, kDigits> at{};
+            for (const std::uint64_t key : keys)
+                ++at[(key >> shift) & (kDigits - 1)];
+            std::size_t sum = 0;
+            for (std::size_t& n : at)
+                sum += std::exchange(n, sum);
+            for (const std::uint64_t key : keys)
+                sorted[at[(key >> shift) & (kDigits - 1)]++] = key;
+            keys.swap(sorted);
+        }
+        const std::uint64_t idMask = (std::uint64_t(1) << idBits) - 1;
+        order.resize(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            order[i] = std::uint32_t(keys[i] & idMask);
+        return true;
+    }
+
     // Newest first, then by file path and place; then, for another column,
     // by its value with that order among equals.
     static void Sort(const LibraryModel& m)
@@ -330,24 +476,30 @@ struct LibraryModel::Impl {
             std::uint64_t first, second;
             std::uint32_t id;
         };
-        std::vector<Key> keys;
-        keys.reserve(m.m_runCount);
-        for (std::uint32_t id = 0; id < m.m_places; ++id) {
-            const LibraryRun& run = m.Run(id);
-            if (run.files != 0)
-                keys.push_back({std::uint64_t(~DayKey(run.header)) << 32 | m.m_files[run.file].rank, run.number, id});
-        }
         auto less = [](const Key& a, const Key& b) { return a.first != b.first ? a.first < b.first : a.second < b.second; };
-        std::sort(keys.begin(), keys.end(), less);
+        std::vector<std::uint32_t> order;
+        if (!PackedOrder(m, order)) {
+            std::vector<Key> keys;
+            keys.reserve(m.m_runCount);
+            for (std::uint32_t id = 0; id < m.m_places; ++id) {
+                const LibraryRun& run = m.Run(id);
+                if (run.files != 0)
+                    keys.push_back({std::uint64_t(~DayKey(run.header)) << 32 | m.m_files[run.file].rank, run.number, id});
+            }
+            std::sort(keys.begin(), keys.end(), less);
+            order.resize(keys.size());
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                order[i] = keys[i].id;
+        }
         if (m.m_sortColumn != LibraryColumn::Date || m.m_ascending) {
             const std::uint64_t flip = m.m_ascending ? 0 : ~std::uint64_t(0);
-            for (std::size_t i = 0; i < keys.size(); ++i)
-                keys[i] = {Value(m, m.Run(keys[i].id), m.m_sortColumn) ^ flip, i, keys[i].id};
+            std::vector<Key> keys(order.size());
+            for (std::size_t i = 0; i < order.size(); ++i)
+                keys[i] = {Value(m, m.Run(order[i]), m.m_sortColumn) ^ flip, i, order[i]};
             std::sort(keys.begin(), keys.end(), less);
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                order[i] = keys[i].id;
         }
-        std::vector<std::uint32_t> order(keys.size());
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            order[i] = keys[i].id;
         m.m_order.swap(order);
     }
 
@@ -428,55 +580,100 @@ const std::vector<std::uint32_t>& LibraryModel::Shown() const
     return m_rows;
 }
 
-void LibraryModel::SetFile(const std::string& path, const RecordList& runs)
+template <class Runs>
+void LibraryModel::Impl::Take(LibraryModel& m, const std::string& path, const Runs& runs)
 {
-    std::uint32_t f = Impl::FindFile(*this, path);
+    std::uint32_t f = FindFile(m, path);
     if (f == kNone)
-        f = Impl::AddFile(*this, path);
+        f = AddFile(m, path);
     else
-        Impl::DropRuns(*this, f);
-    m_orderStale = true;
+        DropRuns(m, f);
+    m.m_orderStale = true;
 
     // The runs this file holds, each at its first place in it. Two of its own
     // runs are compared whole, by SameRun; a run of another file by its
     // summary (see SameSummary).
-    std::unordered_map<std::uint32_t, std::uint32_t> here;
-    here.reserve(runs.Count());
+    OwnRuns here(runs.Count());
+    // The table grows once for the file, not while its runs go in, so that
+    // the slots of the runs ahead can be fetched while one is looked up: the
+    // table is larger than the caches, and each lookup is a miss.
+    Reserve(m, runs.Count());
+    constexpr std::size_t kAhead = 8;
+    if constexpr (Runs::kPrintsKnown) {
+        for (std::size_t i = 0; i < std::min(kAhead, runs.Count()); ++i)
+            Prefetch(&m.m_table[Home(m, Top(runs.Print(i)))]);
+    }
     for (std::size_t i = 0; i < runs.Count(); ++i) {
-        const TimingRecord& run = runs.At(i);
-        const std::uint64_t print = RunFingerprint(run);
-        const LibraryRun summary = SummarizeRun(run, std::uint32_t(i + 1), f);
+        if constexpr (Runs::kPrintsKnown) {
+            if (i + kAhead < runs.Count())
+                Prefetch(&m.m_table[Home(m, Top(runs.Print(i + kAhead)))]);
+        }
+        const std::uint64_t print = runs.Print(i);
+        const LibraryRun summary = runs.Summary(i, f);
         std::uint32_t found = kNone;
-        if (!m_table.empty()) {
-            const std::size_t mask = m_table.size() - 1;
-            for (std::size_t slot = Impl::Home(*this, print); m_table[slot] != kNone; slot = (slot + 1) & mask) {
-                const std::uint32_t id = m_table[slot];
-                if (Print(id) != print)
+        if (!m.m_table.empty()) {
+            const std::size_t mask = m.m_table.size() - 1;
+            const std::uint32_t top = Top(print);
+            for (std::size_t slot = Home(m, top); m.m_table[slot].id != kNone; slot = (slot + 1) & mask) {
+                const std::uint32_t id = m.m_table[slot].id;
+                if (m.m_table[slot].top != top || m.Print(id) != print)
                     continue;
-                const auto own = here.find(id);
-                if (own != here.end() ? SameRun(runs.At(own->second), run) : SameSummary(Run(id), summary)) {
+                const std::uint32_t own = here.Find(id);
+                if (own != kNone ? runs.Same(own, i) : SameSummary(m.Run(id), summary)) {
                     found = id;
                     break;
                 }
             }
         }
         if (found == kNone) {
-            here.emplace(Impl::NewRun(*this, summary, print), std::uint32_t(i));
+            here.Add(NewRun(m, summary, print), std::uint32_t(i));
             continue;
         }
-        if (!here.emplace(found, std::uint32_t(i)).second)
+        if (!here.Add(found, std::uint32_t(i)))
             continue;  // an earlier place of this file holds it
-        LibraryRun& held = Run(found);
+        LibraryRun& held = m.Run(found);
         ++held.files;
-        if (path < m_files[held.file].path) {
-            m_holders.push_back({found, held.file, held.number});
+        if (path < m.m_files[held.file].path) {
+            m.m_holders.push_back({found, held.file, held.number});
             held.file = f;
             held.number = summary.number;
         } else {
-            m_holders.push_back({found, f, summary.number});
+            m.m_holders.push_back({found, f, summary.number});
         }
     }
 }
+
+namespace {
+
+// A file's runs as SetFile takes them, loaded or as read.
+struct LoadedRuns {
+    static constexpr bool kPrintsKnown = false;  // each is made when asked for
+    const RecordList& runs;
+    std::size_t Count() const { return runs.Count(); }
+    std::uint64_t Print(std::size_t i) const { return RunFingerprint(runs.At(i)); }
+    LibraryRun Summary(std::size_t i, std::uint32_t file) const { return SummarizeRun(runs.At(i), std::uint32_t(i + 1), file); }
+    bool Same(std::size_t i, std::size_t j) const { return SameRun(runs.At(i), runs.At(j)); }
+};
+
+struct ReadRuns {
+    static constexpr bool kPrintsKnown = true;
+    const LibraryFileRuns& runs;
+    std::size_t Count() const { return runs.Count(); }
+    std::uint64_t Print(std::size_t i) const { return runs.Print(i); }
+    LibraryRun Summary(std::size_t i, std::uint32_t file) const
+    {
+        LibraryRun summary = runs.Summary(i);
+        summary.file = file;
+        return summary;
+    }
+    bool Same(std::size_t i, std::size_t j) const { return SameRun(runs.Run(i), runs.Run(j)); }
+};
+
+}  // namespace
+
+void LibraryModel::SetFile(const std::string& path, const RecordList& runs) { Impl::Take(*this, path, LoadedRuns{runs}); }
+
+void LibraryModel::SetFile(const std::string& path, const LibraryFileRuns& runs) { Impl::Take(*this, path, ReadRuns{runs}); }
 
 void LibraryModel::RemoveFile(const std::string& path)
 {
@@ -643,9 +840,10 @@ RunCandidates LibraryModel::CandidatesOf(const RecordList& runs) const
         first[i] = it->second;
         if (!added)
             continue;
-        for (std::size_t slot = Impl::Home(*this, print); m_table[slot] != kNone; slot = (slot + 1) & mask) {
-            const std::uint32_t id = m_table[slot];
-            if (Print(id) != print)
+        const std::uint32_t top = Impl::Top(print);
+        for (std::size_t slot = Impl::Home(*this, top); m_table[slot].id != kNone; slot = (slot + 1) & mask) {
+            const std::uint32_t id = m_table[slot].id;
+            if (m_table[slot].top != top || Print(id) != print)
                 continue;
             candidates.places[i].push_back(place(Run(id).file, Run(id).number));
             if (Run(id).files > 1)
@@ -674,7 +872,8 @@ std::size_t LibraryModel::MemoryUsed() const
                         (m_byPath.capacity() + m_freeFiles.capacity()) * sizeof(std::uint32_t) +
                         m_blocks.capacity() * sizeof(m_blocks[0]) + m_blocks.size() * sizeof(RunBlock) +
                         m_freeRuns.capacity() * sizeof(std::uint32_t) + m_holders.capacity() * sizeof(Holder) +
-                        (m_table.capacity() + m_order.capacity() + m_rows.capacity()) * sizeof(std::uint32_t) +
+                        m_table.capacity() * sizeof(Slot) +
+                        (m_order.capacity() + m_rows.capacity()) * sizeof(std::uint32_t) +
                         m_filter.capacity();
     for (const File& file : m_files)
         bytes += file.path.capacity();

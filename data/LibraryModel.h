@@ -40,6 +40,46 @@ std::string GroupedNumber(std::size_t value);
 
 // The summary of a run: `number` its place in file `file`.
 LibraryRun SummarizeRun(const TimingRecord& run, std::uint32_t number, std::uint32_t file);
+LibraryRun SummarizeRun(const RunBytes& run, std::uint32_t number, std::uint32_t file);
+
+// A record file's runs as the library reads them, never loaded into a
+// RecordList: the file's bytes, where each run lies in them, and each run's
+// summary and fingerprint, made on the reader's thread. The bytes stay, so
+// that two runs of the file can still be compared whole.
+class LibraryFileRuns {
+public:
+    std::size_t Count() const { return m_runs.size(); }
+    // What the runs lie in: a file's bytes as read whole, or a larger file's
+    // runs copied into it piece by piece.
+    std::vector<std::uint8_t>& Bytes() { return m_bytes; }
+    // A run whose six header bytes lie at `at` in Bytes(), its entries right
+    // after them.
+    void Add(std::size_t at, std::size_t entryCount) { m_runs.push_back({at, entryCount}); }
+    // Every run's summary (its place from 1) and fingerprint, once the bytes
+    // are all there.
+    void Summarize();
+    void Clear();
+
+    RunBytes Run(std::size_t i) const
+    {
+        const std::uint8_t* header = m_bytes.data() + m_runs[i].at;
+        return {header, header + 6, m_runs[i].entryCount};
+    }
+    const LibraryRun& Summary(std::size_t i) const { return m_summaries[i].summary; }
+    std::uint64_t Print(std::size_t i) const { return m_summaries[i].print; }
+
+private:
+    struct Place {
+        std::size_t at, entryCount;
+    };
+    struct Summarized {
+        std::uint64_t print;
+        LibraryRun summary;
+    };
+    std::vector<std::uint8_t> m_bytes;
+    std::vector<Place> m_runs;  // small while the walk adds them, as their count is not known before
+    std::vector<Summarized> m_summaries;
+};
 
 // One thread's: reading the rows may first bring their order and the
 // filter up to the files given since. Moved, not copied.
@@ -49,6 +89,7 @@ public:
     // before. A run that another file holds too (the same run by SameRun's
     // rule) stays one row, named by the first of its files by path.
     void SetFile(const std::string& path, const RecordList& runs);
+    void SetFile(const std::string& path, const LibraryFileRuns& runs);
     // A file removed, or turned away: its runs go unless another file holds them.
     void RemoveFile(const std::string& path);
     void Clear();
@@ -146,8 +187,15 @@ private:
     std::vector<std::uint32_t> m_freeRuns;   // free places among them
     std::size_t m_runCount = 0;
     std::vector<Holder> m_holders;
-    // Run places by fingerprint: open addressing, linear probing.
-    std::vector<std::uint32_t> m_table;
+    // Run places by fingerprint: open addressing, linear probing. Each slot
+    // keeps the print's top half beside the place, so that a probe past
+    // another run's slot reads nothing from the run blocks, and the table
+    // grows or closes a gap without them.
+    struct Slot {
+        std::uint32_t id;
+        std::uint32_t top;  // the print's top 32 bits
+    };
+    std::vector<Slot> m_table;
     std::size_t m_tableUsed = 0;
 
     LibraryColumn m_sortColumn = LibraryColumn::Date;

@@ -21,12 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kItemSize = 6;
 
-// A run's bytes as the timer sent them, wherever they lie.
-struct RunView {
-    const std::uint8_t* header;
-    const std::uint8_t* entries;
-    std::size_t entryCount;
-};
+using RunView = RunBytes;
 
 // Bytes 0 to 4 of a header or an entry, what the timer sent, as one word.
 std::uint64_t Compared(const std::uint8_t* item)
@@ -302,6 +297,10 @@ std::vector<std::vector<std::string>> ConfirmCandidates(const RecordList& runs, 
 bool SameRun(const TimingRecord& a, const TimingRecord& b) { return Same(ViewOf(a), ViewOf(b)); }
 
 std::uint64_t RunFingerprint(const TimingRecord& run) { return Fingerprint(ViewOf(run)); }
+
+bool SameRun(const RunBytes& a, const RunBytes& b) { return Same(a, b); }
+
+std::uint64_t RunFingerprint(const RunBytes& run) { return Fingerprint(run); }
 
 std::string DownloadCountText(std::size_t runs, std::size_t saved)
 {

@@ -20,6 +20,17 @@ bool SameRun(const TimingRecord& a, const TimingRecord& b);
 // A 64-bit hash of the bytes SameRun compares: equal runs have equal ones.
 std::uint64_t RunFingerprint(const TimingRecord& run);
 
+// A run's bytes wherever they lie, in a file's bytes as read: its six header
+// bytes and its entries, six bytes each. The rules above hold for these
+// alike, so that a run need not be loaded to be compared or hashed.
+struct RunBytes {
+    const std::uint8_t* header;
+    const std::uint8_t* entries;
+    std::size_t entryCount;
+};
+bool SameRun(const RunBytes& a, const RunBytes& b);
+std::uint64_t RunFingerprint(const RunBytes& run);
+
 // What a download brought, as the status bar and `vtd download` say it:
 // "12 runs: 9 already saved, 3 new".
 std::string DownloadCountText(std::size_t runs, std::size_t saved);
