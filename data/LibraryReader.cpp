@@ -39,6 +39,56 @@ std::string Utf8Of(const fs::path& path)
 }
 
 
+// Where each run lies in the bytes of a file read whole, or, for a larger
+// file walked in pieces, each run's bytes copied after the last.
+class RunPlaces : public RecordVisitor {
+public:
+    RunPlaces(LibraryFileRuns& runs, const std::uint8_t* whole) : m_runs(runs), m_whole(whole) {}
+    void Record(const std::uint8_t* header, std::size_t entryCount) override
+    {
+        if (m_whole != nullptr) {
+            m_runs.Add(std::size_t(header - m_whole), entryCount);
+            return;
+        }
+        std::vector<std::uint8_t>& bytes = m_runs.Bytes();
+        m_runs.Add(bytes.size(), entryCount);
+        bytes.insert(bytes.end(), header, header + sizeof(RecordHeader));
+    }
+    void Entries(const std::uint8_t* entries, std::size_t count) override
+    {
+        if (m_whole == nullptr)
+            m_runs.Bytes().insert(m_runs.Bytes().end(), entries, entries + count * sizeof(LapEntry));
+    }
+
+private:
+    LibraryFileRuns& m_runs;
+    const std::uint8_t* m_whole;
+};
+
+// Files of the usual size are read whole and walked in place; a larger one
+// in pieces, so that its memory is never more than its runs.
+constexpr std::uint64_t kMostReadWhole = 1 << 20;
+
+LoadStatus ReadRuns(std::FILE* file, std::uint64_t size, LibraryFileRuns& runs)
+{
+    if (size > kMostReadWhole) {
+        RunPlaces places(runs, nullptr);
+        return WalkRecordFile(file, size, places);
+    }
+    // Straight into the bytes, not through the stream's own buffer.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    std::vector<std::uint8_t>& bytes = runs.Bytes();
+    bytes.resize(std::size_t(size));
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    if (std::ferror(file))
+        return LoadStatus::ReadFailed;
+    RunPlaces places(runs, bytes.data());
+    const LoadStatus status = WalkRecordBytes(bytes.data(), got, places);
+    // A file that ended before its length said (it changed while being
+    // read) is damaged, as the stream's walk finds it.
+    return status == LoadStatus::TooShort && got < size ? LoadStatus::Damaged : status;
+}
+
 }  // namespace
 
 LibraryFileNews ReadLibraryFile(const std::string& given)
@@ -52,14 +102,16 @@ LibraryFileNews ReadLibraryFile(const std::string& given)
         return news;
     }
     std::string error;
-    std::FILE* file = OpenFileForReading(path, error);
+    std::FILE* file = OpenFileForReading(path, error, stamp);
     if (file == nullptr) {
         news.skipped = "unreadable";
         return news;
     }
     LoadStatus status;
     try {
-        status = ReadRecordFile(file, std::uint64_t(std::max<std::int64_t>(FileSize(file), 0)), news.runs);
+        status = ReadRuns(file, stamp.size, news.runs);
+        if (status == LoadStatus::Loaded)
+            news.runs.Summarize();
     } catch (const std::bad_alloc&) {
         status = LoadStatus::TooLarge;
     }
@@ -74,7 +126,7 @@ LibraryFileNews ReadLibraryFile(const std::string& given)
     case LoadStatus::TooLarge: news.skipped = "too large"; break;
     }
     if (!news.skipped.empty())
-        news.runs = RecordList();
+        news.runs.Clear();
     return news;
 }
 

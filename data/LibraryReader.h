@@ -21,7 +21,7 @@ struct LibraryFileNews {
     std::string path;
     bool gone = false;     // removed, or no longer a record file to read: its runs leave
     std::string skipped;   // why the file was turned away ("damaged", "unreadable"); empty when read
-    RecordList runs;
+    LibraryFileRuns runs;
 };
 
 struct LibraryNews {

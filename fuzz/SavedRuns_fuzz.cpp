@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "data/LibraryModel.h"
+#include "data/LibraryReader.h"
 #include "data/RecordFile.h"
 #include "data/SavedRuns.h"
 
@@ -118,8 +119,17 @@ void CheckAgainstLoading(const vt::SavedRunIndex& index, const std::vector<fs::p
         }
     }
     if (readModel) {
-        for (std::size_t f = 0; f < files.size(); ++f)
+        // The reader's way too, from the files' bytes, never loaded: the
+        // same rows.
+        vt::LibraryModel read;
+        for (std::size_t f = 0; f < files.size(); ++f) {
             model.SetFile(files[f].string(), loaded[f]);
+            const vt::LibraryFileNews news = vt::ReadLibraryFile(files[f].string());
+            Check(news.runs.Count() == loaded[f].Count());
+            read.SetFile(files[f].string(), news.runs);
+        }
+        Check(read.RunCount() == model.RunCount() && read.RowsCsv() == model.RowsCsv() &&
+              read.RowsText() == model.RowsText());
     }
     const std::vector<std::vector<std::string>> confirmed = vt::ConfirmCandidates(once, model.CandidatesOf(once));
     Check(confirmed.size() == once.Count());

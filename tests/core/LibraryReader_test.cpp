@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "TestSupport.h"
+#include "data/LibraryModel.h"
 #include "data/LibraryReader.h"
 #include "data/RecordFile.h"
 #include "data/SavedRuns.h"
@@ -199,6 +200,88 @@ TEST(LibraryReader, WhatItSkipsIsSaidAsTheIndexOfSavedRunsSaysIt)
     EXPECT_EQ(text, SkippedText(index.Refresh(TempDir::Utf8(dir.Path()))));
     EXPECT_EQ(text, "4 files skipped: 1 damaged, 1 not a record file, 1 too large, 1 not a file");
     EXPECT_EQ(SkippedFilesText({"unreadable"}, 0, 2), "1 file skipped: 1 cannot be read; 2 folders skipped: cannot be read");
+}
+
+// The reader summarises a file's runs from its bytes, never loading them: the
+// model it fills must be the one the loaded runs make, for odd runs too, for
+// a file too large to be read whole (walked in pieces, its runs longer than
+// a piece), and for runs that are one by SameRun (byte 5 aside) within a file
+// and across files.
+TEST(LibraryReader, RunsSummarisedFromTheBytesMakeTheModelTheLoadedRunsMake)
+{
+    TempDir dir;
+    const TimingRecord lap = Record(Header(0x00, 0x51, 0x03, 0x42, 7), {Time(EntryKind::LapTime, 1, 0, 1, 2, 3)});
+    TimingRecord lapByte5 = lap;
+    lapByte5.entries[0].bytes[5] = 0x77;
+    // Every statistic twice (the last counts), kinds beyond the timer's, a
+    // speed it did not know, no entries at all, a header of no day.
+    const TimingRecord odd = Record(
+        Header(0x09, 0x13, 0x02, 0x42, 1, 0xEE),
+        {Time(EntryKind::StopTime, 0, 0, 1, 0, 0), Time(EntryKind::StopTime, 0, 0, 2, 0, 0),
+         Time(EntryKind::FastestTime, 0, 0, 0, 9, 0), Time(EntryKind::FastestTime, 0, 0, 0, 8, 0),
+         Time(EntryKind::AverageTime, 0, 0, 0, 30, 0), Speed(EntryKind::AverageSpeed, 4000),
+         Entry(0x07, 0x99, 0x99, 0xA9), Speed(EntryKind::FastestSpeed, 5000), Entry(0x0F, 0xFF, 0xFF, 0xFF, 0xFF),
+         Time(EntryKind::LapTime, 2, 0, 1, 0, 0), Time(EntryKind::SplitTime, 2, 0, 0, 30, 0)});
+    const TimingRecord empty = Record(Header(0x00), {});
+    const TimingRecord noDay = Record(Header(0x00, 0xFF, 0x0F, 0xFF, 3), {Time(EntryKind::LapTime, 1, 0, 0, 1, 0)});
+    Save(dir / "a.VTD", List({odd, lap, empty, lapByte5, noDay, odd, empty}));
+    fs::create_directory(dir.Path() / "sub");
+    Save(dir / "sub/b.VTD", List({lapByte5, noDay, Record(Header(0x00, 0x51, 0x03, 0x42, 8), {})}));
+    // Over a megabyte: three runs of 60,000 entries, two of them one run,
+    // the third differing in its last entry only.
+    TimingRecord longRun = Record(Header(0x00, 0x21, 0x04, 0x42, 2), {});
+    for (unsigned e = 0; e < 60000; ++e)
+        longRun.entries.push_back(Time(e % 3 == 0 ? EntryKind::LapTime : EntryKind::SplitTime, e / 3 % 256, 0, e % 60, 1, 0));
+    TimingRecord longOther = longRun;
+    longOther.entries.back().bytes[2] ^= 0x01;
+    TimingRecord longByte5 = longRun;
+    longByte5.entries[30000].bytes[5] = 0x55;
+    Save(dir / "large.VTD", List({longRun, longOther, longByte5, lap}));
+    ASSERT_GT(fs::file_size(dir.Path() / "large.VTD"), 1u << 20);
+    std::vector<std::uint8_t> cut = RecordFileBytes(List({lap, odd}));
+    cut.resize(cut.size() - 3);
+    WriteBytes(dir.Path() / "cut.VTD", cut);
+
+    LibraryModel read, loaded;
+    for (const std::string& path : LibraryFiles({TempDir::Utf8(dir.Path())}).files) {
+        const LibraryFileNews news = ReadLibraryFile(path);
+        RecordList runs;
+        std::string message;
+        if (!LoadRecordFile(path, runs, message)) {
+            EXPECT_EQ(news.skipped, "damaged") << path;
+            EXPECT_EQ(news.runs.Count(), 0u);
+            continue;
+        }
+        ASSERT_TRUE(news.skipped.empty()) << path;
+        EXPECT_EQ(news.runs.Count(), runs.Count());
+        read.SetFile(news.path, news.runs);
+        loaded.SetFile(news.path, runs);
+    }
+    EXPECT_EQ(read.FileCount(), 3u);
+    EXPECT_EQ(read.RunCount(), 7u);
+    ASSERT_EQ(read.RunCount(), loaded.RunCount());
+    EXPECT_EQ(read.RowsCsv(), loaded.RowsCsv());
+    EXPECT_EQ(read.RowsText(), loaded.RowsText());
+    for (std::size_t row = 0; row < read.RowCount(); ++row) {
+        const LibraryRun& a = read.RowRun(row);
+        const LibraryRun& b = loaded.RowRun(row);
+        EXPECT_EQ(a.header, b.header);
+        EXPECT_EQ(a.has, b.has);
+        for (std::uint8_t st = 0; st < LibraryRun::kStatistics; ++st) {
+            if (a.has >> st & 1u) {
+                EXPECT_EQ(a.statistics[st], b.statistics[st]) << row << " " << int(st);
+            }
+        }
+        EXPECT_EQ(a.laps, b.laps);
+        EXPECT_EQ(a.files, b.files);
+        EXPECT_EQ(read.FilesOf(row), loaded.FilesOf(row));
+        EXPECT_EQ(read.PlaceOf(row), loaded.PlaceOf(row));
+    }
+    const RecordList asked = List({lap, odd, longByte5, longOther, empty, Record(Header(0x00, 0x01), {})});
+    const RunCandidates fromRead = read.CandidatesOf(asked), fromLoaded = loaded.CandidatesOf(asked);
+    EXPECT_EQ(ConfirmCandidates(asked, fromRead), ConfirmCandidates(asked, fromLoaded));
+    EXPECT_EQ(ConfirmCandidates(asked, fromRead)[0], (std::vector<std::string>{In(dir, "a.VTD"), In(dir, "large.VTD"),
+                                                                               In(dir, "sub/b.VTD")}));
 }
 
 TEST(LibraryReader, CountsAreWrittenAsTheLibraryWritesThem)
