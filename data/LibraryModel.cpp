@@ -251,13 +251,6 @@ struct LibraryModel::Impl {
         }
     }
 
-    static void Insert(LibraryModel& m, std::uint32_t id)
-    {
-        Reserve(m, 1);
-        Put(m, Slot{id, Top(m.Print(id))});
-        ++m.m_tableUsed;
-    }
-
     static void Put(LibraryModel& m, Slot put)
     {
         const std::size_t mask = m.m_table.size() - 1;
@@ -288,7 +281,9 @@ struct LibraryModel::Impl {
         --m.m_tableUsed;
     }
 
-    static std::uint32_t NewRun(LibraryModel& m, const LibraryRun& summary, std::uint64_t print)
+    // `free` is the empty slot its lookup ended at: the table has had room
+    // made for the file's runs, so it is where the run goes.
+    static std::uint32_t NewRun(LibraryModel& m, const LibraryRun& summary, std::uint64_t print, std::size_t free)
     {
         std::uint32_t id;
         if (!m.m_freeRuns.empty()) {
@@ -301,7 +296,8 @@ struct LibraryModel::Impl {
         }
         m.Run(id) = summary;
         m.Print(id) = print;
-        Insert(m, id);
+        m.m_table[free] = Slot{id, Top(print)};
+        ++m.m_tableUsed;
         ++m.m_runCount;
         return id;
     }
@@ -422,12 +418,7 @@ struct LibraryModel::Impl {
     // when they do not fit in 64 bits, for a library of millions.
     static bool PackedOrder(const LibraryModel& m, std::vector<std::uint32_t>& order)
     {
-        std::uint32_t most = 0;
-        for (std::uint32_t id = 0; id < m.m_places; ++id) {
-            if (m.Run(id).files != 0)
-                most = std::max(most, m.Run(id).number);
-        }
-        const int numberBits = int(std::bit_width(most)), rankBits = int(std::bit_width(m.m_files.size())),
+        const int numberBits = int(std::bit_width(m.m_mostRuns)), rankBits = int(std::bit_width(m.m_files.size())),
                   idBits = int(std::bit_width(m.m_places));
         if (16 + rankBits + numberBits + idBits > 64)
             return false;
@@ -598,6 +589,7 @@ void LibraryModel::Impl::Take(LibraryModel& m, const std::string& path, const Ru
     // the slots of the runs ahead can be fetched while one is looked up: the
     // table is larger than the caches, and each lookup is a miss.
     Reserve(m, runs.Count());
+    m.m_mostRuns = std::max(m.m_mostRuns, std::uint32_t(std::min<std::size_t>(runs.Count(), kNone)));
     constexpr std::size_t kAhead = 8;
     if constexpr (Runs::kPrintsKnown) {
         for (std::size_t i = 0; i < std::min(kAhead, runs.Count()); ++i)
@@ -611,10 +603,11 @@ void LibraryModel::Impl::Take(LibraryModel& m, const std::string& path, const Ru
         const std::uint64_t print = runs.Print(i);
         const LibraryRun summary = runs.Summary(i, f);
         std::uint32_t found = kNone;
-        if (!m.m_table.empty()) {
+        std::size_t slot = Home(m, Top(print));
+        {
             const std::size_t mask = m.m_table.size() - 1;
             const std::uint32_t top = Top(print);
-            for (std::size_t slot = Home(m, top); m.m_table[slot].id != kNone; slot = (slot + 1) & mask) {
+            for (; m.m_table[slot].id != kNone; slot = (slot + 1) & mask) {
                 const std::uint32_t id = m.m_table[slot].id;
                 if (m.m_table[slot].top != top || m.Print(id) != print)
                     continue;
@@ -626,7 +619,7 @@ void LibraryModel::Impl::Take(LibraryModel& m, const std::string& path, const Ru
             }
         }
         if (found == kNone) {
-            here.Add(NewRun(m, summary, print), std::uint32_t(i));
+            here.Add(NewRun(m, summary, print, slot), std::uint32_t(i));
             continue;
         }
         if (!here.Add(found, std::uint32_t(i)))

@@ -197,6 +197,9 @@ private:
     };
     std::vector<Slot> m_table;
     std::size_t m_tableUsed = 0;
+    // No run's place in its first file is beyond this: the most runs a file
+    // has held. The sort packs places in its bits without a pass to find them.
+    std::uint32_t m_mostRuns = 0;
 
     LibraryColumn m_sortColumn = LibraryColumn::Date;
     bool m_ascending = false;
