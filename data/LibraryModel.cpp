@@ -174,8 +174,14 @@ std::string GroupedNumber(std::size_t value)
     return text;
 }
 
-LibraryRun SummarizeRun(const RunBytes& run, std::uint32_t number, std::uint32_t file)
+namespace {
+
+// A run's summary and, with `kPrint`, its fingerprint in the same pass over
+// its entries, so that each entry is read once.
+template <bool kPrint>
+LibraryRun SummaryOf(const RunBytes& run, std::uint32_t number, std::uint32_t file, std::uint64_t* print)
 {
+    [[maybe_unused]] RunPrinter printer(run.header, run.entryCount);
     LibraryRun summary;
     std::memcpy(summary.header.bytes.data(), run.header, sizeof summary.header);
     summary.number = number;
@@ -188,6 +194,8 @@ LibraryRun SummarizeRun(const RunBytes& run, std::uint32_t number, std::uint32_t
     std::fill(last, last + LibraryRun::kStatistics, kNoEntry);
     std::uint32_t laps = 0;
     for (std::size_t i = 0; i < run.entryCount; ++i) {
+        if constexpr (kPrint)
+            printer.Entry(run.entries + i * sizeof(LapEntry));
         const std::size_t kind = run.entries[i * sizeof(LapEntry)] & 0x0Fu;
         last[kStatisticOf[kind]] = i;
         laps += kind == std::size_t(EntryKind::LapTime) ? 1 : 0;
@@ -199,7 +207,16 @@ LibraryRun SummarizeRun(const RunBytes& run, std::uint32_t number, std::uint32_t
         }
     }
     summary.laps = laps;
+    if constexpr (kPrint)
+        *print = printer.Print();
     return summary;
+}
+
+}  // namespace
+
+LibraryRun SummarizeRun(const RunBytes& run, std::uint32_t number, std::uint32_t file)
+{
+    return SummaryOf<false>(run, number, file, nullptr);
 }
 
 LibraryRun SummarizeRun(const TimingRecord& run, std::uint32_t number, std::uint32_t file)
@@ -213,8 +230,7 @@ void LibraryFileRuns::Summarize()
 {
     m_summaries.resize(m_runs.size());
     for (std::size_t i = 0; i < m_runs.size(); ++i) {
-        const RunBytes run = Run(i);
-        m_summaries[i] = {RunFingerprint(run), SummarizeRun(run, std::uint32_t(i + 1), 0)};
+        m_summaries[i].summary = SummaryOf<true>(Run(i), std::uint32_t(i + 1), 0, &m_summaries[i].print);
     }
 }
 

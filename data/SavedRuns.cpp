@@ -23,13 +23,7 @@ constexpr std::size_t kItemSize = 6;
 
 using RunView = RunBytes;
 
-// Bytes 0 to 4 of a header or an entry, what the timer sent, as one word.
-std::uint64_t Compared(const std::uint8_t* item)
-{
-    std::uint32_t low;
-    std::memcpy(&low, item, 4);
-    return low | std::uint64_t(item[4]) << 32;
-}
+std::uint64_t Compared(const std::uint8_t* item) { return RunPrinter::Compared(item); }
 
 RunView ViewOf(const TimingRecord& run)
 {
@@ -47,34 +41,22 @@ bool Same(const RunView& a, const RunView& b)
     return true;
 }
 
-// A word per item: the products are independent of each other, so only a
-// rotation and an exclusive or wait on the item before. The last step spreads
-// every bit over the top ones, by which the index deals runs into buckets.
-// In three steps, as a file's runs come in pieces.
-constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull, kOffset = 0x2545F4914F6CDD1Dull;
-
-std::uint64_t Mixed(std::uint64_t h, std::uint64_t word) { return std::rotl(h, 23) ^ (word + kOffset) * kOdd; }
-
+// In three steps, as a file's runs come in pieces: RunPrinter's, kept in a
+// word between the pieces.
 std::uint64_t PrintStart(const std::uint8_t* header, std::size_t entryCount)
 {
-    return Mixed((Compared(header) + kOffset) * kOdd, std::uint64_t(entryCount));
+    return RunPrinter(header, entryCount).State();
 }
 
 std::uint64_t PrintEntries(std::uint64_t h, const std::uint8_t* entries, std::size_t count)
 {
+    RunPrinter printer(h);
     for (std::size_t i = 0; i < count * kItemSize; i += kItemSize)
-        h = Mixed(h, Compared(entries + i));
-    return h;
+        printer.Entry(entries + i);
+    return printer.State();
 }
 
-std::uint64_t PrintEnd(std::uint64_t h)
-{
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    return h ^ h >> 33;
-}
+std::uint64_t PrintEnd(std::uint64_t h) { return RunPrinter(h).Print(); }
 
 std::uint64_t Fingerprint(const RunView& run)
 {

@@ -3,8 +3,10 @@
 // brings the old ones again; the files in the folder say which are new.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,48 @@ struct RunBytes {
 };
 bool SameRun(const RunBytes& a, const RunBytes& b);
 std::uint64_t RunFingerprint(const RunBytes& run);
+
+// RunFingerprint an entry at a time, in the header: a walk that reads a run's
+// entries for more than its print makes the print in the same pass. A word
+// per item: the products are independent of each other, so only a rotation
+// and an exclusive or wait on the item before. The last step spreads every
+// bit over the top ones, by which the indexes deal runs into buckets.
+class RunPrinter {
+public:
+    RunPrinter(const std::uint8_t* header, std::size_t entryCount)
+        : m_h(Mixed((Compared(header) + kOffset) * kOdd, std::uint64_t(entryCount)))
+    {
+    }
+    // Goes on from State(), for a run that comes in pieces.
+    explicit RunPrinter(std::uint64_t state) : m_h(state) {}
+    std::uint64_t State() const { return m_h; }
+    void Entry(const std::uint8_t* entry) { m_h = Mixed(m_h, Compared(entry)); }
+    std::uint64_t Print() const
+    {
+        std::uint64_t h = m_h;
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        return h ^ h >> 33;
+    }
+
+    // Bytes 0 to 4 of a header or an entry, what the timer sent, as one word.
+    static std::uint64_t Compared(const std::uint8_t* item)
+    {
+        std::uint32_t low;
+        std::memcpy(&low, item, 4);
+        return low | std::uint64_t(item[4]) << 32;
+    }
+    static std::uint64_t Mixed(std::uint64_t h, std::uint64_t word)
+    {
+        return std::rotl(h, 23) ^ (word + kOffset) * kOdd;
+    }
+
+private:
+    static constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull, kOffset = 0x2545F4914F6CDD1Dull;
+    std::uint64_t m_h;
+};
 
 // What a download brought, as the status bar and `vtd download` say it:
 // "12 runs: 9 already saved, 3 new".
