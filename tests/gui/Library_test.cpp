@@ -226,17 +226,24 @@ TEST_F(LibraryTest, WhileTheFoldersAreFirstReadALineSaysHowFarItIs)
     Command(XRCID("ID_VIEW_LIBRARY"));
     ASSERT_NE(Window(), nullptr);
 
-    App().Library().UseFolders({m_library});
+    // The line as each piece of the reader's news finds it (this handler
+    // runs before the library's own): however quickly the news comes, and
+    // however many pieces one turn of the loop takes, each piece but the
+    // first finds the line the piece before it left.
     std::string during;
-    ASSERT_TRUE(PumpUntil([&] {
+    const auto look = [&](wxThreadEvent& news) {
         const std::string line = vt::ToUtf8(Window()->ProgressLine()->GetLabel());
         if (line.find(" of 3,000 files") != std::string::npos)
             during = line;
-        return App().Library().Read();
-    }));
-    EXPECT_EQ(during.rfind("Reading ", 0), 0u) << during;
+        news.Skip();
+    };
+    App().Library().Bind(wxEVT_THREAD, look);
+    App().Library().UseFolders({m_library});
+    const bool read = PumpUntil([&] { return App().Library().Read(); });
+    App().Library().Unbind(wxEVT_THREAD, look);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(during.rfind("Reading ", 0), 0u) << "the count is known before the first file is read: " << during;
     EXPECT_EQ(during.substr(during.size() - 3), "\xE2\x80\xA6") << "an ellipsis ends it: " << during;
-    EXPECT_NE(during.find(" of 3,000 files"), std::string::npos) << "the count is known before the first file is read";
     EXPECT_TRUE(Window()->ProgressLine()->GetLabel().empty()) << "the line goes when the reading is done";
     EXPECT_EQ(vt::ToUtf8(Window()->CountLine()->GetLabel()), "3,000 runs");
 }
