@@ -40,8 +40,10 @@ void LibraryController::UseFolders(std::vector<std::string> folders)
     m_folders = std::move(folders);
     m_read = false;
     m_done = m_total = 0;
-    m_reader->ReadFolders(m_folders);
+    // Watched first: a file changed while the folders are read is news
+    // afterwards, not lost between its reading and the watch.
     WatchFolders();
+    m_reader->ReadFolders(m_folders);
     ShowState();
 }
 

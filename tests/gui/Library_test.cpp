@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include <wx/evtloop.h>
 #include <wx/srchctrl.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
@@ -238,7 +239,13 @@ TEST_F(LibraryTest, WhileTheFoldersAreFirstReadALineSaysHowFarItIs)
         news.Skip();
     };
     App().Library().Bind(wxEVT_THREAD, look);
-    App().Library().UseFolders({m_library});
+    {
+        // As in the program, a loop runs: the folders are watched at once,
+        // before they are read, not at the loop's next turn.
+        wxEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        App().Library().UseFolders({m_library});
+    }
     const bool read = PumpUntil([&] { return App().Library().Read(); });
     App().Library().Unbind(wxEVT_THREAD, look);
     ASSERT_TRUE(read);
