@@ -1,11 +1,23 @@
-// The end of the toolkit's folder watcher, which differs by system.
+// The toolkit's folder watcher where it differs by system: how a folder and
+// everything under it is watched, and how the watcher ends.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <wx/fswatcher.h>
 
 namespace vt {
+
+// Watches `root` (a UTF-8 path) and the folders under it for `events`,
+// without walking them: where the system watches a whole tree itself, at
+// once; elsewhere the root alone, until WatchFolderOf names its folders.
+void WatchFolderTree(wxFileSystemWatcher& watcher, const std::string& root, int events);
+// One folder under a watched root, as a listing of the root found it (the
+// toolkit adds a folder made later itself, but not one moved in). Nothing
+// where the root's watch covers its tree already; a folder watched already
+// stays watched once.
+void WatchFolderOf(wxFileSystemWatcher& watcher, const std::string& folder, int events);
 
 // Stops `watcher` reporting and lets it go. Its events go to the watcher
 // itself (its own owner) and from there to handlers bound on it, which are

@@ -1,6 +1,19 @@
 #include "app/FolderWatcher.h"
 
+#include <wx/filename.h>
+
+#include "view/Utf8.h"
+
 namespace vt {
+
+// The system watches a folder's whole tree itself: the toolkit's AddTree
+// walks nothing here.
+void WatchFolderTree(wxFileSystemWatcher& watcher, const std::string& root, int events)
+{
+    watcher.AddTree(wxFileName::DirName(FromUtf8(root)), events);
+}
+
+void WatchFolderOf(wxFileSystemWatcher&, const std::string&, int) {}
 
 void EndFolderWatcher(std::unique_ptr<wxFileSystemWatcher> watcher)
 {

@@ -14,6 +14,13 @@
 
 namespace vt {
 
+namespace {
+
+// What the library follows: a file or folder made, gone, renamed or written.
+constexpr int kWatched = wxFSW_EVENT_CREATE | wxFSW_EVENT_DELETE | wxFSW_EVENT_RENAME | wxFSW_EVENT_MODIFY;
+
+}  // namespace
+
 LibraryController::LibraryController(MainWindow mainWindow) : m_mainWindow(std::move(mainWindow))
 {
     Bind(wxEVT_THREAD, &LibraryController::OnNews, this);
@@ -69,8 +76,7 @@ void LibraryController::WatchFolders()
     }
     for (const std::string& folder : m_folders) {
         if (DirectoryExists(folder))
-            m_watcher->AddTree(wxFileName::DirName(FromUtf8(folder)), wxFSW_EVENT_CREATE | wxFSW_EVENT_DELETE |
-                                                                         wxFSW_EVENT_RENAME | wxFSW_EVENT_MODIFY);
+            WatchFolderTree(*m_watcher, folder, kWatched);
     }
 }
 
@@ -103,6 +109,17 @@ void LibraryController::OnNews(wxThreadEvent&)
     LibraryNews news;
     if (!m_reader->Take(news))
         return;
+    // The watches the folders' listing names, which a watcher made before
+    // the event loop ran would not take yet (it waits for the loop too).
+    if (m_watcher != nullptr) {
+        wxLogNull quiet;  // a folder gone since it was walked is watched when it is back
+        for (const std::string& folder : news.folders) {
+            // Not one of a list the folders have since left.
+            if (std::any_of(m_folders.begin(), m_folders.end(),
+                            [&](const std::string& root) { return FolderHolds(root, folder); }))
+                WatchFolderOf(*m_watcher, folder, kWatched);
+        }
+    }
     // Whether the saved marks may read otherwise: a file that held runs, or
     // holds them now, or what was skipped. A file made and gone between two
     // looks (a save's temporary one) changes nothing.

@@ -199,7 +199,8 @@ struct Progress {
 
 // Hands what was read over, with how far the folders' reading is (none for
 // single files); wakes the owner once for all that piles up before it takes it.
-void Hand(const std::shared_ptr<Shared>& shared, std::vector<LibraryFileNews> files, std::optional<Progress> progress)
+void Hand(const std::shared_ptr<Shared>& shared, std::vector<LibraryFileNews> files, std::optional<Progress> progress,
+          std::vector<std::string> folders = {})
 {
     bool wake = false;
     {
@@ -208,6 +209,8 @@ void Hand(const std::shared_ptr<Shared>& shared, std::vector<LibraryFileNews> fi
             return;
         for (LibraryFileNews& file : files)
             shared->news.files.push_back(std::move(file));
+        for (std::string& folder : folders)
+            shared->news.folders.push_back(std::move(folder));
         if (progress) {
             shared->news.done = progress->done;
             shared->news.total = progress->total;
@@ -239,15 +242,19 @@ LibraryFileNews Read(Shared& shared, const std::string& path)
 // What a path a change was seen at holds now. A folder made or moved into a
 // library folder brings files no notice may name (they came before its own
 // watch did); a folder gone or moved away takes the files known in it.
-std::vector<LibraryFileNews> ReadNamed(Shared& shared, const std::string& given, const std::set<std::string>& known)
+// The folders walked for it go into `folders`.
+std::vector<LibraryFileNews> ReadNamed(Shared& shared, const std::string& given, const std::set<std::string>& known,
+                                       std::vector<std::string>& folders)
 {
     std::vector<LibraryFileNews> read;
     const fs::path path = PathFromUtf8(given);
     std::error_code error;
     const fs::file_status status = fs::symlink_status(path, error);
     if (fs::is_directory(status)) {
-        for (const std::string& file : LibraryFiles({Utf8Of(path)}).files)
+        RecordFileListing listing = LibraryFiles({Utf8Of(path)});
+        for (const std::string& file : listing.files)
             read.push_back(Read(shared, file));
+        folders = std::move(listing.folders);
         return read;
     }
     // Another file (a text, a save's temporary file) is nothing the library
@@ -289,19 +296,20 @@ void Work(const std::shared_ptr<Shared>& shared)
             }
         }
         if (!folders) {
-            std::vector<LibraryFileNews> read = ReadNamed(*shared, file, known);
+            std::vector<std::string> walked;
+            std::vector<LibraryFileNews> read = ReadNamed(*shared, file, known, walked);
             for (const LibraryFileNews& news : read) {
                 if (news.gone)
                     known.erase(news.path);
                 else
                     known.insert(news.path);
             }
-            Hand(shared, std::move(read), std::nullopt);
+            Hand(shared, std::move(read), std::nullopt, std::move(walked));
             continue;
         }
         // Every file of the folders, each once (a listed folder may lie
         // inside another); those known before and no longer found go.
-        const RecordFileListing listing = LibraryFiles(*folders);
+        RecordFileListing listing = LibraryFiles(*folders);
         const std::set<std::string> found(listing.files.begin(), listing.files.end());
         std::vector<LibraryFileNews> batch;
         for (const std::string& path : known) {
@@ -316,7 +324,7 @@ void Work(const std::shared_ptr<Shared>& shared)
         const std::size_t total = found.size();
         std::size_t done = 0;
         // How many there are is known before the first is read.
-        Hand(shared, std::exchange(batch, {}), Progress{0, total, total == 0, &listing});
+        Hand(shared, std::exchange(batch, {}), Progress{0, total, total == 0, &listing}, std::move(listing.folders));
         if (total == 0)
             continue;
         bool replaced = false;
@@ -391,7 +399,7 @@ bool LibraryReader::Take(LibraryNews& news)
     std::lock_guard<std::mutex> lock(m_shared->mutex);
     m_shared->woken = false;
     if (m_shared->news.files.empty() && !m_shared->news.finished && m_shared->news.total == 0 &&
-        !m_shared->news.listed)
+        !m_shared->news.listed && m_shared->news.folders.empty())
         return false;
     news = std::move(m_shared->news);
     m_shared->news = LibraryNews();

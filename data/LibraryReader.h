@@ -34,6 +34,10 @@ struct LibraryNews {
     // listing is done (`listed`).
     bool listed = false;
     std::size_t notFiles = 0, unreadableFolders = 0;
+    // The folders walked since the last news (of a listing, or a folder that
+    // came into one): where the system watches folder by folder, each is
+    // watched.
+    std::vector<std::string> folders;
 };
 
 class LibraryReader {

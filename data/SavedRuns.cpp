@@ -392,6 +392,7 @@ RecordFileListing ListRecordFiles(const std::vector<std::string>& folders)
                 ++listing.unreadableFolders;
                 continue;
             }
+            listing.folders.push_back(Utf8Of(here));
             for (; !error && it != end; it.increment(error)) {
                 std::error_code entryError;
                 const bool link = it->is_symlink(entryError);

@@ -88,6 +88,7 @@ struct RecordFileListing {
     std::vector<std::string> files;
     std::size_t notFiles = 0;           // named so, but a folder, a pipe, a socket, a link to nothing
     std::size_t unreadableFolders = 0;  // folders that could not be read (to their end)
+    std::vector<std::string> folders;   // every folder walked, the given ones included (UTF-8)
 };
 RecordFileListing ListRecordFiles(const std::vector<std::string>& folders);
 // Whether a path (UTF-8) is named as a record file, as that walk tells them.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "TestSupport.h"
 #include "data/LibraryModel.h"
@@ -28,6 +29,7 @@ struct Owner {
     }};
     std::map<std::string, std::size_t> runs;  // by path
     std::map<std::string, std::string> skipped;
+    std::set<std::string> folders;  // walked, as told for the folders' watch
     bool finished = false;
     std::size_t total = 0;
 
@@ -43,6 +45,7 @@ struct Owner {
                 else if (!file.gone)
                     runs[file.path] = file.runs.Count();
             }
+            folders.insert(news.folders.begin(), news.folders.end());
             finished = finished || news.finished;
             total = news.total > 0 ? news.total : total;
         }
@@ -88,6 +91,8 @@ TEST(LibraryReader, ReadsEveryRecordFileOfEachFolderOnceAndCountsWhatItTurnsAway
     EXPECT_EQ(owner.runs, expected);
     EXPECT_EQ(owner.skipped, (std::map<std::string, std::string>{{In(dir, "b/broken.VTD"), "not a record file"}}));
     EXPECT_EQ(owner.reader.FilesRead(), 4u) << "each file opened once, the one turned away included";
+    EXPECT_EQ(owner.folders, (std::set<std::string>{In(dir, "a"), In(dir, "a/season"), In(dir, "b")}))
+        << "every folder walked is named for its watch, once";
 }
 
 TEST(LibraryReader, AFileChangedOrRemovedIsReadAgainAloneAndAFolderLeftOutLetsItsFilesGo)
@@ -140,6 +145,8 @@ TEST(LibraryReader, AFolderNamedByAChangeHasItsFilesReadAndOneGoneTakesItsFilesA
     const std::map<std::string, std::size_t> all{
         {In(dir, "a/one.VTD"), 1}, {In(dir, "a/new/two.VTD"), 2}, {In(dir, "a/new/deep/three.VTD"), 1}};
     ASSERT_TRUE(owner.WaitUntil([&] { return owner.runs == all; }));
+    EXPECT_EQ(owner.folders, (std::set<std::string>{In(dir, "a"), In(dir, "a/new"), In(dir, "a/new/deep")}))
+        << "a folder come in is walked, and named for its watch with the folders in it";
 
     fs::rename(dir.Path() / "a" / "new", dir.Path() / "away");
     owner.reader.ReadFiles({dir / "a/new"});

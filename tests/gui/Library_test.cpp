@@ -397,5 +397,35 @@ TEST_F(LibraryTest, AFileChangedByAnotherProgramIsSeenInItsFolder)
     ASSERT_TRUE(PumpUntil([&] { return Window()->Table()->GetItemCount() == 2; }));
 }
 
+// Each file seen only through a watch on its own folder: one there from the
+// start, one made after the reading, and one moved in with its files.
+TEST_F(LibraryTest, FilesAreSeenInEveryFolderUnderALibraryFolderAlsoInOnesMadeOrMovedInLater)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(fs::u8path(In("season")));
+    Save("season/a.VTD", List({RunOn(1, 1)}));
+    OpenLibrary();
+    ASSERT_EQ(Window()->Table()->GetItemCount(), 1);
+    Save("season/b.VTD", List({RunOn(2, 1)}));
+    ASSERT_TRUE(PumpUntil([&] { return Window()->Table()->GetItemCount() == 2; }));
+
+    fs::create_directories(fs::u8path(In("new")));
+    Save("new/c.VTD", List({RunOn(3, 1)}));
+    ASSERT_TRUE(PumpUntil([&] { return Window()->Table()->GetItemCount() == 3; }));
+    Save("new/d.VTD", List({RunOn(4, 1)}));
+    ASSERT_TRUE(PumpUntil([&] { return Window()->Table()->GetItemCount() == 4; })) << "a folder made later is watched";
+
+    const fs::path outside = m_dir / "outside";
+    fs::create_directories(outside / "deep");
+    std::string message;
+    ASSERT_TRUE(vt::SaveRecordFile(vt::test::TempDir::Utf8(outside / "deep" / "e.VTD"), List({RunOn(5, 1)}), message));
+    fs::rename(outside, fs::u8path(In("moved")));
+    ASSERT_TRUE(PumpUntil([&] { return Window()->Table()->GetItemCount() == 5; }));
+    Save("moved/deep/f.VTD", List({RunOn(6, 1)}));
+    ASSERT_TRUE(PumpUntil([&] { return Window()->Table()->GetItemCount() == 6; }))
+        << "the folders of a folder moved in are watched";
+    EXPECT_EQ(Cell(0, vt::LibraryColumn::File), "f.VTD");
+}
+
 }  // namespace
 }  // namespace guitest
