@@ -4,6 +4,8 @@
 
 #include <wx/dialog.h>
 
+class wxTextCtrl;
+
 class CHelpBox : public wxDialog {
 public:
     explicit CHelpBox(wxWindow* parent = nullptr);
@@ -17,6 +19,7 @@ public:
     static wxString HelpFileName();
 
 private:
+    void Arrange(wxTextCtrl& text, wxWindow& ok);
     void OnInitDialog(wxInitDialogEvent& event);
 
     wxString m_strText;  // bound to the edit box

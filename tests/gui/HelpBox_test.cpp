@@ -4,9 +4,11 @@
 
 #include <filesystem>
 
-#include <wx/xrc/xmlres.h>
+#include <wx/display.h>
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/xrc/xmlres.h>
 
 #include "app/HelpBox.h"
 #include "view/Utf8.h"
@@ -96,6 +98,78 @@ TEST_F(HelpBoxTest, ShowsTheFileAsItIsEachTimeTheBoxOpens)
 
     fs::remove(m_helpFile);
     EXPECT_EQ(Shown(), "") << "a missing file gives an empty box";
+}
+
+// The help reads as a page does: about 80 columns and 30 lines at first,
+// the text filling the box as it grows, OK at its bottom right, and the
+// size the user gave it kept for the next time.
+TEST_F(HelpBoxTest, OpensShowingEightyColumnsAndThirtyLinesFillsTheBoxAsItGrowsAndKeepsItsSize)
+{
+    std::string guide;
+    for (int line = 1; line <= 200; ++line)
+        guide += "Line " + std::to_string(line) + " of a guide long enough to scroll through.\n";
+    WriteHelp(guide);
+
+    auto check = [](CHelpBox& box, const char* when) {
+        SCOPED_TRACE(when);
+        box.Layout();
+        const wxWindow* text = box.FindWindow(XRCID("IDC_HELP_TEXT"));
+        const wxWindow* ok = box.FindWindow(wxID_OK);
+        ASSERT_NE(text, nullptr);
+        ASSERT_NE(ok, nullptr);
+        const wxSize client = box.GetClientSize();
+        const wxRect textRect = text->GetRect(), okRect = ok->GetRect();
+        EXPECT_LE(textRect.GetLeft(), 20);
+        EXPECT_LE(textRect.GetTop(), 20);
+        EXPECT_GE(textRect.GetRight(), client.x - 20) << "the text as wide as the box";
+        EXPECT_LT(textRect.GetBottom(), okRect.GetTop()) << "OK under the text";
+        EXPECT_GE(okRect.GetRight(), client.x - 20) << "OK at the right";
+        EXPECT_GE(okRect.GetBottom(), client.y - 20) << "OK at the bottom";
+        EXPECT_LE(okRect.GetBottom(), client.y);
+    };
+
+    wxSize grown;
+    {
+        CHelpBox box(&Frame());
+        ASSERT_TRUE(box.IsLoaded());
+        box.Show();
+        Pump(std::chrono::milliseconds(50));
+        const wxTextCtrl* text = dynamic_cast<wxTextCtrl*>(box.FindWindow(XRCID("IDC_HELP_TEXT")));
+        ASSERT_NE(text, nullptr);
+        EXPECT_GE(text->GetClientSize().x, 80 * text->GetCharWidth()) << "80 columns";
+        EXPECT_GE(text->GetClientSize().y, 30 * text->GetCharHeight()) << "30 lines";
+        const wxRect area = wxDisplay(0u).GetClientArea();
+        EXPECT_LE(box.GetSize().x, area.width);
+        EXPECT_LE(box.GetSize().y, area.height);
+        check(box, "as it opens");
+
+        const wxSize before = text->GetSize();
+        grown = box.GetSize() + wxSize(120, 90);
+        box.SetSize(grown);
+        Pump(std::chrono::milliseconds(50));
+        grown = box.GetSize();  // as the window manager gave it
+        EXPECT_GT(text->GetSize().x, before.x) << "the text grows with the box";
+        EXPECT_GT(text->GetSize().y, before.y);
+        check(box, "grown");
+    }
+    CHelpBox again(&Frame());
+    EXPECT_EQ(again.GetSize(), grown) << "the size kept from the last time";
+}
+
+TEST_F(HelpBoxTest, EscapeClosesTheBox)
+{
+    WriteHelp("Press Escape.\n");
+    CHelpBox box(&Frame());
+    box.Show();
+    wxWindow* ok = box.FindWindow(wxID_OK);
+    ASSERT_NE(ok, nullptr);
+    box.Raise();
+    ok->SetFocus();
+    wxUIActionSimulator keys;
+    keys.MouseMove(ok->GetScreenRect().GetLeftTop() + wxPoint(4, 4));
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == ok; }));
+    keys.Char(WXK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([&] { return !box.IsShown(); }));
 }
 
 #ifndef __WXMSW__
