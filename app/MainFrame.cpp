@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
@@ -7,6 +8,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -19,16 +21,17 @@
 #include "data/Settings.h"
 #include "resources/Strings.h"
 #include "view/CVT4410View.h"
+#include "view/FormChartSplit.h"
+#include "view/LapChartCtrl.h"
 #include "view/Utf8.h"
 
 namespace {
 
 constexpr int kIndicatorPollMs = 250;
 
-// The lap chart's height when it is first shown and its least, in dialog
-// units.
+// The lap chart's height when the window opens, in dialog units (its least
+// is what the chart needs to be read).
 constexpr int kChartHeight = 120;
-constexpr int kMinChartHeight = 60;
 // A menu of the bar opening this soon after another closed is the pointer
 // or the arrow keys passing on to it.
 constexpr long kPassOverMs = 150;
@@ -136,21 +139,34 @@ void CMainFrame::ShowCaption(const wxString& documentTitle) { SetTitle(documentT
 void CMainFrame::FitToView()
 {
     wxPanel* form = m_view != nullptr ? m_view->Form().Panel() : nullptr;
-    if (form == nullptr || m_view->Form().ControlsForTests().lapList == nullptr)
+    vt::FormChartSplit* split = m_view != nullptr ? m_view->Split() : nullptr;
+    if (form == nullptr || split == nullptr || m_view->Form().ControlsForTests().lapList == nullptr)
         return;
-    // The chart, when shown, lies below the form and takes whatever the
-    // window gives it beyond the form's size.
+    // The chart, when shown, lies below the form; the room beyond both
+    // their least heights is shared between them by the sash.
     const wxSize client = m_view->Form().FittingSize();
     form->SetMinSize(client);
-    form->SetSize(client);
 
     const bool chart = m_view->Chart().IsShown();
+    split->ShowChart(chart);
     const wxSize before = GetClientSize();
     const bool wasResizable = GetMaxClientSize() != GetMinClientSize();
     wxSize least = client, wanted = client;
     if (chart) {
-        least.y += form->ConvertDialogToPixels(wxSize(0, kMinChartHeight)).y;
-        wanted.y += form->ConvertDialogToPixels(wxSize(0, kChartHeight)).y;
+        const int leastChart = m_view->Chart().Control()->LeastHeight();
+        const int sash = split->GetSashSize();
+        split->SetLeast(client.y, leastChart);
+        split->SetShare(m_settings.ListShare());
+        split->SetShareWatch([this](double share) { m_settings.SetListShare(share); });
+        least.y += sash + leastChart;
+        // As the window opens, the chart at its usual height, and the form
+        // its share of the room that takes beyond their least heights.
+        const int chartHeight = std::max(leastChart, form->ConvertDialogToPixels(wxSize(0, kChartHeight)).y);
+        const double share = std::min(split->Share(), 0.9);
+        wanted.y += sash + leastChart + int(std::lround((chartHeight - leastChart) / (1 - share)));
+        const wxRect area = wxDisplay(unsigned(std::max(0, wxDisplay::GetFromWindow(this)))).GetClientArea();
+        const wxSize frame = GetSize() - GetClientSize();
+        wanted.y = std::max(least.y, std::min(wanted.y, area.height - frame.y));
         // A size the user gave the window stays.
         if (wasResizable && before.x >= least.x && before.y >= least.y)
             wanted = before;

@@ -1,5 +1,7 @@
 #include "app/VT4410App.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -356,10 +358,11 @@ void CVT4410App::LoadSettings()
 #ifdef __UNIX__
     // A path is bytes here, UTF-8 or not: the file is read and written so
     // that bytes that are no UTF-8 come back as they were, as vtd reads them.
-    wxConfigBase::Set(new wxFileConfig(vt::res::kAppTitle, vt::res::kRegistryKey, wxString(), wxString(),
-                                       wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE, vt::PathConversion()));
+    delete wxConfigBase::Set(new wxFileConfig(vt::res::kAppTitle, vt::res::kRegistryKey, wxString(), wxString(),
+                                              wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE,
+                                              vt::PathConversion()));
 #else
-    wxConfigBase::Set(new wxConfig(vt::res::kAppTitle, vt::res::kRegistryKey));
+    delete wxConfigBase::Set(new wxConfig(vt::res::kAppTitle, vt::res::kRegistryKey));
 #endif
     m_settingsLoaded = true;
 
@@ -370,6 +373,8 @@ void CVT4410App::LoadSettings()
     if (m_settings.DefaultPath().empty())
         m_settings.SetDefaultPath(WorkOutDefaultPath());
     m_settings.SetShowChart(wxConfigBase::Get()->ReadBool(SettingsEntry(vt::res::kShowChartEntry), true));
+    const long share = wxConfigBase::Get()->ReadLong(SettingsEntry(vt::res::kListShareEntry), 500);
+    m_settings.SetListShare(double(std::clamp(share, 0L, 1000L)) / 1000);
     m_settings.SetLibraryFolders(LibraryFoldersOf(*wxConfigBase::Get(), m_settings.DefaultPath()));
 }
 
@@ -411,6 +416,7 @@ void CVT4410App::SaveSettings()
     config->Write(SettingsEntry(vt::res::kContinueSaveEntry), long(m_settings.ContinueSave() ? 1 : 0));
     config->Write(SettingsEntry(vt::res::kDefaultPathEntry), vt::PathString(m_settings.DefaultPath()));
     config->Write(SettingsEntry(vt::res::kShowChartEntry), long(m_settings.ShowChart() ? 1 : 0));
+    config->Write(SettingsEntry(vt::res::kListShareEntry), std::lround(m_settings.ListShare() * 1000));
     WriteLibraryFolders(*config, m_settings.LibraryFolders());
     if (m_docManager != nullptr) {
         config->SetPath(kRecentFilesGroup);

@@ -80,9 +80,12 @@ public:
     // taken by dropping. Run again, it starts afresh.
     void CreateTrayIcon();
 
-private:
+    // The settings, read at start and written at exit (and by a test that
+    // starts again as a start would).
     void LoadSettings();
     void SaveSettings();
+
+private:
     std::string WorkOutDefaultPath() const;
     bool ProcessCommandLine();
     void InitialUpdate();

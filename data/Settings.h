@@ -30,12 +30,17 @@ public:
     // The lap chart below the form.
     bool ShowChart() const { return m_showChart; }
     void SetShowChart(bool show) { m_showChart = show; }
+    // The share of the window's room beyond the form's and the chart's least
+    // heights that the sash between them gives the form (0 to 1).
+    double ListShare() const { return m_listShare; }
+    void SetListShare(double share) { m_listShare = share; }
 
 private:
     std::string m_strDefaultPath;
     std::vector<std::string> m_libraryFolders;
     bool m_bContinueSave = true;
     bool m_showChart = true;
+    double m_listShare = 0.5;
 };
 
 }  // namespace vt

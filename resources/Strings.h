@@ -24,6 +24,9 @@ using vt::kSettingsSection;
 using vt::kDefaultPathEntry;
 inline constexpr const char* kContinueSaveEntry = "Continue Save";
 inline constexpr const char* kShowChartEntry = "Show Chart";
+// The sash between the form and the chart: the thousandths of the room
+// beyond their least heights that go to the form.
+inline constexpr const char* kListShareEntry = "Lap List Share";
 inline constexpr int kRecentFileCount = 4;
 
 // Status bar indicators.
@@ -75,6 +78,9 @@ inline constexpr const char* kEmptyChartPrompt = "Plug in the timer, or open a r
 inline constexpr const char* kReadingTimerPrompt = "Connected: reading the timer\xE2\x80\xA6";
 inline constexpr const char* kTimerEmptyPrompt = "Connected: the timer holds no runs. Open a record file (File > Open)";
 inline constexpr const char* kRunsRemovedPrompt = "Connected: the timer's runs are all taken out. Open a record file (File > Open)";
+// In the chart's place when the window leaves it too little height for a
+// plot that can be read.
+inline constexpr const char* kChartNeedsRoomPrompt = "Make the window taller to see the chart";
 
 // View > Compare With...: the run to compare with, of this document or of a
 // record file.

@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/xrc/xmlres.h>
 
+#include "view/FormChartSplit.h"
 #include "view/LapChartCtrl.h"
 #include "view/RecordDocument.h"
 #include "view/RecordPrintout.h"
@@ -32,12 +33,14 @@ vt::RecordDocument* CVT4410View::Doc() const { return static_cast<vt::RecordDocu
 bool CVT4410View::CreateForm(wxFrame* frame, bool showChart)
 {
     SetFrame(frame);
-    if (!m_form.Create(frame))
+    m_split = new vt::FormChartSplit(frame);
+    if (!m_form.Create(m_split))
         return false;
     m_commands.TakeDeleteKey(*frame);
+    m_split->SetPanes(m_form.Panel(), m_chart.Create(m_split, showChart));
+    m_split->ShowChart(showChart);
     auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(m_form.Panel(), 0);
-    column->Add(m_chart.Create(frame, showChart), 1, wxEXPAND);
+    column->Add(m_split, 1, wxEXPAND);
     frame->SetSizer(column, true);
     return true;
 }

@@ -16,6 +16,7 @@
 class wxFrame;
 class wxPageSetupDialogData;
 namespace vt {
+class FormChartSplit;
 class RecordDocument;
 class Settings;
 }  // namespace vt
@@ -38,6 +39,8 @@ public:
     const vt::RecordForm& Form() const { return m_form; }
     vt::ChartPane& Chart() { return m_chart; }
     const vt::ChartPane& Chart() const { return m_chart; }
+    // The form above the chart, with the sash between them (null before CreateForm).
+    vt::FormChartSplit* Split() const { return m_split; }
 
     void OnDraw(wxDC*) override {}
     // The printed records, for the print preview.
@@ -61,6 +64,7 @@ private:
     wxPageSetupDialogData& m_pageSetup;
     vt::RecordForm m_form;
     vt::ChartPane m_chart;
+    vt::FormChartSplit* m_split = nullptr;
     vt::RecordCommands m_commands;
     std::function<void(const wxString&)> m_writeCaption;
 

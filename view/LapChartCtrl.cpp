@@ -19,6 +19,10 @@ namespace vt {
 
 namespace {
 
+// The least plot, in pixels at the usual resolution, whose laps and scale
+// can still be read.
+constexpr double kLeastPlotHeight = 120;
+
 // The chart's colours: the window's own background and text, and the
 // chart's series colours for that background.
 struct Look {
@@ -117,11 +121,14 @@ void LapChartCtrl::StopComparing()
     RecordChanged();
 }
 
-wxString LapChartCtrl::Prompt() const
+wxString LapChartCtrl::Prompt() const { return PromptFor(GetClientSize()); }
+
+wxString LapChartCtrl::PromptFor(const wxSize& size) const
 {
-    if (Record() != nullptr)
-        return wxString();
-    return m_prompt.empty() ? wxString::FromUTF8(res::kEmptyChartPrompt) : m_prompt;
+    if (Record() == nullptr)
+        return m_prompt.empty() ? wxString::FromUTF8(res::kEmptyChartPrompt) : m_prompt;
+    return MakeLayout(size).plot.m_height < Dip(kLeastPlotHeight) ? wxString::FromUTF8(res::kChartNeedsRoomPrompt)
+                                                                   : wxString();
 }
 
 void LapChartCtrl::SetPrompt(const wxString& prompt)
@@ -159,6 +166,15 @@ const vt::TimingRecord* LapChartCtrl::Record() const
     if (m_records == nullptr || m_index < 0 || std::size_t(m_index) >= m_records->Count())
         return nullptr;
     return &m_records->At(std::size_t(m_index));
+}
+
+int LapChartCtrl::LeastHeight() const
+{
+    // The lines above and below the plot, as MakeLayout keeps them, with the
+    // two more of a comparison.
+    const double line = GetTextExtent("0").y;
+    const double gap = Dip(6);
+    return int(std::ceil(Dip(kLeastPlotHeight) + std::ceil(3 * line + 3 * gap) + std::ceil(line + gap)));
 }
 
 LapChartCtrl::Layout LapChartCtrl::MakeLayout(const wxSize& size) const
@@ -254,9 +270,10 @@ std::vector<LapChartCtrl::Text> LapChartCtrl::Draw(wxGraphicsContext& gc, const 
     gc.SetPen(wxNullPen);
     gc.SetBrush(wxBrush(scene.look.background));
     gc.DrawRectangle(0, 0, size.x, size.y);
-    if (Record() == nullptr) {
-        // An empty window says how runs come into it.
-        const wxString prompt = Prompt();
+    if (Record() == nullptr || layout.plot.m_height < Dip(kLeastPlotHeight)) {
+        // An empty window says how runs come into it; one too low for a
+        // plot to be read says so.
+        const wxString prompt = PromptFor(size);
         const wxSize extent = GetTextExtent(prompt);
         return {{prompt, (size.x - extent.x) / 2.0, (size.y - extent.y) / 2.0, scene.look.text}};
     }

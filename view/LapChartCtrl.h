@@ -48,10 +48,15 @@ public:
     // Where the plot area lies in the window, and the geometry drawn in it.
     wxRect2DDouble PlotArea();
     const vt::LapChart& Chart();
-    // What the chart says while no record is on show, else empty.
+    // What the chart says in place of a plot: while no record is on show,
+    // or when it is too low for a plot to be read; else empty.
     wxString Prompt() const;
     // The words for an empty window (the view says what is true then).
     void SetPrompt(const wxString& prompt);
+    // The height the chart needs for a readable plot, comparing included:
+    // below it, it says it needs more room in place of a squashed plot.
+    int LeastHeight() const;
+
     // "Lap 12: 0:01'02.34" while the pointer is over a lap, else empty;
     // comparing, "Lap 12: 0:01'02.34 vs 0:01'03.00 (−0.66)".
     wxString HoverText() const;
@@ -63,6 +68,7 @@ private:
     };
     Layout& CurrentLayout();
     Layout MakeLayout(const wxSize& size) const;
+    wxString PromptFor(const wxSize& size) const;
     // The shapes go through the graphics context; the texts are drawn after
     // them by the device context itself, with the system's own text
     // drawing, which every platform has (GDI+ under wine draws no text with

@@ -1,6 +1,7 @@
 #include "view/RecordForm.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -65,6 +66,7 @@ namespace {
 
 // The lap list's columns' widths, in the order of their headings.
 constexpr int kColumnWidths[kLapColumnCount] = {50, 114, 114, 114};
+constexpr int kLapColumnsWidth = 50 + 114 + 114 + 114;
 // The margin the form keeps right of the lap list and below the last
 // field, in pixels.
 constexpr int kFitMargin = 20;
@@ -132,7 +134,44 @@ bool RecordForm::Prepare()
         for (std::size_t i = 0; i < kLapColumnCount; ++i)
             m_c.lapList->AppendColumn(kLapColumnHeadings[i], wxLIST_FORMAT_CENTRE, kColumnWidths[i]);
     }
+    m_listPlace = m_c.lapList->GetRect();
+    for (wxWindow* child : m_panel->GetChildren()) {
+        if (child->GetPosition().y > m_listPlace.GetBottom())
+            m_below.emplace_back(child, child->GetPosition());
+    }
+    m_panel->Bind(wxEVT_SIZE, &RecordForm::OnSize, this);
+    Arrange(m_panel->GetSize());
     return true;
+}
+
+void RecordForm::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    Arrange(event.GetSize());
+}
+
+void RecordForm::Arrange(const wxSize& size)
+{
+    if (m_c.lapList == nullptr)
+        return;
+    const wxSize fitting = FittingSize();
+    const int wider = std::max(0, size.x - fitting.x), taller = std::max(0, size.y - fitting.y);
+    const wxRect list(m_listPlace.GetPosition(), m_listPlace.GetSize() + wxSize(wider, taller));
+    if (list == m_c.lapList->GetRect())
+        return;
+    m_c.lapList->SetSize(list);
+    for (const auto& [control, place] : m_below)
+        control->Move(place + wxPoint(0, taller));
+    // The columns keep their shares of the list's width; the last takes
+    // what the rounding leaves.
+    int given = 0;
+    for (std::size_t i = 0; i < kLapColumnCount; ++i) {
+        int width = int(std::lround(double(kColumnWidths[i]) * list.width / m_listPlace.width));
+        if (i + 1 == kLapColumnCount)
+            width = std::max(width, int(std::lround(double(kLapColumnsWidth) * list.width / m_listPlace.width)) - given);
+        m_c.lapList->SetColumnWidth(int(i), width);
+        given += width;
+    }
 }
 
 void RecordForm::Focus()
@@ -156,10 +195,14 @@ void RecordForm::Focus()
 
 wxSize RecordForm::FittingSize() const
 {
+    // From the places the template gives, not the ones Arrange gave.
     wxSize size = m_panel->ConvertDialogToPixels(TemplateSize());
-    const wxRect list = m_c.lapList->GetRect();
-    const wxRect field = m_c.fastestSpeed->GetRect();
-    size.x = std::max(size.x, list.GetRight() + 1 + kFitMargin);
+    wxRect field = m_c.fastestSpeed->GetRect();
+    for (const auto& [control, place] : m_below) {
+        if (control == m_c.fastestSpeed)
+            field.SetPosition(place);
+    }
+    size.x = std::max(size.x, m_listPlace.GetRight() + 1 + kFitMargin);
     size.y = std::max(size.y, field.GetBottom() + 1 + kFitMargin);
     return size;
 }

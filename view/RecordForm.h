@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/event.h>
@@ -83,6 +85,10 @@ public:
     // least enough for the lap list and the last field with a margin,
     // however tall the toolkit draws its controls.
     wxSize FittingSize() const;
+    // Lays the form out in `size` (the panel's): beyond FittingSize the lap
+    // list grows, its columns widening with it, and what lies below it moves
+    // down; everything else keeps its size and place.
+    void Arrange(const wxSize& size);
 
     // DownloadScreen.
     void SliceBegins() override;
@@ -120,6 +126,7 @@ private:
     // Delete Record is enabled exactly while a record is on show.
     void ShowDeleteButton();
     void OnDestroy(wxWindowDestroyEvent& event);
+    void OnSize(wxSizeEvent& event);
 
     const wxView& m_view;
     wxPanel* m_panel = nullptr;
@@ -134,6 +141,10 @@ private:
     wxArrayString m_pendingNames;
     bool m_listEmptied = false;
     bool m_rowPending = false;  // a row written is still to be shown and selected
+    // The lap list's place and the controls below it, as the template puts
+    // them: the form grows from these.
+    wxRect m_listPlace;
+    std::vector<std::pair<wxWindow*, wxPoint>> m_below;
 };
 
 }  // namespace vt

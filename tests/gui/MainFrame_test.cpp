@@ -2,6 +2,9 @@
 // commands.
 #include "GuiTest.h"
 
+#include <map>
+#include <vector>
+
 #include <wx/xrc/xmlres.h>
 #include <wx/button.h>
 #include <wx/config.h>
@@ -21,6 +24,8 @@
 #include "data/RecordFile.h"
 #include "data/SettingsNames.h"
 #include "data/StoredRecordFolder.h"
+#include "view/FormChartSplit.h"
+#include "view/LapChartCtrl.h"
 
 namespace guitest {
 namespace {
@@ -141,6 +146,8 @@ TEST_F(MainFrameTest, FormControlsSitWhereTheTemplatePutsThem)
         {XRCID("IDC_SLOWEST_SPEED_LABEL"), 215, 185, 60, 8, false},
         {XRCID("IDC_SLOWEST_SPEED"), 215, 196, 75, 12, false},
     };
+    // At the form's own size, which the window has with the chart hidden.
+    Frame().ShowChart(false);
     wxWindow* form = View().Form().Panel();
     for (const Control& c : controls) {
         wxWindow* control = form->FindWindow(c.id);
@@ -192,19 +199,32 @@ TEST_F(MainFrameTest, NothingEditableHoldsTheFocusOfAnEmptyDocument)
     EXPECT_TRUE(focus == Form().recordBox || focus == Form().lapList) << focus->GetName();
 }
 
-TEST_F(MainFrameTest, TheWindowFitsTheFormAndGrowsOnlyWithTheChart)
+// Whether any two of the form's controls on show overlap, and all lie inside it.
+void ExpectNothingOverlaps(wxWindow& form)
+{
+    std::vector<wxWindow*> shown;
+    for (wxWindow* child : form.GetChildren()) {
+        if (child->IsShown())
+            shown.push_back(child);
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_TRUE(wxRect(form.GetClientSize()).Contains(shown[i]->GetRect())) << shown[i]->GetName();
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i]->GetRect().Intersects(shown[j]->GetRect()))
+                << shown[i]->GetName() << " " << shown[j]->GetName();
+    }
+}
+
+TEST_F(MainFrameTest, TheWindowIsTheFormWithoutTheChartAndSharesItsRoomWithTheChartWhenShown)
 {
     EXPECT_FALSE(Frame().HasFlag(wxMAXIMIZE_BOX));
     EXPECT_TRUE(Frame().HasFlag(wxMINIMIZE_BOX));
     EXPECT_EQ(Frame().GetStatusBar()->GetFieldsCount(), 4);
     EXPECT_EQ(Frame().GetTitle(), "Untitled - Velotrak");
     EXPECT_EQ(StatusText(), "Disconnected!");
-    auto formInside = [&] {
-        const wxRect inside(Frame().GetClientSize());
-        for (wxWindow* control : {static_cast<wxWindow*>(Form().lapList), static_cast<wxWindow*>(Form().fastestSpeed),
-                                  static_cast<wxWindow*>(Form().deleteButton)})
-            EXPECT_TRUE(inside.Contains(control->GetRect())) << control->GetRect().GetBottom() << " " << inside.GetBottom();
-    };
+    ShowRecords(vt::test::List({vt::test::Record(vt::test::Header(0x00, 0x51, 0x03, 0x42),
+                                                 {vt::test::Time(vt::EntryKind::LapTime, 1, 0, 1, 10, 0)})}));
+    wxWindow& panel = *View().Form().Panel();
 
     // Hidden chart: the window is the form, and its size is fixed.
     Command(XRCID("ID_VIEW_CHART"));
@@ -215,39 +235,168 @@ TEST_F(MainFrameTest, TheWindowFitsTheFormAndGrowsOnlyWithTheChart)
     EXPECT_FALSE(Frame().HasFlag(wxRESIZE_BORDER));
 #endif
     const wxSize form = Frame().GetClientSize();
-    EXPECT_EQ(View().Form().Panel()->GetSize(), form);
+    EXPECT_EQ(panel.GetSize(), form);
     EXPECT_EQ(Frame().GetMinClientSize(), form);
     EXPECT_EQ(Frame().GetMaxClientSize(), form);
-    formInside();
+    ExpectNothingOverlaps(panel);
+    // Where the template puts them: the controls above the list stay there.
+    std::map<wxWindow*, wxRect> above;
+    const wxRect list = Form().lapList->GetRect();
+    std::map<wxWindow*, wxSize> sizes;
+    for (wxWindow* child : panel.GetChildren()) {
+        sizes[child] = child->GetSize();
+        if (child->GetRect().GetBottom() < list.GetTop())
+            above[child] = child->GetRect();
+    }
 
     // Shown: below the form, as wide as the window; the window grows by it
-    // and may be made larger, never smaller than the form and a short chart.
+    // and may be made larger, never smaller than the form and a chart that
+    // can be read.
     Command(XRCID("ID_VIEW_CHART"));
     Pump(std::chrono::milliseconds(100));
     ASSERT_TRUE(View().Chart().IsShown());
-    EXPECT_TRUE(View().Chart().Control()->IsShown());
+    vt::LapChartCtrl& chart = *View().Chart().Control();
+    EXPECT_TRUE(chart.IsShown());
     EXPECT_TRUE(Frame().HasFlag(wxRESIZE_BORDER));
     EXPECT_EQ(Frame().GetMaxClientSize(), wxDefaultSize);
     EXPECT_EQ(Frame().GetClientSize().x, form.x);
-    EXPECT_GT(Frame().GetClientSize().y, form.y + 100);
-    EXPECT_EQ(View().Chart().Control()->GetRect(), wxRect(0, form.y, form.x, Frame().GetClientSize().y - form.y));
-    formInside();
+    EXPECT_GT(Frame().GetClientSize().y, form.y + 200);
+    EXPECT_EQ(chart.GetRect().GetBottom(), Frame().GetClientSize().y - 1);
+    EXPECT_EQ(chart.GetSize().x, form.x);
+    EXPECT_GT(chart.GetPosition().y, panel.GetRect().GetBottom()) << "the chart below the form";
+    ExpectNothingOverlaps(panel);
 
-    // (Within the 1024 x 768 desktop of the Windows tests.)
-    Frame().SetClientSize(form.x + 100, form.y + 200);
+    // Larger (within the 1024 x 768 desktop of the Windows tests): the lap
+    // list grows both ways, what lies below it moves down with it, and
+    // everything else keeps its size and place.
+    Frame().SetClientSize(form.x + 300, std::min(wxGetClientDisplayRect().height - 80, form.y + 500));
     Pump(std::chrono::milliseconds(200));
-    EXPECT_EQ(View().Chart().Control()->GetSize(), wxSize(form.x + 100, 200));
-    EXPECT_EQ(View().Form().Panel()->GetSize(), form) << "the form keeps its size";
-    Frame().SetClientSize(form.x - 100, form.y);
+    const wxRect grown = Form().lapList->GetRect();
+    EXPECT_EQ(grown.GetPosition(), list.GetPosition());
+    EXPECT_GE(grown.width, list.width + 250);
+    EXPECT_GT(grown.height, list.height + 20);
+    EXPECT_GT(Form().lapList->GetColumnWidth(3), 114) << "the columns widen with the list";
+    for (const auto& [control, rect] : above)
+        EXPECT_EQ(control->GetRect(), rect) << control->GetName();
+    for (const auto& [control, size] : sizes) {
+        if (control != Form().lapList) {
+            EXPECT_EQ(control->GetSize(), size) << control->GetName();
+        }
+    }
+    EXPECT_GT(Form().averageTime->GetPosition().y, grown.GetBottom());
+    ExpectNothingOverlaps(panel);
+    EXPECT_GE(chart.PlotArea().m_height, 120);
+
+    // At the least size: the plot still readable, the form whole.
+    Frame().SetClientSize(100, 100);
     Pump(std::chrono::milliseconds(200));
-    EXPECT_GE(Frame().GetClientSize().x, form.x);
-    EXPECT_GT(View().Chart().Control()->GetSize().y, 50);
+    EXPECT_EQ(Frame().GetClientSize().x, form.x);
+    EXPECT_EQ(Form().lapList->GetRect(), list);
+    EXPECT_GE(chart.PlotArea().m_height, 120);
+    EXPECT_EQ(chart.Prompt(), "");
+    ExpectNothingOverlaps(panel);
+    // Lower than the window lets it be (a small screen), the chart says so
+    // in place of a squashed plot.
+    chart.SetSize(chart.GetSize().x, chart.LeastHeight() - 60);
+    EXPECT_EQ(chart.Prompt(), "Make the window taller to see the chart");
+    Frame().SendSizeEvent();
+    Pump(std::chrono::milliseconds(100));
 
     // Hiding it again gives the form's own size back.
     Command(XRCID("ID_VIEW_CHART"));
     Pump(std::chrono::milliseconds(100));
     EXPECT_EQ(Frame().GetClientSize(), form);
+    EXPECT_EQ(Form().lapList->GetRect(), list);
     Frame().ShowChart(true);
+}
+
+// Every entry of the settings, to put back after a test has written them as
+// the program does at exit.
+class SettingsSnapshot {
+public:
+    SettingsSnapshot() { Take("/"); }
+    ~SettingsSnapshot()
+    {
+        wxConfigBase& config = *wxConfigBase::Get();
+        config.DeleteAll();
+        for (const auto& [name, value] : m_entries)
+            config.Write(name, value);
+        config.Flush();
+    }
+
+private:
+    void Take(const wxString& group)
+    {
+        wxConfigBase& config = *wxConfigBase::Get();
+        const bool expanding = config.IsExpandingEnvVars();
+        config.SetExpandEnvVars(false);
+        config.SetPath(group);
+        wxString name;
+        long cookie = 0;
+        for (bool more = config.GetFirstEntry(name, cookie); more; more = config.GetNextEntry(name, cookie))
+            m_entries[group + (group.EndsWith("/") ? "" : "/") + name] = config.Read(name, wxString());
+        std::vector<wxString> groups;
+        for (bool more = config.GetFirstGroup(name, cookie); more; more = config.GetNextGroup(name, cookie))
+            groups.push_back(group + (group.EndsWith("/") ? "" : "/") + name);
+        config.SetPath("/");
+        config.SetExpandEnvVars(expanding);
+        for (const wxString& inner : groups)
+            Take(inner);
+    }
+
+    std::map<wxString, wxString> m_entries;
+};
+
+// The sash: dragged, it gives the form more of the room; the share holds as
+// the window grows, and comes back at the next start.
+TEST_F(MainFrameTest, TheSashSharesTheRoomBetweenListAndChartAndItsPlaceIsKept)
+{
+    vt::FormChartSplit& split = *View().Split();
+    ASSERT_TRUE(split.IsSplit());
+    const int tall = std::min(wxGetClientDisplayRect().height - 80, Frame().GetMinClientSize().y + 250);
+    Frame().SetClientSize(Frame().GetClientSize().x, tall);
+    Pump(std::chrono::milliseconds(200));
+    const double before = App().Settings().ListShare();
+    const int listHeight = Form().lapList->GetSize().y;
+    const int sash = split.GetSashPosition();
+    EXPECT_EQ(sash, split.SashFor(split.GetClientSize().y));
+
+    wxUIActionSimulator mouse;
+    const wxPoint grip = split.ClientToScreen(wxPoint(split.GetClientSize().x / 2, sash + split.GetSashSize() / 2));
+    mouse.MouseMove(grip);
+    Pump(std::chrono::milliseconds(50));
+    mouse.MouseDown();
+    Pump(std::chrono::milliseconds(50));
+    for (int step = 1; step <= 6; ++step) {
+        mouse.MouseMove(grip + wxPoint(0, step * 10));
+        Pump(std::chrono::milliseconds(30));
+    }
+    mouse.MouseUp();
+    ASSERT_TRUE(PumpUntil([&] { return App().Settings().ListShare() > before; }))
+        << "the sash dragged down gives the list more of the room";
+    EXPECT_NEAR(split.GetSashPosition(), sash + 60, 3);
+    EXPECT_NEAR(Form().lapList->GetSize().y, listHeight + 60, 3);
+    const double share = App().Settings().ListShare();
+
+    // Taller: the list takes its share of the new room.
+    const int listThen = Form().lapList->GetSize().y;
+    Frame().SetClientSize(Frame().GetClientSize().x, tall + 60);
+    Pump(std::chrono::milliseconds(200));
+    EXPECT_NEAR(Form().lapList->GetSize().y, listThen + share * 60, 2);
+
+    // Written at exit and read at the next start.
+    const SettingsSnapshot stored;
+    App().SaveSettings();
+    App().Settings().SetListShare(0.5);
+    App().LoadSettings();
+    EXPECT_NEAR(App().Settings().ListShare(), share, 0.001);
+    App().Settings().SetDefaultPath(m_defaultFolder);
+    App().Settings().SetLibraryFolders({m_defaultFolder});
+    Frame().FitToView();
+    EXPECT_EQ(split.GetSashPosition(), split.SashFor(split.GetClientSize().y));
+    EXPECT_NEAR(split.Share(), share, 0.001);
+    App().Settings().SetListShare(0.5);
+    Frame().FitToView();
 }
 
 TEST_F(MainFrameTest, WindowCarriesTheProgramIconInEverySize)
