@@ -9,7 +9,11 @@ set(CMAKE_C_COMPILER ${VT_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${VT_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${VT_MINGW_PREFIX}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${VT_MINGW_PREFIX})
+# The toolchain's own libraries, then those built for the target elsewhere
+# (wxWidgets, SQLite) whose folders -DCMAKE_FIND_ROOT_PATH names: a plain
+# set() here would hide them.
+set(CMAKE_FIND_ROOT_PATH /usr/${VT_MINGW_PREFIX} ${CMAKE_FIND_ROOT_PATH})
+list(REMOVE_DUPLICATES CMAKE_FIND_ROOT_PATH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

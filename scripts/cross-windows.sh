@@ -16,7 +16,9 @@
 # target from the folder VT_WXMSW names (by default ../shared/wxmsw beside
 # the project), unpacked into the build folder. Without one, the program's
 # Windows sources are compiled on their own where they can be, and the
-# window checks are left out, with a line saying so.
+# window checks are left out, with a line saying so. Everything needs
+# SQLite for Windows, likewise an archive per target from the folder
+# VT_SQLITE names (by default ../shared/sqlite).
 # i686 is compiled and linked only (this kernel cannot run 32-bit programs);
 # its programs are checked to be 32-bit x86 and to import no MinGW DLL.
 # Needs: scripts/install-deps.sh --windows. Build folders: build-win64,
@@ -27,6 +29,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
 wxmsw=${VT_WXMSW:-$root/../shared/wxmsw}
+sqlite=${VT_SQLITE:-$root/../shared/sqlite}
 
 for tool in x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix wine makensis unzip; do
   command -v "$tool" > /dev/null || { echo "cross-windows: $tool is missing; run scripts/install-deps.sh --windows" >&2; exit 1; }
@@ -48,14 +51,14 @@ wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f > /dev/null
 wineserver -k 2> /dev/null || true  # the next start reads the driver
 private_user_folders
 
-find_wxmsw x86_64-w64-mingw32 build-win64
-configure x86_64 build-win64 -DVT_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" "${wx_args[@]}"
+find_libraries x86_64-w64-mingw32 build-win64
+configure x86_64 build-win64 -DVT_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" "${target_args[@]}"
 gui64=$(grep -q '^VT_GUI:BOOL=ON' build-win64/CMakeCache.txt && echo yes || echo no)
 cmake --build build-win64 -j"$jobs"
 
 # i686 runs nothing here: only what is checked below is built.
-find_wxmsw i686-w64-mingw32 build-win32
-configure i686 build-win32 -DVT_TESTS=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "${wx_args[@]}"
+find_libraries i686-w64-mingw32 build-win32
+configure i686 build-win32 -DVT_TESTS=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "${target_args[@]}"
 gui32=$(grep -q '^VT_GUI:BOOL=ON' build-win32/CMakeCache.txt && echo yes || echo no)
 targets32=(vtd launcher core_tests windows_tests windows_shell_tests instance_probe)
 [[ $gui32 == yes ]] && targets32+=(VT4410)

@@ -11,7 +11,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libwxgtk3.2-dev libhidapi-dev libudev-dev libfontconfig-dev
+  libwxgtk3.2-dev libhidapi-dev libudev-dev libfontconfig-dev libsqlite3-dev
   xvfb xauth xdotool imagemagick x11-utils trayer
   clang libclang-rt-14-dev
 )

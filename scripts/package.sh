@@ -6,13 +6,15 @@
 # - with --windows, also both Windows installers and portable zips, in
 #   build-release-win64 and build-release-win32. They need wxWidgets built
 #   for Windows: an archive per target in the folder VT_WXMSW names (by
-#   default ../shared/wxmsw beside the project; see the README).
+#   default ../shared/wxmsw beside the project; see the README), and SQLite
+#   likewise from VT_SQLITE (../shared/sqlite).
 # Installs what is missing first (scripts/install-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
 wxmsw=${VT_WXMSW:-$root/../shared/wxmsw}
+sqlite=${VT_SQLITE:-$root/../shared/sqlite}
 
 windows=no
 build=""
@@ -51,9 +53,9 @@ if [[ $windows == yes ]]; then
   source "$root/scripts/windows-common.sh"
   for target in x86_64:x86_64-w64-mingw32:build-release-win64 i686:i686-w64-mingw32:build-release-win32; do
     IFS=: read -r arch triple dir <<< "$target"
-    find_wxmsw "$triple" "$dir"
+    find_libraries "$triple" "$dir"
     [[ ${#wx_args[@]} -gt 0 ]] || { echo "package: the Windows packages need wxWidgets for $triple" >&2; exit 1; }
-    configure "$arch" "$dir" -DVT_TESTS=OFF "${wx_args[@]}"
+    configure "$arch" "$dir" -DVT_TESTS=OFF "${target_args[@]}"
     step "build $dir"
     cmake --build "$dir" -j"$jobs"
     rm -f "$dir"/VT4410-*.exe "$dir"/VT4410-*.zip
