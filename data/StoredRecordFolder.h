@@ -24,6 +24,12 @@ std::string StoredRecordFolder();
 // Nothing is created.
 std::vector<std::string> StoredLibraryFolders();
 
+#ifndef _WIN32
+// The user's home folder: $HOME, else the system's account of the user;
+// empty when neither knows one.
+std::string HomeFolder();
+#endif
+
 // The pieces the platforms share, open to tests.
 
 // The value of `entry` in `group` of a settings file as wxFileConfig writes

@@ -17,16 +17,6 @@
 
 namespace vt {
 
-namespace {
-
-std::optional<std::string> Environment(const std::string& name)
-{
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr)
-        return std::nullopt;
-    return std::string(value);
-}
-
 std::string HomeFolder()
 {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
@@ -38,6 +28,16 @@ std::string HomeFolder()
         found->pw_dir != nullptr)
         return found->pw_dir;
     return {};
+}
+
+namespace {
+
+std::optional<std::string> Environment(const std::string& name)
+{
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr)
+        return std::nullopt;
+    return std::string(value);
 }
 
 std::string ConfigFolder(const std::string& home)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the core tests and vtd under ThreadSanitizer in build-tsan and runs
 # the core tests there: the reader thread, the session and `vtd download` on
-# the simulated timer among them. Any report ends the program that made it
+# the simulated timer among them, and two label stores writing one database
+# at once. Any report ends the program that made it
 # and fails the run; the reports are printed at the end.
 #   scripts/tsan.sh [GTEST FILTER]
 set -euo pipefail
