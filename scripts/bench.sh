@@ -13,6 +13,12 @@
 #                     built against copying the runs, sorted by each column,
 #                     a key typed in the search box, one file read again, and
 #                     its memory per run;
+#   labels_bench      the labels' database with a label on each of 100,000
+#                     runs: a label changed, on disk when it returns,
+#                     against writing and syncing the same bytes; every
+#                     label read at the start against fread of the
+#                     database's file, the store's opening beside it, and
+#                     the bytes a label holds beyond its texts;
 #   decoder_bench     decoding a download against memcpy of its bytes;
 #   window_bench      a download of 10,000 entries into the real window at
 #                     1 ms per request (keep-up ratio, longest stall) and the
@@ -32,7 +38,7 @@ cd "$(dirname "$0")/.."
 repetitions=${1:-3}
 scripts/install-deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVT_WERROR=ON -DVT_TESTS=OFF > /dev/null
-cmake --build build-bench -j"$(nproc)" --target recordfile_bench savedruns_bench library_bench decoder_bench window_bench library_window_bench startup_bench baseline_frame
+cmake --build build-bench -j"$(nproc)" --target recordfile_bench savedruns_bench library_bench labels_bench decoder_bench window_bench library_window_bench startup_bench baseline_frame
 
 aggregates=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true)
 echo "== record files"
@@ -41,6 +47,8 @@ echo "== runs already saved"
 build-bench/bench/savedruns_bench "${aggregates[@]}"
 echo "== the library"
 build-bench/bench/library_bench "${aggregates[@]}"
+echo "== the labels"
+build-bench/bench/labels_bench "${aggregates[@]}"
 echo "== decoder"
 build-bench/bench/decoder_bench "${aggregates[@]}"
 echo "== the window during a download (Xvfb)"
