@@ -6,14 +6,20 @@
 
 namespace vt {
 
-// The system watches a folder's whole tree itself: the toolkit's AddTree
-// walks nothing here.
+// A watch per folder, as on Linux, each for that folder alone: the
+// system's watch of a whole tree does not tell of the files in its
+// subfolders everywhere the program runs (wine's does not), and a folder
+// made or moved in is watched once the library's reader has walked it.
 void WatchFolderTree(wxFileSystemWatcher& watcher, const std::string& root, int events)
 {
-    watcher.AddTree(wxFileName::DirName(FromUtf8(root)), events);
+    WatchFolderOf(watcher, root, events);
 }
 
-void WatchFolderOf(wxFileSystemWatcher&, const std::string&, int) {}
+void WatchFolderOf(wxFileSystemWatcher& watcher, const std::string& folder, int events)
+{
+    // A folder watched already is counted once more, which RemoveAll ends.
+    watcher.AddAny(wxFileName::DirName(FromUtf8(folder)), events, wxFSWPath_Dir);
+}
 
 void EndFolderWatcher(std::unique_ptr<wxFileSystemWatcher> watcher)
 {

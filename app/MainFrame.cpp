@@ -32,6 +32,9 @@ constexpr int kIndicatorPollMs = 250;
 // The lap chart's height when the window opens, in dialog units (its least
 // is what the chart needs to be read).
 constexpr int kChartHeight = 120;
+// And at least this much above its least, in pixels at the usual resolution
+// (a small font makes dialog units small).
+constexpr int kChartAboveLeast = 60;
 // A menu of the bar opening this soon after another closed is the pointer
 // or the arrow keys passing on to it.
 constexpr long kPassOverMs = 150;
@@ -161,7 +164,8 @@ void CMainFrame::FitToView()
         least.y += sash + leastChart;
         // As the window opens, the chart at its usual height, and the form
         // its share of the room that takes beyond their least heights.
-        const int chartHeight = std::max(leastChart, form->ConvertDialogToPixels(wxSize(0, kChartHeight)).y);
+        const int chartHeight = std::max(form->ConvertDialogToPixels(wxSize(0, kChartHeight)).y,
+                                         leastChart + FromDIP(kChartAboveLeast));
         const double share = std::min(split->Share(), 0.9);
         wanted.y += sash + leastChart + int(std::lround((chartHeight - leastChart) / (1 - share)));
         const wxRect area = wxDisplay(unsigned(std::max(0, wxDisplay::GetFromWindow(this)))).GetClientArea();

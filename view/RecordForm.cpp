@@ -159,9 +159,12 @@ void RecordForm::Arrange(const wxSize& size)
     const wxRect list(m_listPlace.GetPosition(), m_listPlace.GetSize() + wxSize(wider, taller));
     if (list == m_c.lapList->GetRect())
         return;
+    // The form drawn afresh: Windows leaves what a moved control drew where
+    // it was.
     m_c.lapList->SetSize(list);
     for (const auto& [control, place] : m_below)
         control->Move(place + wxPoint(0, taller));
+    m_panel->Refresh();
     // The columns keep their shares of the list's width; the last takes
     // what the rounding leaves.
     int given = 0;

@@ -269,7 +269,8 @@ TEST_F(MainFrameTest, TheWindowIsTheFormWithoutTheChartAndSharesItsRoomWithTheCh
     // Larger (within the 1024 x 768 desktop of the Windows tests): the lap
     // list grows both ways, what lies below it moves down with it, and
     // everything else keeps its size and place.
-    Frame().SetClientSize(form.x + 300, std::min(wxGetClientDisplayRect().height - 80, form.y + 500));
+    const int frame = Frame().GetSize().y - Frame().GetClientSize().y;
+    Frame().SetClientSize(form.x + 300, std::min(wxGetClientDisplayRect().height - frame - 10, form.y + 500));
     Pump(std::chrono::milliseconds(200));
     const wxRect grown = Form().lapList->GetRect();
     EXPECT_EQ(grown.GetPosition(), list.GetPosition());
@@ -319,8 +320,14 @@ public:
     {
         wxConfigBase& config = *wxConfigBase::Get();
         config.DeleteAll();
-        for (const auto& [name, value] : m_entries)
-            config.Write(name, value);
+        // Each as the kind it was: the registry tells a number from a text.
+        for (const auto& [name, entry] : m_entries) {
+            long number = 0;
+            if (entry.second == wxConfigBase::Type_Integer && entry.first.ToLong(&number))
+                config.Write(name, number);
+            else
+                config.Write(name, entry.first);
+        }
         config.Flush();
     }
 
@@ -333,8 +340,15 @@ private:
         config.SetPath(group);
         wxString name;
         long cookie = 0;
-        for (bool more = config.GetFirstEntry(name, cookie); more; more = config.GetNextEntry(name, cookie))
-            m_entries[group + (group.EndsWith("/") ? "" : "/") + name] = config.Read(name, wxString());
+        for (bool more = config.GetFirstEntry(name, cookie); more; more = config.GetNextEntry(name, cookie)) {
+            const wxConfigBase::EntryType type = config.GetEntryType(name);
+            wxString value;
+            if (type == wxConfigBase::Type_Integer)
+                value << config.ReadLong(name, 0);
+            else
+                value = config.Read(name, wxString());
+            m_entries[group + (group.EndsWith("/") ? "" : "/") + name] = {value, type};
+        }
         std::vector<wxString> groups;
         for (bool more = config.GetFirstGroup(name, cookie); more; more = config.GetNextGroup(name, cookie))
             groups.push_back(group + (group.EndsWith("/") ? "" : "/") + name);
@@ -344,7 +358,7 @@ private:
             Take(inner);
     }
 
-    std::map<wxString, wxString> m_entries;
+    std::map<wxString, std::pair<wxString, wxConfigBase::EntryType>> m_entries;
 };
 
 // The sash: dragged, it gives the form more of the room; the share holds as
@@ -353,7 +367,10 @@ TEST_F(MainFrameTest, TheSashSharesTheRoomBetweenListAndChartAndItsPlaceIsKept)
 {
     vt::FormChartSplit& split = *View().Split();
     ASSERT_TRUE(split.IsSplit());
-    const int tall = std::min(wxGetClientDisplayRect().height - 80, Frame().GetMinClientSize().y + 250);
+    // Within the screen, with room to grow by 60 (the Windows tests' desktop is 1024 x 768).
+    const int frame = Frame().GetSize().y - Frame().GetClientSize().y;
+    const int tall = std::min(wxGetClientDisplayRect().height - frame - 70, Frame().GetMinClientSize().y + 250);
+    ASSERT_GT(tall, Frame().GetMinClientSize().y + 30);
     Frame().SetClientSize(Frame().GetClientSize().x, tall);
     Pump(std::chrono::milliseconds(200));
     const double before = App().Settings().ListShare();
@@ -361,6 +378,10 @@ TEST_F(MainFrameTest, TheSashSharesTheRoomBetweenListAndChartAndItsPlaceIsKept)
     const int sash = split.GetSashPosition();
     EXPECT_EQ(sash, split.SashFor(split.GetClientSize().y));
 
+    // Down by half of what the chart has beyond its least.
+    const int most = split.GetClientSize().y - split.GetSashSize() - View().Chart().Control()->LeastHeight();
+    const int down = (most - sash) / 2;
+    ASSERT_GE(down, 10);
     wxUIActionSimulator mouse;
     const wxPoint grip = split.ClientToScreen(wxPoint(split.GetClientSize().x / 2, sash + split.GetSashSize() / 2));
     mouse.MouseMove(grip);
@@ -368,14 +389,14 @@ TEST_F(MainFrameTest, TheSashSharesTheRoomBetweenListAndChartAndItsPlaceIsKept)
     mouse.MouseDown();
     Pump(std::chrono::milliseconds(50));
     for (int step = 1; step <= 6; ++step) {
-        mouse.MouseMove(grip + wxPoint(0, step * 10));
+        mouse.MouseMove(grip + wxPoint(0, down * step / 6));
         Pump(std::chrono::milliseconds(30));
     }
     mouse.MouseUp();
     ASSERT_TRUE(PumpUntil([&] { return App().Settings().ListShare() > before; }))
         << "the sash dragged down gives the list more of the room";
-    EXPECT_NEAR(split.GetSashPosition(), sash + 60, 3);
-    EXPECT_NEAR(Form().lapList->GetSize().y, listHeight + 60, 3);
+    EXPECT_NEAR(split.GetSashPosition(), sash + down, 3);
+    EXPECT_NEAR(Form().lapList->GetSize().y, listHeight + down, 3);
     const double share = App().Settings().ListShare();
 
     // Taller: the list takes its share of the new room.
