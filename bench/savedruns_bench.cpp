@@ -84,8 +84,9 @@ void BM_ReadLibraryFolder(benchmark::State& state)
     const std::string folder = RecordFolder().string();
     for (auto _ : state) {
         LibraryModel model;
+        LibraryFileReader reader;
         for (const std::string& path : LibraryFiles({folder}).files) {
-            const LibraryFileNews file = ReadLibraryFile(path);
+            const LibraryFileNews file = reader.Read(path);
             model.SetFile(file.path, file.runs);
         }
         benchmark::DoNotOptimize(model.RowCount());

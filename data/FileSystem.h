@@ -1,6 +1,7 @@
 // The few file operations the core needs, with UTF-8 paths on every platform.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -24,6 +25,41 @@ struct FileStamp {
 std::FILE* OpenFileForReading(const std::string& path, std::string& error);
 // The same, and the stamp of the file opened.
 std::FILE* OpenFileForReading(const std::string& path, std::string& error, FileStamp& stamp);
+
+// A regular file open for reading through the system's own calls, with no
+// stream: a reader of a thousand files makes no call it does not need.
+// Anything else (a folder, a pipe, a device, a socket) is refused at once,
+// without waiting on it. Closed when destroyed.
+class ReadOnlyFile {
+public:
+    enum class Opened { File, NotAFile, Failed };
+
+    ReadOnlyFile() = default;
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    ~ReadOnlyFile() { Close(); }
+
+    Opened Open(const std::string& path);
+    // The file's when it was opened.
+    const FileStamp& Stamp() const { return m_stamp; }
+    // Up to `size` bytes from where the last read ended, fewer only at the
+    // file's end; -1 when the system reports an error.
+    std::int64_t Read(void* to, std::size_t size);
+    // The file as a stream, for a walk in pieces; it is still this one's to
+    // close. Null when none can be made.
+    std::FILE* Stream();
+    void Close();
+
+private:
+#ifdef _WIN32
+    void* m_handle = nullptr;
+#else
+    int m_fd = -1;
+    bool m_waits = false;  // reads wait for their bytes
+#endif
+    std::FILE* m_stream = nullptr;
+    FileStamp m_stamp;
+};
 
 // The system's text for the last failed C library call (errno).
 std::string ErrnoText(int error);

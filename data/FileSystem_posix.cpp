@@ -30,30 +30,107 @@ std::FILE* OpenFileForReading(const std::string& path, std::string& error)
     return OpenFileForReading(path, error, stamp);
 }
 
+namespace {
+
+// Not blocking: a pipe with no writer would otherwise hold the open.
+int OpenNotWaiting(const std::string& path, struct stat& st)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && ::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// F_SETFL changes none of the other flags given to open: one call clears
+// O_NONBLOCK.
+void MakeWaiting(int fd) { ::fcntl(fd, F_SETFL, 0); }
+
+}  // namespace
+
 std::FILE* OpenFileForReading(const std::string& path, std::string& error, FileStamp& stamp)
 {
-    // Not blocking: a pipe with no writer would otherwise hold the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    const int fd = OpenNotWaiting(path, st);
     if (fd < 0) {
         error = ErrnoText(errno);
         return nullptr;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
         error = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a file but a pipe, a device or a socket";
         ::close(fd);
         return nullptr;
     }
     stamp = StampOf(st);
-    // F_SETFL changes none of the other flags given to open: one call clears
-    // O_NONBLOCK.
-    ::fcntl(fd, F_SETFL, 0);
+    MakeWaiting(fd);
     std::FILE* file = ::fdopen(fd, "rb");
     if (file == nullptr) {
         error = ErrnoText(errno);
         ::close(fd);
     }
     return file;
+}
+
+ReadOnlyFile::Opened ReadOnlyFile::Open(const std::string& path)
+{
+    Close();
+    struct stat st {};
+    const int fd = OpenNotWaiting(path, st);
+    if (fd < 0)
+        return Opened::Failed;
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Opened::NotAFile;
+    }
+    m_fd = fd;
+    m_stamp = StampOf(st);
+    // O_NONBLOCK leaves a regular file's reads as they are: it is cleared
+    // only where a file system answers that a read would wait, a call less
+    // per file.
+    m_waits = false;
+    return Opened::File;
+}
+
+std::int64_t ReadOnlyFile::Read(void* to, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(m_fd, static_cast<char*>(to) + got, size - got);
+        if (n > 0) {
+            got += std::size_t(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno == EAGAIN && !m_waits) {
+            MakeWaiting(m_fd);
+            m_waits = true;
+        } else if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return std::int64_t(got);
+}
+
+std::FILE* ReadOnlyFile::Stream()
+{
+    if (m_stream == nullptr && m_fd >= 0) {
+        MakeWaiting(m_fd);
+        m_waits = true;
+        m_stream = ::fdopen(m_fd, "rb");
+    }
+    return m_stream;
+}
+
+void ReadOnlyFile::Close()
+{
+    if (m_stream != nullptr)
+        std::fclose(m_stream);  // and its descriptor
+    else if (m_fd >= 0)
+        ::close(m_fd);
+    m_stream = nullptr;
+    m_fd = -1;
 }
 
 bool FileExists(const std::string& path)

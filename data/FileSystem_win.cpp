@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
@@ -62,25 +63,40 @@ std::FILE* OpenFileForReading(const std::string& path, std::string& error)
     return OpenFileForReading(path, error, stamp);
 }
 
-std::FILE* OpenFileForReading(const std::string& path, std::string& error, FileStamp& stamp)
+namespace {
+
+// Sharing delete as well: a file being read (the library reading what was
+// just saved) can still be replaced by a save, renamed or deleted. On
+// failure the handle is invalid and GetLastError says why.
+HANDLE OpenShared(const std::string& path)
 {
     std::wstring wide;
     if (!Widen(path, wide) || wide.empty()) {
-        error = SystemErrorText(ERROR_INVALID_NAME);
-        return nullptr;
+        ::SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
     }
-    // Sharing delete as well: a file being read (the library reading what
-    // was just saved) can still be replaced by a save, renamed or deleted.
-    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// A console, NUL or a pipe would make the reader wait or read forever.
+bool IsDiskFile(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info)
+{
+    return ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
+
+std::FILE* OpenFileForReading(const std::string& path, std::string& error, FileStamp& stamp)
+{
+    const HANDLE handle = OpenShared(path);
     if (handle == INVALID_HANDLE_VALUE) {
         error = SystemErrorText(::GetLastError());
         return nullptr;
     }
-    // A console, NUL or a pipe would make the reader wait or read forever.
     BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if (!IsDiskFile(handle, info)) {
         error = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "it is a folder"
                                                                        : "it is not a file but a pipe or a device";
         ::CloseHandle(handle);
@@ -97,6 +113,62 @@ std::FILE* OpenFileForReading(const std::string& path, std::string& error, FileS
             ::_close(fd);
     }
     return file;
+}
+
+ReadOnlyFile::Opened ReadOnlyFile::Open(const std::string& path)
+{
+    Close();
+    const HANDLE handle = OpenShared(path);
+    if (handle == INVALID_HANDLE_VALUE)
+        return Opened::Failed;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!IsDiskFile(handle, info)) {
+        ::CloseHandle(handle);
+        return Opened::NotAFile;
+    }
+    m_handle = handle;
+    m_stamp = StampOf(info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime);
+    return Opened::File;
+}
+
+std::int64_t ReadOnlyFile::Read(void* to, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        DWORD n = 0;
+        const DWORD asked = DWORD(std::min<std::size_t>(size - got, 1u << 30));
+        if (!::ReadFile(static_cast<HANDLE>(m_handle), static_cast<char*>(to) + got, asked, &n, nullptr))
+            return -1;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return std::int64_t(got);
+}
+
+std::FILE* ReadOnlyFile::Stream()
+{
+    if (m_stream == nullptr && m_handle != nullptr) {
+        const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(m_handle), _O_BINARY | _O_RDONLY);
+        if (fd < 0)
+            return nullptr;
+        m_stream = ::_fdopen(fd, "rb");
+        if (m_stream == nullptr) {
+            ::_close(fd);  // and the handle
+            m_handle = nullptr;
+        }
+    }
+    return m_stream;
+}
+
+void ReadOnlyFile::Close()
+{
+    if (m_stream != nullptr)
+        std::fclose(m_stream);  // and its handle
+    else if (m_handle != nullptr)
+        ::CloseHandle(static_cast<HANDLE>(m_handle));
+    m_stream = nullptr;
+    m_handle = nullptr;
 }
 
 bool FileExists(const std::string& path)

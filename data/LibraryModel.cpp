@@ -66,11 +66,15 @@ bool SameSummary(const LibraryRun& a, const LibraryRun& b)
 }
 
 // A file's own runs by their place in the model: each at its first place in
-// the file. Sized once for the file, so that a run costs no allocation.
+// the file. Sized once for the file, so that a run costs no allocation; not
+// kept at all for a file whose runs all differ in their prints, since no
+// run of it can then meet another.
 class OwnRuns {
 public:
-    explicit OwnRuns(std::size_t runs)
+    OwnRuns(std::size_t runs, bool printsMayRepeat)
     {
+        if (!printsMayRepeat)
+            return;
         std::size_t size = 16;
         while (size < runs * 2)
             size *= 2;
@@ -79,6 +83,8 @@ public:
     // The file's place of model run `id`, or kNone.
     std::uint32_t Find(std::uint32_t id) const
     {
+        if (m_slots.empty())
+            return kNone;
         for (std::size_t slot = Home(id);; slot = (slot + 1) & (m_slots.size() - 1)) {
             if (m_slots[slot].first == kNone)
                 return kNone;
@@ -89,6 +95,8 @@ public:
     // False when `id` is already the file's.
     bool Add(std::uint32_t id, std::uint32_t place)
     {
+        if (m_slots.empty())
+            return true;
         std::size_t slot = Home(id);
         for (; m_slots[slot].first != kNone; slot = (slot + 1) & (m_slots.size() - 1)) {
             if (m_slots[slot].first == id)
@@ -226,19 +234,59 @@ LibraryRun SummarizeRun(const TimingRecord& run, std::uint32_t number, std::uint
         number, file);
 }
 
-void LibraryFileRuns::Summarize()
+void LibraryFileRuns::Summarize(const std::uint8_t* bytes, const std::vector<RunSpan>& spans)
 {
-    m_summaries.resize(m_runs.size());
-    for (std::size_t i = 0; i < m_runs.size(); ++i) {
-        m_summaries[i].summary = SummaryOf<true>(Run(i), std::uint32_t(i + 1), 0, &m_summaries[i].print);
+    const auto runAt = [&](std::size_t i) {
+        const std::uint8_t* header = bytes + spans[i].at;
+        return RunBytes{header, header + sizeof(RecordHeader), spans[i].entryCount};
+    };
+    m_summaries.resize(spans.size());
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        m_summaries[i].summary = SummaryOf<true>(runAt(i), std::uint32_t(i + 1), 0, &m_summaries[i].print);
+
+    // The runs by print, only the first copy of each in the table: a later
+    // copy meets its first there, and two runs that only hash alike meet
+    // and are told apart.
+    m_copies.clear();
+    m_printsRepeat = false;
+    if (spans.size() < 2)
+        return;
+    int bits = 4;
+    while ((std::size_t(1) << bits) < spans.size() * 2)
+        ++bits;
+    std::vector<std::uint32_t> firsts(std::size_t(1) << bits, kNone);
+    const std::size_t mask = firsts.size() - 1;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const std::uint64_t print = m_summaries[i].print;
+        std::size_t slot = std::size_t(print >> (64 - bits));
+        bool copy = false;
+        for (; firsts[slot] != kNone; slot = (slot + 1) & mask) {
+            const std::uint32_t first = firsts[slot];
+            if (m_summaries[first].print != print)
+                continue;
+            m_printsRepeat = true;
+            if (SameRun(runAt(first), runAt(i))) {
+                m_copies.emplace_back(std::uint32_t(i), first);
+                copy = true;
+                break;
+            }
+        }
+        if (!copy)
+            firsts[slot] = std::uint32_t(i);
     }
+}
+
+std::size_t LibraryFileRuns::FirstCopy(std::size_t i) const
+{
+    const auto at = std::lower_bound(m_copies.begin(), m_copies.end(), std::pair<std::uint32_t, std::uint32_t>(std::uint32_t(i), 0));
+    return at != m_copies.end() && at->first == i ? at->second : i;
 }
 
 void LibraryFileRuns::Clear()
 {
-    std::vector<std::uint8_t>().swap(m_bytes);
-    std::vector<Place>().swap(m_runs);
     std::vector<Summarized>().swap(m_summaries);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(m_copies);
+    m_printsRepeat = false;
 }
 
 struct LibraryModel::Impl {
@@ -600,7 +648,7 @@ void LibraryModel::Impl::Take(LibraryModel& m, const std::string& path, const Ru
     // The runs this file holds, each at its first place in it. Two of its own
     // runs are compared whole, by SameRun; a run of another file by its
     // summary (see SameSummary).
-    OwnRuns here(runs.Count());
+    OwnRuns here(runs.Count(), runs.PrintsMayRepeat());
     // The table grows once for the file, not while its runs go in, so that
     // the slots of the runs ahead can be fetched while one is looked up: the
     // table is larger than the caches, and each lookup is a miss.
@@ -662,6 +710,7 @@ struct LoadedRuns {
     std::uint64_t Print(std::size_t i) const { return RunFingerprint(runs.At(i)); }
     LibraryRun Summary(std::size_t i, std::uint32_t file) const { return SummarizeRun(runs.At(i), std::uint32_t(i + 1), file); }
     bool Same(std::size_t i, std::size_t j) const { return SameRun(runs.At(i), runs.At(j)); }
+    bool PrintsMayRepeat() const { return true; }
 };
 
 struct ReadRuns {
@@ -675,7 +724,8 @@ struct ReadRuns {
         summary.file = file;
         return summary;
     }
-    bool Same(std::size_t i, std::size_t j) const { return SameRun(runs.Run(i), runs.Run(j)); }
+    bool Same(std::size_t i, std::size_t j) const { return runs.FirstCopy(i) == runs.FirstCopy(j); }
+    bool PrintsMayRepeat() const { return runs.PrintsRepeat(); }
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/RecordList.h"
@@ -42,43 +43,41 @@ std::string GroupedNumber(std::size_t value);
 LibraryRun SummarizeRun(const TimingRecord& run, std::uint32_t number, std::uint32_t file);
 LibraryRun SummarizeRun(const RunBytes& run, std::uint32_t number, std::uint32_t file);
 
+// Where a run lies in a file's bytes: its six header bytes at `at`, its
+// entries right after them.
+struct RunSpan {
+    std::size_t at, entryCount;
+};
+
 // A record file's runs as the library reads them, never loaded into a
-// RecordList: the file's bytes, where each run lies in them, and each run's
-// summary and fingerprint, made on the reader's thread. The bytes stay, so
-// that two runs of the file can still be compared whole.
+// RecordList: each run's summary and fingerprint, made on the reader's
+// thread from the file's bytes. The bytes are not kept (the reader reads
+// the next file into them): two runs of the file that are one by SameRun
+// are told here, while the bytes are there to compare.
 class LibraryFileRuns {
 public:
-    std::size_t Count() const { return m_runs.size(); }
-    // What the runs lie in: a file's bytes as read whole, or a larger file's
-    // runs copied into it piece by piece.
-    std::vector<std::uint8_t>& Bytes() { return m_bytes; }
-    // A run whose six header bytes lie at `at` in Bytes(), its entries right
-    // after them.
-    void Add(std::size_t at, std::size_t entryCount) { m_runs.push_back({at, entryCount}); }
-    // Every run's summary (its place from 1) and fingerprint, once the bytes
-    // are all there.
-    void Summarize();
+    std::size_t Count() const { return m_summaries.size(); }
+    // The runs at `spans` in `bytes`, each summarised (its place from 1)
+    // and fingerprinted; they replace any summarised before.
+    void Summarize(const std::uint8_t* bytes, const std::vector<RunSpan>& spans);
     void Clear();
 
-    RunBytes Run(std::size_t i) const
-    {
-        const std::uint8_t* header = m_bytes.data() + m_runs[i].at;
-        return {header, header + 6, m_runs[i].entryCount};
-    }
     const LibraryRun& Summary(std::size_t i) const { return m_summaries[i].summary; }
     std::uint64_t Print(std::size_t i) const { return m_summaries[i].print; }
+    // Whether two of the runs share a fingerprint: the same run twice, or
+    // (hardly ever) two that only hash alike.
+    bool PrintsRepeat() const { return m_printsRepeat; }
+    // The first place of the file that holds the same run as place `i`.
+    std::size_t FirstCopy(std::size_t i) const;
 
 private:
-    struct Place {
-        std::size_t at, entryCount;
-    };
     struct Summarized {
         std::uint64_t print;
         LibraryRun summary;
     };
-    std::vector<std::uint8_t> m_bytes;
-    std::vector<Place> m_runs;  // small while the walk adds them, as their count is not known before
     std::vector<Summarized> m_summaries;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_copies;  // a later copy's place and its first's, by place
+    bool m_printsRepeat = false;
 };
 
 // One thread's: reading the rows may first bring their order and the

@@ -43,79 +43,97 @@ std::string Utf8Of(const fs::path& path)
 // file walked in pieces, each run's bytes copied after the last.
 class RunPlaces : public RecordVisitor {
 public:
-    RunPlaces(LibraryFileRuns& runs, const std::uint8_t* whole) : m_runs(runs), m_whole(whole) {}
+    RunPlaces(std::vector<RunSpan>& spans, const std::uint8_t* whole, std::vector<std::uint8_t>* copies)
+        : m_spans(spans), m_whole(whole), m_copies(copies)
+    {
+    }
     void Record(const std::uint8_t* header, std::size_t entryCount) override
     {
-        if (m_whole != nullptr) {
-            m_runs.Add(std::size_t(header - m_whole), entryCount);
+        if (m_copies == nullptr) {
+            m_spans.push_back({std::size_t(header - m_whole), entryCount});
             return;
         }
-        std::vector<std::uint8_t>& bytes = m_runs.Bytes();
-        m_runs.Add(bytes.size(), entryCount);
-        bytes.insert(bytes.end(), header, header + sizeof(RecordHeader));
+        m_spans.push_back({m_copies->size(), entryCount});
+        m_copies->insert(m_copies->end(), header, header + sizeof(RecordHeader));
     }
     void Entries(const std::uint8_t* entries, std::size_t count) override
     {
-        if (m_whole == nullptr)
-            m_runs.Bytes().insert(m_runs.Bytes().end(), entries, entries + count * sizeof(LapEntry));
+        if (m_copies != nullptr)
+            m_copies->insert(m_copies->end(), entries, entries + count * sizeof(LapEntry));
     }
 
 private:
-    LibraryFileRuns& m_runs;
+    std::vector<RunSpan>& m_spans;
     const std::uint8_t* m_whole;
+    std::vector<std::uint8_t>* m_copies;
 };
 
 // Files of the usual size are read whole and walked in place; a larger one
 // in pieces, so that its memory is never more than its runs.
 constexpr std::uint64_t kMostReadWhole = 1 << 20;
 
-LoadStatus ReadRuns(std::FILE* file, std::uint64_t size, LibraryFileRuns& runs)
-{
-    if (size > kMostReadWhole) {
-        RunPlaces places(runs, nullptr);
-        return WalkRecordFile(file, size, places);
-    }
-    // Straight into the bytes, not through the stream's own buffer.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    std::vector<std::uint8_t>& bytes = runs.Bytes();
-    bytes.resize(std::size_t(size));
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-    if (std::ferror(file))
-        return LoadStatus::ReadFailed;
-    RunPlaces places(runs, bytes.data());
-    const LoadStatus status = WalkRecordBytes(bytes.data(), got, places);
-    // A file that ended before its length said (it changed while being
-    // read) is damaged, as the stream's walk finds it.
-    return status == LoadStatus::TooShort && got < size ? LoadStatus::Damaged : status;
-}
-
 }  // namespace
 
-LibraryFileNews ReadLibraryFile(const std::string& given)
+LoadStatus LibraryFileReader::ReadRuns(ReadOnlyFile& file, LibraryFileRuns& runs)
 {
-    const std::string path = Utf8Of(PathFromUtf8(given));
+    const std::uint64_t size = file.Stamp().size;
+    m_spans.clear();
+    if (size > kMostReadWhole) {
+        std::FILE* stream = file.Stream();
+        if (stream == nullptr)
+            return LoadStatus::CannotOpen;
+        std::vector<std::uint8_t> copies;
+        RunPlaces places(m_spans, nullptr, &copies);
+        const LoadStatus status = WalkRecordFile(stream, size, places);
+        if (status == LoadStatus::Loaded)
+            runs.Summarize(copies.data(), m_spans);
+        return status;
+    }
+    // Read into memory no one fills first, and kept for the next file.
+    if (m_room < size) {
+        const std::size_t room = std::max<std::size_t>(std::size_t(size), std::min<std::size_t>(m_room * 2, kMostReadWhole));
+        m_bytes.reset();
+        m_room = 0;
+        m_bytes = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+        m_room = room;
+    }
+    const std::int64_t got = file.Read(m_bytes.get(), std::size_t(size));
+    if (got < 0)
+        return LoadStatus::ReadFailed;
+    RunPlaces places(m_spans, m_bytes.get(), nullptr);
+    const LoadStatus status = WalkRecordBytes(m_bytes.get(), std::size_t(got), places);
+    if (status == LoadStatus::Loaded)
+        runs.Summarize(m_bytes.get(), m_spans);
+    // A file that ended before its length said (it changed while being
+    // read) is damaged, as the stream's walk finds it.
+    return status == LoadStatus::TooShort && std::uint64_t(got) < size ? LoadStatus::Damaged : status;
+}
+
+LibraryFileNews LibraryFileReader::Read(const std::string& given)
+{
     LibraryFileNews news;
-    news.path = path;
-    FileStamp stamp;
-    if (!RegularFileStamp(path, stamp)) {
-        news.gone = true;
+    news.path = Utf8Of(PathFromUtf8(given));
+    ReadOnlyFile file;
+    switch (file.Open(news.path)) {
+    case ReadOnlyFile::Opened::File: break;
+    case ReadOnlyFile::Opened::NotAFile: news.gone = true; return news;
+    case ReadOnlyFile::Opened::Failed: {
+        // Asked only now, so that a file that opens costs no call more: one
+        // there that would not open is turned away, one not there is gone.
+        FileStamp stamp;
+        if (RegularFileStamp(news.path, stamp))
+            news.skipped = "unreadable";
+        else
+            news.gone = true;
         return news;
     }
-    std::string error;
-    std::FILE* file = OpenFileForReading(path, error, stamp);
-    if (file == nullptr) {
-        news.skipped = "unreadable";
-        return news;
     }
     LoadStatus status;
     try {
-        status = ReadRuns(file, stamp.size, news.runs);
-        if (status == LoadStatus::Loaded)
-            news.runs.Summarize();
+        status = ReadRuns(file, news.runs);
     } catch (const std::bad_alloc&) {
         status = LoadStatus::TooLarge;
     }
-    std::fclose(file);
     switch (status) {
     case LoadStatus::Loaded: break;
     case LoadStatus::CannotOpen:
@@ -129,6 +147,8 @@ LibraryFileNews ReadLibraryFile(const std::string& given)
         news.runs.Clear();
     return news;
 }
+
+LibraryFileNews ReadLibraryFile(const std::string& path) { return LibraryFileReader().Read(path); }
 
 RecordFileListing LibraryFiles(const std::vector<std::string>& folders)
 {
@@ -231,9 +251,9 @@ void Hand(const std::shared_ptr<Shared>& shared, std::vector<LibraryFileNews> fi
         shared->wake();
 }
 
-LibraryFileNews Read(Shared& shared, const std::string& path)
+LibraryFileNews Read(Shared& shared, LibraryFileReader& reader, const std::string& path)
 {
-    LibraryFileNews news = ReadLibraryFile(path);
+    LibraryFileNews news = reader.Read(path);
     if (!news.gone)
         ++shared.filesRead;
     return news;
@@ -243,8 +263,8 @@ LibraryFileNews Read(Shared& shared, const std::string& path)
 // library folder brings files no notice may name (they came before its own
 // watch did); a folder gone or moved away takes the files known in it.
 // The folders walked for it go into `folders`.
-std::vector<LibraryFileNews> ReadNamed(Shared& shared, const std::string& given, const std::set<std::string>& known,
-                                       std::vector<std::string>& folders)
+std::vector<LibraryFileNews> ReadNamed(Shared& shared, LibraryFileReader& reader, const std::string& given,
+                                       const std::set<std::string>& known, std::vector<std::string>& folders)
 {
     std::vector<LibraryFileNews> read;
     const fs::path path = PathFromUtf8(given);
@@ -253,14 +273,14 @@ std::vector<LibraryFileNews> ReadNamed(Shared& shared, const std::string& given,
     if (fs::is_directory(status)) {
         RecordFileListing listing = LibraryFiles({Utf8Of(path)});
         for (const std::string& file : listing.files)
-            read.push_back(Read(shared, file));
+            read.push_back(Read(shared, reader, file));
         folders = std::move(listing.folders);
         return read;
     }
     // Another file (a text, a save's temporary file) is nothing the library
     // reads or turns away.
     if (IsRecordFileName(given)) {
-        read.push_back(Read(shared, given));
+        read.push_back(Read(shared, reader, given));
         if (!read.back().gone)
             return read;
     }
@@ -279,6 +299,7 @@ std::vector<LibraryFileNews> ReadNamed(Shared& shared, const std::string& given,
 void Work(const std::shared_ptr<Shared>& shared)
 {
     std::set<std::string> known;  // the files the owner has been told of, by path
+    LibraryFileReader reader;
     for (;;) {
         std::optional<std::vector<std::string>> folders;
         std::string file;
@@ -297,7 +318,7 @@ void Work(const std::shared_ptr<Shared>& shared)
         }
         if (!folders) {
             std::vector<std::string> walked;
-            std::vector<LibraryFileNews> read = ReadNamed(*shared, file, known, walked);
+            std::vector<LibraryFileNews> read = ReadNamed(*shared, reader, file, known, walked);
             for (const LibraryFileNews& news : read) {
                 if (news.gone)
                     known.erase(news.path);
@@ -339,7 +360,7 @@ void Work(const std::shared_ptr<Shared>& shared)
             }
             if (replaced)
                 break;
-            batch.push_back(Read(*shared, path));
+            batch.push_back(Read(*shared, reader, path));
             ++done;
             if (batch.size() >= 16)
                 Hand(shared, std::exchange(batch, {}), Progress{done, total, false});

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "data/FileSystem.h"
 #include "data/LibraryModel.h"
+#include "data/RecordFile.h"
 #include "data/RecordList.h"
 #include "data/SavedRuns.h"
 
@@ -84,6 +87,20 @@ std::string SkippedFilesText(const std::vector<std::string>& whys, std::size_t n
 // One file as the library reads it: its runs, or why it was turned away, or
 // that it is gone; its path spelt as the folders' files are.
 LibraryFileNews ReadLibraryFile(const std::string& path);
+
+// ReadLibraryFile for file after file, as the reader's thread reads a
+// folder: the memory a file was read into is kept for the next.
+class LibraryFileReader {
+public:
+    LibraryFileNews Read(const std::string& path);
+
+private:
+    LoadStatus ReadRuns(ReadOnlyFile& file, LibraryFileRuns& runs);
+
+    std::unique_ptr<std::uint8_t[]> m_bytes;  // a file read whole
+    std::size_t m_room = 0;
+    std::vector<RunSpan> m_spans;  // where its runs lie
+};
 // Every record file under `folders`, each once (a folder may lie inside
 // another), by path, as the runs-already-saved index lists them
 // (ListRecordFiles), with what that listing counts.

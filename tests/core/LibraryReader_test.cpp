@@ -7,6 +7,10 @@
 #include <mutex>
 #include <set>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "TestSupport.h"
 #include "data/LibraryModel.h"
 #include "data/LibraryReader.h"
@@ -249,9 +253,12 @@ TEST(LibraryReader, RunsSummarisedFromTheBytesMakeTheModelTheLoadedRunsMake)
     cut.resize(cut.size() - 3);
     WriteBytes(dir.Path() / "cut.VTD", cut);
 
+    // One reader for every file, as the reader's thread reads a folder: the
+    // cut file goes into memory that held a longer one.
     LibraryModel read, loaded;
+    LibraryFileReader reader;
     for (const std::string& path : LibraryFiles({TempDir::Utf8(dir.Path())}).files) {
-        const LibraryFileNews news = ReadLibraryFile(path);
+        const LibraryFileNews news = reader.Read(path);
         RecordList runs;
         std::string message;
         if (!LoadRecordFile(path, runs, message)) {
@@ -289,6 +296,35 @@ TEST(LibraryReader, RunsSummarisedFromTheBytesMakeTheModelTheLoadedRunsMake)
     EXPECT_EQ(ConfirmCandidates(asked, fromRead), ConfirmCandidates(asked, fromLoaded));
     EXPECT_EQ(ConfirmCandidates(asked, fromRead)[0], (std::vector<std::string>{In(dir, "a.VTD"), In(dir, "large.VTD"),
                                                                                In(dir, "sub/b.VTD")}));
+}
+
+// A save or a change may name a file otherwise than the listing spells it,
+// and a name may hold no file to read by the time it is read: a pipe would
+// hold up a reader that waited on it.
+TEST(LibraryReader, AFileIsNamedAsTheListingSpellsItAndANameThatHoldsNoFileIsGone)
+{
+    TempDir dir;
+    fs::create_directories(dir.Path() / "a" / "b");
+    Save(dir / "a/one.VTD", List({RunOf(0x11), RunOf(0x12)}));
+    const std::string one = In(dir, "a/one.VTD"), root = TempDir::Utf8(dir.Path());
+    for (const std::string& spelt : {one, root + "/a//one.VTD", root + "/a/./one.VTD", root + "/a/b/../one.VTD"}) {
+        const LibraryFileNews news = ReadLibraryFile(spelt);
+        EXPECT_EQ(news.path, one) << spelt;
+        EXPECT_EQ(news.runs.Count(), 2u) << spelt;
+    }
+
+    fs::create_directory(dir.Path() / "folder.VTD");
+    std::vector<std::string> noFile{dir / "missing.VTD", dir / "folder.VTD", dir / "missing/one.VTD"};
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo((dir.Path() / "pipe.VTD").c_str(), 0600), 0);
+    fs::create_symlink(dir.Path() / "missing", dir.Path() / "dangling.VTD");
+    noFile.insert(noFile.end(), {dir / "pipe.VTD", dir / "dangling.VTD"});
+#endif
+    for (const std::string& path : noFile) {
+        const LibraryFileNews news = ReadLibraryFile(path);
+        EXPECT_TRUE(news.gone) << path;
+        EXPECT_EQ(news.skipped, "") << path;
+    }
 }
 
 TEST(LibraryReader, CountsAreWrittenAsTheLibraryWritesThem)
