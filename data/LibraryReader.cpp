@@ -11,6 +11,7 @@
 #include <set>
 #include <system_error>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -37,6 +38,37 @@ std::string Utf8Of(const fs::path& path)
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
 }
+
+// Whether a path is spelt as the library keeps it already, as the listing's
+// paths are: spelling each again through std::filesystem took longer than
+// reading its file. Errs on the side of no, where the long way is taken.
+bool IsKeptSpelling(std::string_view path)
+{
+#ifdef _WIN32
+    // The long way turns "/" into "\" and reads the bytes as UTF-8; a drive
+    // is taken only as "C:\".
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (c == '/' || c >= 0x80 || (c == ':' && (i != 1 || path.size() < 3 || path[2] != '\\')))
+            return false;
+    }
+    constexpr char kSeparator = '\\';
+#else
+    constexpr char kSeparator = '/';
+#endif
+    // No empty element but a root's, and no "." or "..".
+    for (std::size_t start = 0;;) {
+        const std::size_t end = path.find(kSeparator, start);
+        const std::string_view element = path.substr(start, end - start);
+        if ((element.empty() && (start != 0 || end == std::string_view::npos)) || element == "." || element == "..")
+            return false;
+        if (end == std::string_view::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+std::string KeptSpelling(const std::string& path) { return IsKeptSpelling(path) ? path : Utf8Of(PathFromUtf8(path)); }
 
 
 // Where each run lies in the bytes of a file read whole, or, for a larger
@@ -112,7 +144,7 @@ LoadStatus LibraryFileReader::ReadRuns(ReadOnlyFile& file, LibraryFileRuns& runs
 LibraryFileNews LibraryFileReader::Read(const std::string& given)
 {
     LibraryFileNews news;
-    news.path = Utf8Of(PathFromUtf8(given));
+    news.path = KeptSpelling(given);
     ReadOnlyFile file;
     switch (file.Open(news.path)) {
     case ReadOnlyFile::Opened::File: break;
@@ -154,9 +186,13 @@ RecordFileListing LibraryFiles(const std::vector<std::string>& folders)
 {
     RecordFileListing listing = ListRecordFiles(folders);
     // In the one spelling the library keeps, as a save's path gets it too.
+    // Spelt so already (the folders named plainly), they are in order and
+    // each once.
+    if (std::all_of(listing.files.begin(), listing.files.end(), [](const std::string& path) { return IsKeptSpelling(path); }))
+        return listing;
     std::set<std::string> files;
     for (const std::string& path : listing.files)
-        files.insert(Utf8Of(PathFromUtf8(path)));
+        files.insert(KeptSpelling(path));
     listing.files.assign(files.begin(), files.end());
     return listing;
 }
