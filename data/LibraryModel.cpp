@@ -184,9 +184,32 @@ std::string GroupedNumber(std::size_t value)
 
 namespace {
 
-// A run's summary and, with `kPrint`, its fingerprint in the same pass over
-// its entries, so that each entry is read once.
-template <bool kPrint>
+// The kinds of entry that are statistics, a bit each.
+constexpr std::uint32_t kStatisticKinds = [] {
+    std::uint32_t kinds = 0;
+    for (const EntryKind kind : kRunsCsvStatistics)
+        kinds |= 1u << unsigned(kind);
+    return kinds;
+}();
+
+// Bytes 0 to 4 of an entry in a file's bytes, as Compared gives them, in
+// one load and not two: the three bytes before any entry there are its
+// run's header at least.
+std::uint64_t ComparedInFile(const std::uint8_t* entry)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t word;
+        std::memcpy(&word, entry - 3, sizeof word);
+        return word >> 24;
+    } else {
+        return RunPrinter::Compared(entry);
+    }
+}
+
+// A run's summary and, for a run in a file's bytes (`kInFile`), its
+// fingerprint in the same pass over its entries, so that each entry is
+// read once.
+template <bool kInFile>
 LibraryRun SummaryOf(const RunBytes& run, std::uint32_t number, std::uint32_t file, std::uint64_t* print)
 {
     [[maybe_unused]] RunPrinter printer(run.header, run.entryCount);
@@ -194,28 +217,31 @@ LibraryRun SummaryOf(const RunBytes& run, std::uint32_t number, std::uint32_t fi
     std::memcpy(summary.header.bytes.data(), run.header, sizeof summary.header);
     summary.number = number;
     summary.file = file;
-    // Without a branch on the kind, which the timer's entries change at every
-    // step: only where the last of each statistic lies is kept, an entry of
-    // no statistic in a slot past them, and those entries copied after.
-    constexpr std::size_t kNoEntry = std::numeric_limits<std::size_t>::max();
-    std::size_t last[LibraryRun::kStatistics + 1];
-    std::fill(last, last + LibraryRun::kStatistics, kNoEntry);
-    std::uint32_t laps = 0;
+    // Forward for the print, the laps and which kinds the run has, with no
+    // branch on the kind (the timer's entries change it at every step) and
+    // nothing stored; then back from the end, where the timer puts its
+    // statistics, to the last entry of each statistic the run has.
+    std::uint32_t kinds = 0, laps = 0;
     for (std::size_t i = 0; i < run.entryCount; ++i) {
-        if constexpr (kPrint)
-            printer.Entry(run.entries + i * sizeof(LapEntry));
-        const std::size_t kind = run.entries[i * sizeof(LapEntry)] & 0x0Fu;
-        last[kStatisticOf[kind]] = i;
-        laps += kind == std::size_t(EntryKind::LapTime) ? 1 : 0;
+        const std::uint8_t* entry = run.entries + i * sizeof(LapEntry);
+        if constexpr (kInFile)
+            printer.Item(ComparedInFile(entry));
+        const unsigned kind = entry[0] & 0x0Fu;
+        kinds |= 1u << kind;
+        laps += (1u << unsigned(EntryKind::LapTime)) >> kind & 1u;
     }
-    for (std::uint8_t s = 0; s < LibraryRun::kStatistics; ++s) {
-        if (last[s] != kNoEntry) {
-            std::memcpy(summary.statistics[s].bytes.data(), run.entries + last[s] * sizeof(LapEntry), sizeof(LapEntry));
-            summary.has |= std::uint8_t(1u << s);
-        }
+    for (std::uint32_t wanted = kinds & kStatisticKinds, i = std::uint32_t(run.entryCount); wanted != 0;) {
+        const std::uint8_t* entry = run.entries + std::size_t(--i) * sizeof(LapEntry);
+        const unsigned kind = entry[0] & 0x0Fu;
+        if ((wanted >> kind & 1u) == 0)
+            continue;
+        wanted &= ~(1u << kind);
+        const std::uint8_t s = kStatisticOf[kind];
+        std::memcpy(summary.statistics[s].bytes.data(), entry, sizeof(LapEntry));
+        summary.has |= std::uint8_t(1u << s);
     }
     summary.laps = laps;
-    if constexpr (kPrint)
+    if constexpr (kInFile)
         *print = printer.Print();
     return summary;
 }

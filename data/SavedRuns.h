@@ -47,7 +47,9 @@ public:
     // Goes on from State(), for a run that comes in pieces.
     explicit RunPrinter(std::uint64_t state) : m_h(state) {}
     std::uint64_t State() const { return m_h; }
-    void Entry(const std::uint8_t* entry) { m_h = Mixed(m_h, Compared(entry)); }
+    void Entry(const std::uint8_t* entry) { Item(Compared(entry)); }
+    // An entry by its Compared word, for a walk that has it already.
+    void Item(std::uint64_t compared) { m_h = Mixed(m_h, compared); }
     std::uint64_t Print() const
     {
         std::uint64_t h = m_h;
