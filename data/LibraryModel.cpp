@@ -373,18 +373,23 @@ struct LibraryModel::Impl {
 
     // `free` is the empty slot its lookup ended at: the table has had room
     // made for the file's runs, so it is where the run goes.
-    static std::uint32_t NewRun(LibraryModel& m, const LibraryRun& summary, std::uint64_t print, std::size_t free)
+    static std::uint32_t NewRun(LibraryModel& m, const LibraryRun& summary, std::uint32_t file, std::uint64_t print,
+                                std::size_t free)
     {
         std::uint32_t id;
         if (!m.m_freeRuns.empty()) {
             id = m.m_freeRuns.back();
             m.m_freeRuns.pop_back();
         } else {
-            if (m.m_places == m.m_blocks.size() * kBlockRuns)
-                m.m_blocks.push_back(std::make_unique<RunBlock>());
+            if (m.m_places == m.m_blocks.size() * kBlockRuns) {
+                std::unique_ptr<RunBlock, BlockFree> block(static_cast<RunBlock*>(::operator new(sizeof(RunBlock))));
+                m.m_blocks.push_back(std::move(block));
+            }
             id = m.m_places++;
         }
-        m.Run(id) = summary;
+        LibraryRun& run = m.Run(id);
+        run = summary;
+        run.file = file;
         m.Print(id) = print;
         m.m_table[free] = Slot{id, Top(print)};
         ++m.m_tableUsed;
@@ -685,13 +690,14 @@ void LibraryModel::Impl::Take(LibraryModel& m, const std::string& path, const Ru
         for (std::size_t i = 0; i < std::min(kAhead, runs.Count()); ++i)
             Prefetch(&m.m_table[Home(m, Top(runs.Print(i)))]);
     }
+    LibraryRun made;  // a loaded run's summary; those read are made already
     for (std::size_t i = 0; i < runs.Count(); ++i) {
         if constexpr (Runs::kPrintsKnown) {
             if (i + kAhead < runs.Count())
                 Prefetch(&m.m_table[Home(m, Top(runs.Print(i + kAhead)))]);
         }
         const std::uint64_t print = runs.Print(i);
-        const LibraryRun summary = runs.Summary(i, f);
+        const LibraryRun& summary = runs.Summary(i, made);
         std::uint32_t found = kNone;
         std::size_t slot = Home(m, Top(print));
         {
@@ -709,7 +715,7 @@ void LibraryModel::Impl::Take(LibraryModel& m, const std::string& path, const Ru
             }
         }
         if (found == kNone) {
-            here.Add(NewRun(m, summary, print, slot), std::uint32_t(i));
+            here.Add(NewRun(m, summary, f, print, slot), std::uint32_t(i));
             continue;
         }
         if (!here.Add(found, std::uint32_t(i)))
@@ -734,7 +740,11 @@ struct LoadedRuns {
     const RecordList& runs;
     std::size_t Count() const { return runs.Count(); }
     std::uint64_t Print(std::size_t i) const { return RunFingerprint(runs.At(i)); }
-    LibraryRun Summary(std::size_t i, std::uint32_t file) const { return SummarizeRun(runs.At(i), std::uint32_t(i + 1), file); }
+    const LibraryRun& Summary(std::size_t i, LibraryRun& made) const
+    {
+        made = SummarizeRun(runs.At(i), std::uint32_t(i + 1), 0);
+        return made;
+    }
     bool Same(std::size_t i, std::size_t j) const { return SameRun(runs.At(i), runs.At(j)); }
     bool PrintsMayRepeat() const { return true; }
 };
@@ -744,12 +754,7 @@ struct ReadRuns {
     const LibraryFileRuns& runs;
     std::size_t Count() const { return runs.Count(); }
     std::uint64_t Print(std::size_t i) const { return runs.Print(i); }
-    LibraryRun Summary(std::size_t i, std::uint32_t file) const
-    {
-        LibraryRun summary = runs.Summary(i);
-        summary.file = file;
-        return summary;
-    }
+    const LibraryRun& Summary(std::size_t i, LibraryRun&) const { return runs.Summary(i); }
     bool Same(std::size_t i, std::size_t j) const { return runs.FirstCopy(i) == runs.FirstCopy(j); }
     bool PrintsMayRepeat() const { return runs.PrintsRepeat(); }
 };

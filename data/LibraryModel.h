@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -156,6 +157,12 @@ private:
         LibraryRun runs[kBlockRuns];
         std::uint64_t prints[kBlockRuns];  // RunFingerprint of each
     };
+    // A block is made with nothing written in it (each place is written as
+    // a run takes it), so that memory just handed over by the system is
+    // not gone over twice; so it goes back as it came.
+    struct BlockFree {
+        void operator()(RunBlock* block) const { ::operator delete(block); }
+    };
     struct File {
         std::string path;  // empty: a free place
         std::uint32_t nameAt = 0;    // where its name starts in the path
@@ -181,7 +188,7 @@ private:
     std::vector<File> m_files;
     std::vector<std::uint32_t> m_byPath;     // m_files' used places, by path
     std::vector<std::uint32_t> m_freeFiles;  // m_files' free places
-    std::vector<std::unique_ptr<RunBlock>> m_blocks;
+    std::vector<std::unique_ptr<RunBlock, BlockFree>> m_blocks;
     std::uint32_t m_places = 0;              // runs' places used so far, free ones included
     std::vector<std::uint32_t> m_freeRuns;   // free places among them
     std::size_t m_runCount = 0;
