@@ -426,6 +426,7 @@ struct LibraryModel::Impl {
         m.m_files[f].nameAt = std::uint32_t(NameAt(path));
         const auto at = std::lower_bound(m.m_byPath.begin(), m.m_byPath.end(), path,
                                          [&](std::uint32_t g, const std::string& p) { return m.m_files[g].path < p; });
+        m.m_placesInOrder = m.m_placesInOrder && at == m.m_byPath.end();
         m.m_byPath.insert(at, f);
         m.m_ranksStale = true;
         return f;
@@ -436,6 +437,7 @@ struct LibraryModel::Impl {
     // holders, however many runs the file held.
     static void DropRuns(LibraryModel& m, std::uint32_t f)
     {
+        m.m_placesInOrder = false;  // places freed, runs passed on to other files
         for (const Holder& h : m.m_holders) {
             if (h.file == f)
                 --m.Run(h.run).files;
@@ -506,6 +508,27 @@ struct LibraryModel::Impl {
             files[byName[r]].nameRank = std::uint32_t(r);
     }
 
+    // Newest first, then by file path and place, where the runs' own places
+    // are in that order already (m_placesInOrder, as a first reading leaves
+    // them): the runs of each day counted, then dealt out newest day first,
+    // in one pass over the runs and one over their days.
+    static void OrderByDay(const LibraryModel& m, std::vector<std::uint32_t>& order)
+    {
+        constexpr std::size_t kDays = (99 * 16 + 12) * 32 + 31 + 1;  // DayKey's
+        std::vector<std::uint16_t> days(m.m_places);
+        std::vector<std::uint32_t> start(kDays + 1);  // of each day, once counted: newest first
+        for (std::uint32_t id = 0; id < m.m_places; ++id) {
+            const auto day = std::uint16_t(kDays - 1 - DayKey(m.Run(id).header));
+            days[id] = day;
+            ++start[day + 1];
+        }
+        for (std::size_t d = 1; d < start.size(); ++d)
+            start[d] += start[d - 1];
+        order.resize(m.m_places);
+        for (std::uint32_t id = 0; id < m.m_places; ++id)
+            order[start[days[id]]++] = id;
+    }
+
     // Newest first, then by file path and place, as one word per run: the
     // day, the file's rank, the place and the run's own place side by side,
     // sorted a digit at a time (in three or four passes over the runs for a
@@ -564,7 +587,9 @@ struct LibraryModel::Impl {
         };
         auto less = [](const Key& a, const Key& b) { return a.first != b.first ? a.first < b.first : a.second < b.second; };
         std::vector<std::uint32_t> order;
-        if (!PackedOrder(m, order)) {
+        if (m.m_placesInOrder) {
+            OrderByDay(m, order);
+        } else if (!PackedOrder(m, order)) {
             std::vector<Key> keys;
             keys.reserve(m.m_runCount);
             for (std::uint32_t id = 0; id < m.m_places; ++id) {

@@ -206,6 +206,11 @@ private:
     // No run's place in its first file is beyond this: the most runs a file
     // has held. The sort packs places in its bits without a pass to find them.
     std::uint32_t m_mostRuns = 0;
+    // Every run's place follows its first file's by path, and its own place
+    // there: no place has been freed or taken again, no file has come
+    // before another by path. So a first reading leaves them, its files in
+    // the order of their paths, and the sort need not compare the files.
+    bool m_placesInOrder = true;
 
     LibraryColumn m_sortColumn = LibraryColumn::Date;
     bool m_ascending = false;

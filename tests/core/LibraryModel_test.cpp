@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -55,18 +56,21 @@ class Library : public testing::Test {
 protected:
     void SetUp() override
     {
-        model.SetFile("/lib/sub/b.VTD",
+        files.emplace_back("/lib/sub/b.VTD",
                       List({Record(Day(1, 1, 23), {Stop(0, 1, 0), Fastest(57), AverageSpeed(4000)}),
                             Record(Day(0, 0, 0, 0, true),
                                    {Lap(1, 1), Lap(2, 1), Lap(3, 1), Lap(4, 1), Lap(5, 1), Lap(6, 1), Lap(7, 1),
                                     Lap(8, 1), Lap(9, 1), Lap(10, 1), Stop(1, 0, 0), AverageSpeed(10000)})}));
-        model.SetFile("/lib/a.VTD",
+        files.emplace_back("/lib/a.VTD",
                       List({Record(Day(15, 3, 24), {Lap(1, 5), Lap(2, 7), Stop(0, 2, 0), Fastest(58), AverageSpeed(3000)}),
                             Record(Day(16, 3, 24), {Lap(1, 9)})}));
-        model.SetFile("/lib/c.VTD", List({Record(Day(15, 3, 24, 1),
+        files.emplace_back("/lib/c.VTD", List({Record(Day(15, 3, 24, 1),
                                                  {Lap(1, 1), Lap(2, 2), Lap(3, 3), Stop(0, 9, 0), Stop(0, 10, 0),
                                                   Fastest(59), kUnknownSpeed})}));
+        for (const auto& [path, runs] : files)
+            model.SetFile(path, runs);
     }
+    std::vector<std::pair<std::string, RecordList>> files;  // not in the order of their paths
     LibraryModel model;
 };
 
@@ -114,11 +118,20 @@ TEST_F(Library, EachColumnSortsByValueBothWaysAndEqualsKeepTheNewestFirst)
         {LibraryColumn::File, true, {"a2", "a1", "b1", "b2", "c1"}},
         {LibraryColumn::File, false, {"c1", "b1", "b2", "a2", "a1"}},
     };
-    for (const Case& c : cases) {
-        model.SortBy(c.column, c.ascending);
-        EXPECT_EQ(model.SortColumn(), c.column);
-        EXPECT_EQ(model.SortAscending(), c.ascending);
-        EXPECT_EQ(Order(model), c.order) << kLibraryColumnHeadings[std::size_t(c.column)] << (c.ascending ? " up" : " down");
+    // The same files given in the order of their paths, as a first reading
+    // gives them, where the newest-first order is made another way.
+    LibraryModel inPathOrder;
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [path, runs] : files)
+        inPathOrder.SetFile(path, runs);
+    for (LibraryModel* given : {&model, &inPathOrder}) {
+        for (const Case& c : cases) {
+            given->SortBy(c.column, c.ascending);
+            EXPECT_EQ(given->SortColumn(), c.column);
+            EXPECT_EQ(given->SortAscending(), c.ascending);
+            EXPECT_EQ(Order(*given), c.order) << kLibraryColumnHeadings[std::size_t(c.column)]
+                                              << (c.ascending ? " up" : " down") << (given == &model ? "" : " in path order");
+        }
     }
 }
 
@@ -289,6 +302,31 @@ TEST(LibraryModel, FilesReadAgainReplaceTheirRunsAndLeaveOthersAlone)
     model.SetFile("/a.VTD", RecordList());
     EXPECT_EQ(model.FileCount(), 2u);
     EXPECT_EQ(model.RunCount(), 1u);
+}
+
+// One day's runs go by file path, then place, whatever order the files
+// came in and however they were read again or removed since.
+TEST(LibraryModel, OneDaysRunsGoByFileAndPlaceHoweverTheFilesCameAndWent)
+{
+    const auto run = [](std::uint8_t tag) { return Record(Day(1, 2, 24, tag), {Lap(1, tag)}); };
+    LibraryModel model;
+    model.SetFile("/b.VTD", List({run(1)}));
+    model.SetFile("/c.VTD", List({run(2)}));
+    EXPECT_EQ(Order(model), (Texts{"b1", "c1"}));
+    model.SetFile("/a.VTD", List({run(3), run(4)}));  // before the others by path
+    EXPECT_EQ(Order(model), (Texts{"a1", "a2", "b1", "c1"}));
+
+    LibraryModel again;
+    again.SetFile("/a.VTD", List({run(1)}));
+    again.SetFile("/b.VTD", List({run(2)}));
+    again.SetFile("/c.VTD", List({run(3), run(1)}));
+    EXPECT_EQ(Order(again), (Texts{"a1", "b1", "c1"}));
+    // The run passes to the next file that holds it, at its place there.
+    again.RemoveFile("/a.VTD");
+    EXPECT_EQ(Order(again), (Texts{"b1", "c1", "c2"}));
+    // Read again: the file's places freed and taken again.
+    again.SetFile("/b.VTD", List({run(4), run(2)}));
+    EXPECT_EQ(Order(again), (Texts{"b1", "b2", "c1", "c2"}));
 }
 
 TEST(LibraryModel, DamagedRunsMakeRowsWithEmptyCells)
