@@ -630,9 +630,10 @@ int LibraryCommand(const std::vector<std::string>& args)
         folders = vt::StoredLibraryFolders();
 
     vt::LibraryModel library;
+    vt::LibraryFileReader reader;
     std::vector<std::string> skipped;
     for (const std::string& path : vt::LibraryFiles(folders).files) {
-        const vt::LibraryFileNews file = vt::ReadLibraryFile(path);
+        const vt::LibraryFileNews file = reader.Read(path);
         if (!file.skipped.empty())
             skipped.push_back(path + ": " + file.skipped);
         else if (!file.gone)
