@@ -3,9 +3,11 @@
 // the window's way of the same answer, from the library's model.
 #include <benchmark/benchmark.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -76,9 +78,9 @@ void BM_IndexFolder(benchmark::State& state)
     state.counters["runs"] = double(kRuns);
 }
 
-// The window's index of the same folder: the library's first reading, as its
-// reader does it (the folder listed, each file read and summarised), every
-// run taken into the model.
+// The window's index of the same folder: the library's first reading (the
+// folder listed, each file read and summarised, every run taken into the
+// model, then sorted), all on this one thread, as `vtd library` makes it.
 void BM_ReadLibraryFolder(benchmark::State& state)
 {
     const std::string folder = RecordFolder().string();
@@ -88,6 +90,42 @@ void BM_ReadLibraryFolder(benchmark::State& state)
         for (const std::string& path : LibraryFiles({folder}).files) {
             const LibraryFileNews file = reader.Read(path);
             model.SetFile(file.path, file.runs);
+        }
+        benchmark::DoNotOptimize(model.RowCount());
+    }
+    state.counters["runs"] = double(kRuns);
+}
+
+// The same first reading as the program makes it: the library's reader
+// lists the folder and reads the files on its threads while this one, as
+// the window's thread does, takes each batch handed over into the model;
+// until its rows are sorted.
+void BM_LibraryReaderReadsFolder(benchmark::State& state)
+{
+    const std::string folder = RecordFolder().string();
+    for (auto _ : state) {
+        std::mutex mutex;
+        std::condition_variable woken;
+        bool wake = false;
+        LibraryModel model;
+        LibraryReader reader([&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            wake = true;
+            woken.notify_one();
+        });
+        reader.ReadFolders({folder});
+        for (bool finished = false; !finished;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                woken.wait(lock, [&] { return wake; });
+                wake = false;
+            }
+            LibraryNews news;
+            while (reader.Take(news)) {
+                for (const LibraryFileNews& file : news.files)
+                    model.SetFile(file.path, file.runs);
+                finished = finished || news.finished;
+            }
         }
         benchmark::DoNotOptimize(model.RowCount());
     }
@@ -212,6 +250,7 @@ void BM_ReadTwoFilesBaseline(benchmark::State& state)
 
 BENCHMARK(BM_IndexFolder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLibraryFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryReaderReadsFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadFolderBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexAgain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListFolderBaseline)->Unit(benchmark::kMillisecond);

@@ -332,6 +332,121 @@ std::vector<LibraryFileNews> ReadNamed(Shared& shared, LibraryFileReader& reader
     return read;
 }
 
+// A folders' reading, its files read by a few threads at once: each takes
+// the next file by path, no more than kAhead past the first not handed over
+// yet, and the reader's own thread hands them over in that order. The order
+// and the model are as one thread's reading left them; the files come
+// sooner, as each thread's file is opened, read and summarised while the
+// others wait on theirs.
+struct FolderReading {
+    static constexpr std::size_t kAhead = 64;
+    explicit FolderReading(std::vector<std::string> files) : paths(std::move(files)), read(kAhead) {}
+
+    const std::vector<std::string> paths;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0;    // the next file to take
+    std::size_t handed = 0;  // files handed over
+    std::vector<std::optional<LibraryFileNews>> read;  // by place, modulo kAhead: read and not handed over
+    bool over = false;       // replaced or stopped: no more files are taken
+};
+
+// Reads the file at `place`, taken, and puts it where the reader's thread
+// finds it.
+void ReadTaken(Shared& shared, FolderReading& reading, LibraryFileReader& reader, std::size_t place)
+{
+    LibraryFileNews news = Read(shared, reader, reading.paths[place]);
+    {
+        std::lock_guard<std::mutex> lock(reading.mutex);
+        reading.read[place % FolderReading::kAhead] = std::move(news);
+    }
+    reading.changed.notify_all();
+}
+
+// A helping thread's part: the next file not taken, while there is one.
+void Help(const std::shared_ptr<Shared>& shared, const std::shared_ptr<FolderReading>& reading)
+{
+    LibraryFileReader reader;
+    while (!shared->stopped) {
+        std::size_t place;
+        {
+            std::unique_lock<std::mutex> lock(reading->mutex);
+            reading->changed.wait(lock, [&] {
+                return reading->over || reading->next == reading->paths.size() ||
+                       reading->next < reading->handed + FolderReading::kAhead;
+            });
+            if (reading->over || reading->next == reading->paths.size())
+                return;
+            place = reading->next++;
+        }
+        ReadTaken(*shared, *reading, reader, place);
+    }
+}
+
+// The files of a folders' reading, handed over a few at a time, so that the
+// rows appear as the files are read and the owner is not woken for every
+// one. A reading replaced by another, or a reader stopped, hands over no
+// more. The helping threads are detached, as the reader's own is: a file on
+// a stalled drive holds up no thread but its own, and the reading it is in.
+void ReadInOrder(const std::shared_ptr<Shared>& shared, LibraryFileReader& reader, std::vector<std::string> files)
+{
+    const std::size_t total = files.size();
+    const auto reading = std::make_shared<FolderReading>(std::move(files));
+    const std::size_t helpers = total < 8 ? 0 : std::min<std::size_t>(3, std::thread::hardware_concurrency() / 2);
+    for (std::size_t h = 0; h < helpers; ++h) {
+        try {
+            std::thread(Help, shared, reading).detach();
+        } catch (const std::system_error&) {
+            break;  // the threads there are read it, this one at least
+        }
+    }
+    std::vector<LibraryFileNews> batch;
+    std::size_t done = 0;
+    while (done < total) {
+        bool replaced;
+        {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            replaced = shared->folders.has_value();
+        }
+        if (shared->stopped || replaced) {
+            {
+                std::lock_guard<std::mutex> lock(reading->mutex);
+                reading->over = true;
+            }
+            reading->changed.notify_all();
+            return;
+        }
+        // What has been read, in order; else a file of its own to read, and
+        // when the others have every one, a wait for the first of them.
+        std::optional<std::size_t> own;
+        bool handed = false;
+        {
+            std::unique_lock<std::mutex> lock(reading->mutex);
+            const auto first = [&]() -> std::optional<LibraryFileNews>& {
+                return reading->read[reading->handed % FolderReading::kAhead];
+            };
+            while (first()) {
+                batch.push_back(std::move(*first()));
+                first().reset();
+                ++reading->handed;
+                ++done;
+                handed = true;
+            }
+            if (!handed && reading->next < total && reading->next < reading->handed + FolderReading::kAhead)
+                own = reading->next++;
+            else if (!handed)
+                reading->changed.wait(lock, [&] { return first().has_value(); });
+        }
+        if (handed)
+            reading->changed.notify_all();  // room ahead again
+        if (own)
+            ReadTaken(*shared, *reading, reader, *own);
+        if (batch.size() >= 16 && done < total)
+            Hand(shared, std::exchange(batch, {}), Progress{done, total, false});
+    }
+    Hand(shared, std::move(batch), Progress{done, total, true});
+}
+
 void Work(const std::shared_ptr<Shared>& shared)
 {
     std::set<std::string> known;  // the files the owner has been told of, by path
@@ -379,30 +494,11 @@ void Work(const std::shared_ptr<Shared>& shared)
         }
         known = found;
         const std::size_t total = found.size();
-        std::size_t done = 0;
         // How many there are is known before the first is read.
         Hand(shared, std::exchange(batch, {}), Progress{0, total, total == 0, &listing}, std::move(listing.folders));
         if (total == 0)
             continue;
-        bool replaced = false;
-        // Handed over a few files at a time, so that the rows appear as the
-        // files are read and the owner is not woken for every one.
-        for (const std::string& path : found) {
-            if (shared->stopped)
-                return;
-            {
-                std::lock_guard<std::mutex> lock(shared->mutex);
-                replaced = shared->folders.has_value();
-            }
-            if (replaced)
-                break;
-            batch.push_back(Read(*shared, reader, path));
-            ++done;
-            if (batch.size() >= 16)
-                Hand(shared, std::exchange(batch, {}), Progress{done, total, false});
-        }
-        if (!replaced)
-            Hand(shared, std::move(batch), Progress{done, total, true});
+        ReadInOrder(shared, reader, std::vector<std::string>(found.begin(), found.end()));
     }
 }
 

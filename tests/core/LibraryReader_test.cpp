@@ -2,6 +2,9 @@
 // thread, handed over in batches, and a file read again when it changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -129,6 +132,67 @@ TEST(LibraryReader, AFileChangedOrRemovedIsReadAgainAloneAndAFolderLeftOutLetsIt
     owner.reader.ReadFolders({dir / "a"});
     ASSERT_TRUE(owner.WaitUntil([&] { return owner.finished; }));
     EXPECT_TRUE(owner.runs.empty()) << "the files of a folder no longer listed go";
+}
+
+// A folder of many files is read by several threads at once: the owner is
+// still told of each file once, in the order of their paths, with how far
+// the reading is; a reading replaced half way tells nothing more of its own.
+TEST(LibraryReader, ManyFilesReadAtOnceComeInTheOrderOfTheirPathsAndAReplacedReadingStops)
+{
+    TempDir dir;
+    fs::create_directories(dir.Path() / "a" / "sub");
+    fs::create_directories(dir.Path() / "b");
+    std::vector<std::string> inA;
+    for (int f = 0; f < 150; ++f) {
+        const std::string name = (f % 3 == 0 ? "a/sub/" : "a/") + std::to_string(f) + ".VTD";
+        Save(dir / name, List({RunOf(std::uint8_t(f)), RunOf(std::uint8_t(f + 1))}));
+        inA.push_back(In(dir, name));
+    }
+    std::sort(inA.begin(), inA.end());
+    Save(dir / "b/one.VTD", List({RunOf(0x11)}));
+
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool wake = false;
+    LibraryReader reader([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        wake = true;
+        woken.notify_one();
+    });
+    // Every piece of news until the reading is finished.
+    const auto readAll = [&] {
+        std::vector<std::string> told;
+        std::size_t done = 0;
+        for (bool finished = false; !finished;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                EXPECT_TRUE(woken.wait_for(lock, std::chrono::seconds(20), [&] { return wake; }));
+                if (!wake)
+                    break;
+                wake = false;
+            }
+            LibraryNews news;
+            while (reader.Take(news)) {
+                for (const LibraryFileNews& file : news.files) {
+                    EXPECT_EQ(file.runs.Count(), file.gone ? 0u : file.path == In(dir, "b/one.VTD") ? 1u : 2u) << file.path;
+                    told.push_back(file.path + (file.gone ? " gone" : ""));
+                }
+                EXPECT_GE(news.done, done);
+                done = news.done;
+                finished = news.finished;
+            }
+        }
+        return told;
+    };
+    reader.ReadFolders({dir / "a"});
+    EXPECT_EQ(readAll(), inA);
+    EXPECT_EQ(reader.FilesRead(), inA.size());
+
+    reader.ReadFolders({dir / "a"});
+    reader.ReadFolders({dir / "b"});
+    const std::vector<std::string> told = readAll();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), In(dir, "b/one.VTD")) << "nothing of the reading replaced comes after";
 }
 
 // A folder made or moved in: its files may come before any notice of them
