@@ -18,6 +18,8 @@ namespace {
 
 // What the library follows: a file or folder made, gone, renamed or written.
 constexpr int kWatched = wxFSW_EVENT_CREATE | wxFSW_EVENT_DELETE | wxFSW_EVENT_RENAME | wxFSW_EVENT_MODIFY;
+// How many files' news the window takes in one turn of its loop.
+constexpr std::size_t kFilesPerTurn = 64;
 
 }  // namespace
 
@@ -107,56 +109,99 @@ void LibraryController::FileSaved(const std::string& path) { m_reader->ReadFiles
 void LibraryController::OnNews(wxThreadEvent&)
 {
     LibraryNews news;
-    if (!m_reader->Take(news))
+    if (m_reader->Take(news)) {
+        for (LibraryFileNews& file : news.files)
+            m_pending.files.push_back(std::move(file));
+        for (std::string& folder : news.folders)
+            m_pending.folders.push_back(std::move(folder));
+        if (news.total > 0) {
+            m_pending.done = news.done;
+            m_pending.total = news.total;
+        }
+        m_pending.finished = m_pending.finished || news.finished;
+        if (news.listed) {
+            m_pending.listed = true;
+            m_pending.notFiles = news.notFiles;
+            m_pending.unreadableFolders = news.unreadableFolders;
+        }
+    } else if (m_pending.files.empty() && !m_pending.finished && m_pending.total == 0 && !m_pending.listed &&
+               m_pending.folders.empty()) {
         return;
+    }
+    TakePending();
+}
+
+void LibraryController::TakePending()
+{
     // The watches the folders' listing names, which a watcher made before
     // the event loop ran would not take yet (it waits for the loop too).
     if (m_watcher != nullptr) {
         wxLogNull quiet;  // a folder gone since it was walked is watched when it is back
-        for (const std::string& folder : news.folders) {
+        for (const std::string& folder : m_pending.folders) {
             // Not one of a list the folders have since left.
             if (std::any_of(m_folders.begin(), m_folders.end(),
                             [&](const std::string& root) { return FolderHolds(root, folder); }))
                 WatchFolderOf(*m_watcher, folder, kWatched);
         }
     }
+    m_pending.folders.clear();
     // Whether the saved marks may read otherwise: a file that held runs, or
     // holds them now, or what was skipped. A file made and gone between two
     // looks (a save's temporary one) changes nothing.
-    bool changed = news.finished;
-    for (LibraryFileNews& file : news.files) {
+    // A few files a turn: a reader faster than the window hands over more
+    // than one turn should take, and the window answers between them.
+    std::size_t taken = 0;
+    while (m_pendingAt < m_pending.files.size() && taken < kFilesPerTurn) {
+        LibraryFileNews& file = m_pending.files[m_pendingAt++];
+        ++taken;
         const std::size_t skippedBefore = m_skipped.size();
         m_skipped.erase(std::remove_if(m_skipped.begin(), m_skipped.end(),
                                        [&](const auto& skipped) { return skipped.first == file.path; }),
                         m_skipped.end());
-        changed = changed || m_skipped.size() != skippedBefore || m_fileRuns.count(file.path) != 0;
+        m_pendingChanged = m_pendingChanged || m_skipped.size() != skippedBefore || m_fileRuns.count(file.path) != 0;
         m_fileRuns.erase(file.path);
         if (file.gone || !file.skipped.empty()) {
             m_model.RemoveFile(file.path);
             if (!file.skipped.empty())
                 m_skipped.emplace_back(file.path, file.skipped);
-            changed = changed || !file.skipped.empty();
+            m_pendingChanged = m_pendingChanged || !file.skipped.empty();
         } else {
             m_fileRuns[file.path] = file.runs.Count();
             m_model.SetFile(file.path, file.runs);
-            changed = true;
+            m_pendingChanged = true;
         }
+        file = LibraryFileNews();  // its memory goes now
     }
-    if (news.total > 0) {
-        m_done = news.done;
-        m_total = news.total;
+    const bool more = m_pendingAt < m_pending.files.size();
+    if (m_pending.total > 0) {
+        // As far as this turn has come.
+        const std::size_t waiting = m_pending.files.size() - m_pendingAt;
+        m_done = m_pending.done > waiting ? m_pending.done - waiting : 0;
+        m_total = m_pending.total;
     }
-    if (news.listed) {
-        changed = changed || news.notFiles != m_notFiles || news.unreadableFolders != m_unreadableFolders;
-        m_notFiles = news.notFiles;
-        m_unreadableFolders = news.unreadableFolders;
+    if (!more) {
+        bool changed = m_pendingChanged || m_pending.finished;
+        if (m_pending.listed) {
+            changed = changed || m_pending.notFiles != m_notFiles || m_pending.unreadableFolders != m_unreadableFolders;
+            m_notFiles = m_pending.notFiles;
+            m_unreadableFolders = m_pending.unreadableFolders;
+        }
+        m_read = m_read || m_pending.finished;
+        m_pending = LibraryNews();
+        m_pendingAt = 0;
+        m_pendingChanged = false;
+        if (m_frame != nullptr)
+            m_frame->ModelChanged();
+        ShowState();
+        if (m_read && changed && m_changeWatch)
+            m_changeWatch();
+        return;
     }
-    m_read = m_read || news.finished;
     if (m_frame != nullptr)
         m_frame->ModelChanged();
     ShowState();
-    if (m_read && changed && m_changeWatch)
-        m_changeWatch();
+    // The rest after what else waits.
+    wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD));
 }
 
 std::string LibraryController::SkippedText() const

@@ -72,6 +72,8 @@ public:
 
 private:
     void OnNews(wxThreadEvent& event);
+    // Puts some of the news taken into the model; the rest in later turns.
+    void TakePending();
     void OnWindowClose(wxCloseEvent& event);
     void OnWindowDestroy(wxWindowDestroyEvent& event);
     void OnFolderChange(wxFileSystemWatcherEvent& event);
@@ -92,6 +94,11 @@ private:
     // Of the last listing of the folders.
     std::size_t m_notFiles = 0, m_unreadableFolders = 0;
     std::function<void()> m_changeWatch;
+    // News taken from the reader and not yet all in the model: its files
+    // from m_pendingAt on.
+    LibraryNews m_pending;
+    std::size_t m_pendingAt = 0;
+    bool m_pendingChanged = false;
 };
 
 }  // namespace vt
