@@ -3,12 +3,14 @@
 // the window's way of the same answer, from the library's model.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -248,10 +250,36 @@ void BM_ReadTwoFilesBaseline(benchmark::State& state)
         ReadFiles(files);
 }
 
+// The same bytes read with fread into fresh memory by as many threads as
+// the library's reader reads with (its own and its helpers), each taking the
+// next file: the yardstick for BM_LibraryReaderReadsFolder.
+void BM_ReadFolderOnThreadsBaseline(benchmark::State& state)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(RecordFolder()))
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
+    const std::size_t threads = 1 + std::min<std::size_t>(3, std::thread::hardware_concurrency() / 2);
+    for (auto _ : state) {
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> readers;
+        for (std::size_t t = 0; t < threads; ++t) {
+            readers.emplace_back([&] {
+                for (std::size_t i = next++; i < files.size(); i = next++)
+                    ReadFiles({files[i]});
+            });
+        }
+        for (std::thread& reader : readers)
+            reader.join();
+    }
+    state.counters["threads"] = double(threads);
+}
+
 BENCHMARK(BM_IndexFolder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLibraryFolder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibraryReaderReadsFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadFolderBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFolderOnThreadsBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexAgain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListFolderBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookUpRun)->Unit(benchmark::kMicrosecond);
