@@ -21,19 +21,20 @@ namespace {
 // is (data/StoredRecordFolder_win.cpp).
 constexpr GUID kLocalAppDataId = {0xF1B32785, 0x6FBA, 0x4FCF, {0x9D, 0x55, 0x7B, 0x8E, 0x7F, 0x15, 0x70, 0x91}};
 
+// The variable first, as the help and the manual name the place: Windows
+// sets it to the known folder, and a test or a portable set-up can move the
+// database with it.
 std::string LocalAppData()
 {
+    wchar_t value[MAX_PATH];
+    const DWORD n = ::GetEnvironmentVariableW(L"LOCALAPPDATA", value, MAX_PATH);
+    if (n > 0 && n < MAX_PATH)
+        return Narrow(value, n);
     PWSTR path = nullptr;
     std::string folder;
     if (SUCCEEDED(::SHGetKnownFolderPath(kLocalAppDataId, 0, nullptr, &path)) && path != nullptr)
         folder = Narrow(path);
     ::CoTaskMemFree(path);
-    if (folder.empty()) {
-        wchar_t value[MAX_PATH];
-        const DWORD n = ::GetEnvironmentVariableW(L"LOCALAPPDATA", value, MAX_PATH);
-        if (n > 0 && n < MAX_PATH)
-            folder = Narrow(value, n);
-    }
     return folder;
 }
 

@@ -156,8 +156,8 @@ private:
 
 #ifndef _WIN32
 // A home of its own for the windowed program a test runs in its process:
-// settings, the default record folder and the single-instance lock land
-// there.
+// settings, the labels' database, the default record folder and the
+// single-instance lock land there.
 inline void UsePrivateHome(const TempDir& home)
 {
     const std::string runtime = home / "run";
@@ -165,6 +165,7 @@ inline void UsePrivateHome(const TempDir& home)
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     setenv("HOME", home.Path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 #endif

@@ -3,11 +3,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "data/LabelStore.h"
 #include "data/RecordFile.h"
 
 namespace vt::test {
@@ -61,5 +63,46 @@ inline VtdRun Vtd(const TempDir& dir, const std::string& args)
 #endif
     return {status, ReadText(err)};
 }
+
+// Sets an environment variable, which the processes a test starts inherit
+// too; none unsets it.
+inline void SetVariable(const char* name, const std::optional<std::string>& value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value ? value->c_str() : "");
+#else
+    value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+#endif
+}
+
+// The user's data folder where the program looks for it.
+#ifdef _WIN32
+inline constexpr char kDataFolderVariable[] = "LOCALAPPDATA";
+#else
+inline constexpr char kDataFolderVariable[] = "XDG_DATA_HOME";
+#endif
+
+// A data folder of the test's own, under `dir`, for as long as it lives: the
+// labels' database of vtd and of the stores the test opens lies there, never
+// in the user's.
+class DataFolder {
+public:
+    explicit DataFolder(const TempDir& dir) : m_folder(dir / "data")
+    {
+        if (const char* old = std::getenv(kDataFolderVariable))
+            m_old = old;
+        SetVariable(kDataFolderVariable, m_folder);
+    }
+    ~DataFolder() { SetVariable(kDataFolderVariable, m_old); }
+    DataFolder(const DataFolder&) = delete;
+    DataFolder& operator=(const DataFolder&) = delete;
+
+    const std::string& Path() const { return m_folder; }
+    std::string Database() const { return LabelDatabasePath(); }
+
+private:
+    std::string m_folder;
+    std::optional<std::string> m_old;
+};
 
 }  // namespace vt::test
