@@ -20,6 +20,7 @@
 #include "data/ChartSvg.h"
 #include "data/CsvReport.h"
 #include "data/FileSystem.h"
+#include "data/LabelStore.h"
 #include "data/LibraryModel.h"
 #include "data/LibraryReader.h"
 #include "data/RecordFile.h"
@@ -45,6 +46,8 @@ constexpr const char* kUsage =
     "                    [--folder FOLDER]... [--force]\n"
     "       vtd new IN.VTD [FOLDER] OUT.VTD [--folder FOLDER]... [--force]\n"
     "       vtd library [--folder FOLDER]... [--match WORDS] [--csv]\n"
+    "       vtd label IN.VTD INDEX [--athlete A] [--event E] [--note N]\n"
+    "       vtd labels export FILE.csv | vtd labels import FILE.csv\n"
     "       vtd help | --help | --version\n";
 
 constexpr const char* kHelp =
@@ -121,11 +124,35 @@ constexpr const char* kHelp =
     "      runs CSV of Export... instead, the file's full path last. How many\n"
     "      runs there are, and the files skipped (damaged, unreadable, not\n"
     "      record files), go to stderr.\n"
+    "  vtd label IN.VTD INDEX [--athlete A] [--event E] [--note N]\n"
+    "      Set the label of IN's record number INDEX (1 for the first): who\n"
+    "      ran it, what it was and a note. Each option given sets its field,\n"
+    "      an empty value clears it, and the others stay as they are; texts\n"
+    "      are trimmed, an athlete or an event one line of at most 200\n"
+    "      characters, a note at most 10,000. Says on stderr what was set\n"
+    "      and cleared. Without an option, print the label. The label\n"
+    "      belongs to the run, not to IN: the same run in another file, or\n"
+    "      in a new download, has it too. Labels are kept in this user's\n"
+    "      database, $XDG_DATA_HOME/Velotrak/library.sqlite3\n"
+    "      (~/.local/share/Velotrak/ when that is unset; on Windows\n"
+    "      %LOCALAPPDATA%\\Velotrak\\), which the window may use at the same\n"
+    "      time. A change that cannot be kept (a text too long, a read-only\n"
+    "      folder, a full disk) says why and leaves the label as it was.\n"
+    "  vtd labels export FILE.csv, vtd labels import FILE.csv\n"
+    "      Write every label to FILE as CSV, to keep or to take to another\n"
+    "      machine: a line for each run, its identity (the run's bytes in\n"
+    "      hex), Athlete, Event, Note and Changed At, a label cleared\n"
+    "      included, so that its clearing travels too. Or merge such a file\n"
+    "      into the database: of a run's label here and in FILE the later\n"
+    "      change is kept. Says how many labels were exported, or imported\n"
+    "      and kept because the one here is as new or newer (\"2 labels\n"
+    "      imported, 1 kept newer\"). A FILE with a fault anywhere is refused\n"
+    "      whole, naming the line, and nothing of it is imported.\n"
     "  vtd help, vtd --help, vtd COMMAND --help\n"
     "      Print this help. vtd --version prints the version.\n"
     "\n"
     "A file named - is standard input where IN.VTD is read (report, csv,\n"
-    "chart, new) and standard output for every output, so that\n"
+    "chart, new, label) and standard output for every output, so that\n"
     "`vtd report IN.VTD - | less` shows the report.\n"
     "\n";
 
@@ -177,14 +204,21 @@ int Usage(const std::string& problem)
 
 // Every message reads "vtd: " and a lower-case start, also the texts the
 // window shares ("Cannot open ..."); names such as "USB" keep theirs.
-int Fail(std::string message)
+std::string LowerStart(std::string message)
 {
     if (message.size() > 1 && std::isupper(static_cast<unsigned char>(message[0])) &&
         std::islower(static_cast<unsigned char>(message[1])))
         message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
-    std::fprintf(stderr, "vtd: %s\n", message.c_str());
+    return message;
+}
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "vtd: %s\n", LowerStart(message).c_str());
     return 1;
 }
+
+void Warn(const std::string& message) { std::fprintf(stderr, "vtd: warning: %s\n", LowerStart(message).c_str()); }
 
 // "1 record", "2 records".
 std::string Counted(std::size_t n, const std::string& one, const std::string& many)
@@ -229,6 +263,26 @@ int Report(const std::string& in, const std::string& out, WriteRecords write)
     if (!WriteOutput(out, [&](std::FILE* file) { return write(file, records); }, message))
         return Fail(message);
     return 0;
+}
+
+// The user's labels' database, opened as the window opens it (a damaged
+// one set aside and said so); none, with `error` empty, where there is none
+// yet and `make` does not ask for one.
+std::unique_ptr<vt::LabelStore> OpenLabels(bool make, std::string& error)
+{
+    error.clear();
+    const std::string path = vt::LabelDatabasePath();
+    if (!make && (path.empty() || !vt::FileExists(path)))
+        return nullptr;
+    vt::LabelStore::Opened opened = vt::LabelStore::Open(path);
+    if (!opened.store) {
+        error = opened.error;
+        return nullptr;
+    }
+    // A store that can only be read says so when a change is refused.
+    if (!opened.notice.empty() && !opened.store->ReadOnly())
+        Warn(opened.notice);
+    return std::move(opened.store);
 }
 
 int Stream(const std::string& in, const std::string& out)
@@ -654,6 +708,154 @@ int LibraryCommand(const std::vector<std::string>& args)
     return 0;
 }
 
+// "athlete", "athlete and event", "athlete, event and note".
+std::string FieldList(const std::vector<vt::LabelField>& fields)
+{
+    std::string list;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == fields.size() ? " and " : ", ";
+        list += vt::LabelFieldName(fields[i]);
+    }
+    return list;
+}
+
+// The label as a person reads it, a field a line; a note's further lines
+// are indented under its first.
+int PrintLabel(const std::string& run, const vt::RunLabel& label)
+{
+    std::string text = "Run: " + run + "\n";
+    for (const auto& [name, value] :
+         {std::pair{"Athlete", &label.athlete}, std::pair{"Event", &label.event}, std::pair{"Note", &label.note}}) {
+        text += std::string(name) + ":";
+        if (!value->empty())
+            text += " ";
+        for (char c : *value)
+            text += c == '\n' ? std::string("\n  ") : std::string(1, c);
+        text += "\n";
+    }
+    std::string message;
+    const auto write = [&text](std::FILE* out) { return std::fwrite(text.data(), 1, text.size(), out) == text.size(); };
+    return WriteOutput(kStandard, write, message) ? 0 : Fail(message);
+}
+
+// label IN.VTD INDEX [--athlete A] [--event E] [--note N], in any order.
+int LabelCommand(const std::vector<std::string>& args)
+{
+    std::vector<std::string> operands;
+    vt::LabelChange change;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::optional<std::string>* field = arg == "--athlete" ? &change.athlete
+                                            : arg == "--event" ? &change.event
+                                            : arg == "--note"  ? &change.note
+                                                               : nullptr;
+        if (field != nullptr) {
+            if (*field)
+                return Usage(arg + " given twice");
+            // Any text is a value, one that starts with a dash too ("-5 s").
+            if (i + 1 >= args.size())
+                return Usage(arg + " needs a value");
+            *field = args[++i];
+        } else if (IsOption(arg)) {
+            return Usage("unknown option '" + arg + "'");
+        } else if (operands.size() == 2) {
+            return Usage("unexpected argument '" + arg + "'");
+        } else {
+            operands.push_back(arg);
+        }
+    }
+    if (operands.size() < 2)
+        return Usage("label needs IN.VTD and INDEX");
+
+    vt::RecordList records;
+    std::size_t number = 0;
+    int status = 0;
+    const vt::TimingRecord* run = ChosenRecord(operands[0], operands[1], records, number, status);
+    if (run == nullptr)
+        return status;
+    const vt::RunKey key = vt::RunKey::Of(*run);
+    const std::string name = vt::ListedRecordName(run->header, number) + " " + vt::DateText(run->header);
+    std::string error;
+
+    if (!change.athlete && !change.event && !change.note) {
+        const std::unique_ptr<vt::LabelStore> store = OpenLabels(false, error);
+        std::optional<vt::StoredLabel> found;
+        if (!error.empty() || (store != nullptr && !store->Find(key, found, error)))
+            return Fail(error);
+        return PrintLabel(name, found ? found->label : vt::RunLabel());
+    }
+
+    // Each text is checked before the database is opened: one refused
+    // changes nothing, also of the fields given with it.
+    std::vector<vt::LabelField> set, cleared;
+    for (const auto& [field, text] : {std::pair{vt::LabelField::Athlete, &change.athlete},
+                                      std::pair{vt::LabelField::Event, &change.event},
+                                      std::pair{vt::LabelField::Note, &change.note}}) {
+        if (!*text)
+            continue;
+        std::string clean;
+        if (!vt::CleanLabelText(field, **text, clean, error))
+            return Fail(error + " The label of " + name + " is as it was.");
+        (clean.empty() ? cleared : set).push_back(field);
+        **text = std::move(clean);
+    }
+    const std::unique_ptr<vt::LabelStore> store = OpenLabels(true, error);
+    if (store == nullptr || !store->Change(key, change, error))
+        return Fail(error);
+    std::string done;
+    if (!set.empty())
+        done = FieldList(set) + " set";
+    if (!cleared.empty())
+        done += (done.empty() ? "" : ", ") + FieldList(cleared) + " cleared";
+    std::fprintf(stderr, "vtd: %s: %s\n", name.c_str(), done.c_str());
+    return 0;
+}
+
+// labels export FILE.csv, labels import FILE.csv
+int LabelsCommand(const std::vector<std::string>& args)
+{
+    if (args.size() < 2)
+        return Usage("labels needs export or import, and FILE.csv");
+    const std::string& action = args[1];
+    if (action != "export" && action != "import")
+        return Usage((IsOption(action) ? "unknown option '" : "unknown labels command '") + action + "'");
+    std::vector<std::string> operands;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        if (IsOption(args[i]))
+            return Usage("unknown option '" + args[i] + "'");
+        if (!operands.empty())
+            return Usage("unexpected argument '" + args[i] + "'");
+        operands.push_back(args[i]);
+    }
+    if (operands.empty())
+        return Usage("labels " + action + " needs FILE.csv");
+    const std::string& file = operands[0];
+    std::string error;
+
+    if (action == "export") {
+        // No database yet holds no label: the file says so with its heading
+        // alone, and no database is made for it.
+        const std::unique_ptr<vt::LabelStore> store = OpenLabels(false, error);
+        std::string text = vt::kLabelCsvHeading;
+        std::size_t count = 0;
+        if (!error.empty() || (store != nullptr && !store->CsvText(text, count, error)))
+            return Fail(error);
+        const auto write = [&text](std::FILE* out) { return std::fwrite(text.data(), 1, text.size(), out) == text.size(); };
+        if (!WriteOutput(file, write, error))
+            return Fail(error);
+        std::fprintf(stderr, "vtd: %s exported\n", Counted(count, "label").c_str());
+        return 0;
+    }
+    const std::unique_ptr<vt::LabelStore> store = OpenLabels(true, error);
+    vt::LabelStore::ImportCounts counts;
+    if (store == nullptr || !store->ImportCsv(file, counts, error))
+        return Fail(error);
+    std::fprintf(stderr, "vtd: %s imported, %zu kept newer\n", Counted(counts.added + counts.changed, "label").c_str(),
+                 counts.kept);
+    return 0;
+}
+
 int Run(const std::vector<std::string>& args)
 {
     if (args.empty())
@@ -677,6 +879,10 @@ int Run(const std::vector<std::string>& args)
         return DownloadCommand(args);
     if (command == "library")
         return LibraryCommand(args);
+    if (command == "label")
+        return LabelCommand(args);
+    if (command == "labels")
+        return LabelsCommand(args);
     const Shape* shape = nullptr;
     for (const Shape& s : kShapes) {
         if (command == s.name)

@@ -627,8 +627,18 @@ bool LabelStore::Change(const RunKey& key, const LabelChange& change, std::strin
 
 bool LabelStore::ExportCsv(const std::string& path, std::size_t& count, std::string& error)
 {
+    std::string text;
+    if (!CsvText(text, count, error))
+        return false;
+    return WriteFileWhole(
+        path, [&text](std::FILE* file) { return std::fwrite(text.data(), 1, text.size(), file) == text.size(); },
+        error);
+}
+
+bool LabelStore::CsvText(std::string& text, std::size_t& count, std::string& error)
+{
     count = 0;
-    std::string text = kLabelCsvHeading;
+    text = kLabelCsvHeading;
     Statement all(m_db, "SELECT identity, athlete, event, note, changed_at FROM label ORDER BY identity");
     if (all.Code() == SQLITE_OK) {
         sqlite3_stmt* row = all.Get();
@@ -642,11 +652,10 @@ bool LabelStore::ExportCsv(const std::string& path, std::size_t& count, std::str
     if (all.Code() != SQLITE_DONE) {
         error = "Cannot read the labels in \"" + m_path + "\": " + Problem(all.Code()) + ".";
         count = 0;
+        text.clear();
         return false;
     }
-    return WriteFileWhole(
-        path, [&text](std::FILE* file) { return std::fwrite(text.data(), 1, text.size(), file) == text.size(); },
-        error);
+    return true;
 }
 
 bool LabelStore::ImportCsv(const std::string& path, ImportCounts& counts, std::string& error)

@@ -117,6 +117,8 @@ public:
     // Every label, cleared ones included (their clearing travels too), into
     // a CSV file (data/LabelCsv.h) that replaces `path` only once whole.
     bool ExportCsv(const std::string& path, std::size_t& count, std::string& error);
+    // The same file's bytes, for a stream to take.
+    bool CsvText(std::string& text, std::size_t& count, std::string& error);
 
     struct ImportCounts {
         std::size_t added = 0;    // runs that had no label here

@@ -13,8 +13,10 @@ inline constexpr ReferenceRow kVtdExitStatus[] = {
     {"0", "Success."},
     {"1", "A file cannot be read, is not a record file or is damaged; an output cannot be written, or holds runs "
           "that no other record file holds and --force is not given (it is then left as it was); no timer is found, "
-          "the timer cannot be read, stops answering or sends damaged data (the runs received before are saved). "
-          "One line on standard error names the file or the reason."},
+          "the timer cannot be read, stops answering or sends damaged data (the runs received before are saved); "
+          "the labels' database cannot be opened, or a label's change cannot be kept (a text too long, a read-only "
+          "folder, a full disk: the label is then as it was); a labels file to import has a fault (nothing of it is "
+          "imported). One line on standard error names the file or the reason."},
     {"2", "A usage error, named in one line before the usage; also a record number the file does not hold."},
     {"129, 130, 143", "A download stopped by SIGHUP, SIGINT (Ctrl+C) or SIGTERM; the runs received so far are saved."},
 };

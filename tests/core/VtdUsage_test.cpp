@@ -51,6 +51,17 @@ TEST(VtdUsage, AnErrorIsNamedInOneLineBeforeTheUsage)
         {"download out.VTD extra", "vtd: unexpected argument 'extra'"},
         {"download out.VTD --fast", "vtd: unknown option '--fast'"},
         {"download out.VTD --device usb:1", "vtd: unknown device \"usb:1\": only sim:STREAM.bin can be given"},
+        {"label a.VTD", "vtd: label needs IN.VTD and INDEX"},
+        {"label a.VTD 0 --athlete Ann", "vtd: bad record number \"0\": give 1 for the first record"},
+        {"label a.VTD 1 --athlete", "vtd: --athlete needs a value"},
+        {"label a.VTD 1 --note a --note b", "vtd: --note given twice"},
+        {"label a.VTD 1 --coach Ann", "vtd: unknown option '--coach'"},
+        {"label a.VTD 1 2", "vtd: unexpected argument '2'"},
+        {"labels", "vtd: labels needs export or import, and FILE.csv"},
+        {"labels merge a.csv", "vtd: unknown labels command 'merge'"},
+        {"labels export", "vtd: labels export needs FILE.csv"},
+        {"labels import a.csv b.csv", "vtd: unexpected argument 'b.csv'"},
+        {"labels import a.csv --all", "vtd: unknown option '--all'"},
     };
     for (const auto& c : cases) {
         const VtdRun run = Vtd(dir, c.args);
@@ -64,7 +75,8 @@ TEST(VtdUsage, HelpAndVersionGoToStandardOutputAndSucceed)
 {
     TempDir dir;
     const std::string out = dir / "out.txt";
-    for (const char* args : {"help", "--help", "-h", "report --help", "download --device sim:x -h", "help report"}) {
+    for (const char* args : {"help", "--help", "-h", "report --help", "download --device sim:x -h", "help report",
+                             "labels import --help"}) {
         const VtdRun run = Vtd(dir, std::string(args) + " > " + Q(out));
         EXPECT_EQ(run.status, 0) << args;
         EXPECT_EQ(ReadText(out).rfind("vtd - record files of the VT4410", 0), 0u) << args;
