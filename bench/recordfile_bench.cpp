@@ -15,6 +15,7 @@
 
 #include "TestSupport.h"
 #include "data/CsvReport.h"
+#include "data/LabelTable.h"
 #include "data/RecordFile.h"
 #include "data/TextReport.h"
 
@@ -287,8 +288,34 @@ struct ExportKind {
         return bytes;
     }
 };
+// A label for each of the document's runs (which share their identities
+// but for the kind), found by each run's key as the exports find them.
+const LabelTable& Labels()
+{
+    static const LabelTable table = [] {
+        LabelTable t;
+        for (std::size_t r = 0; r < 2; ++r) {
+            const RunKey key = RunKey::Of(Document().At(r));
+            t.Add(key.fingerprint, key.identity, "Anna K.", "Tempo 6 x 1 km", "", 0);
+        }
+        t.Finish();
+        return t;
+    }();
+    return table;
+}
+
 const ExportKind kTextReport{"report.txt", AppendTextReport, ExportText};
-const ExportKind kCsvExport{"laps.csv", AppendCsvReport, ExportCsv};
+const ExportKind kCsvExport{
+    "laps.csv", [](std::string& out, const RecordList& records) { AppendCsvReport(out, records); },
+    [](const std::string& path, const RecordList& records, std::string& message) {
+        return ExportCsv(path, records, {}, message);
+    }};
+const ExportKind kLabelledCsvExport{
+    "laps-labelled.csv",
+    [](std::string& out, const RecordList& records) { AppendCsvReport(out, records, LabelsIn(Labels())); },
+    [](const std::string& path, const RecordList& records, std::string& message) {
+        return ExportCsv(path, records, LabelsIn(Labels()), message);
+    }};
 
 void Export(benchmark::State& state, const ExportKind& kind)
 {
@@ -306,6 +333,8 @@ void BM_ReportFwriteSyncBaseline(benchmark::State& state) { WriteBaseline(state,
 void BM_Csv(benchmark::State& state) { Export(state, kCsvExport); }
 void BM_CsvFwriteBaseline(benchmark::State& state) { WriteBaseline(state, kCsvExport.Bytes(), false); }
 void BM_CsvFwriteSyncBaseline(benchmark::State& state) { WriteBaseline(state, kCsvExport.Bytes(), true); }
+// Every run labelled: the lookup of each run's label beside the CSV without.
+void BM_CsvLabelled(benchmark::State& state) { Export(state, kLabelledCsvExport); }
 
 BENCHMARK_CAPTURE(BM_Load, document, FileKind::Document)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FreadBaseline, document, FileKind::Document)->Unit(benchmark::kMillisecond);
@@ -323,5 +352,6 @@ BENCHMARK(BM_ReportFwriteSyncBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Csv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvFwriteBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvFwriteSyncBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvLabelled)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -59,12 +59,15 @@ constexpr const char* kHelp =
     "  vtd csv IN.VTD OUT.csv [--runs]\n"
     "      Write IN's laps to OUT as CSV for spreadsheets, byte for byte as\n"
     "      File > Export > CSV does: the columns Record, Date, Day (the date\n"
-    "      as 2024-03-15), Lap, Lap Time, Split Time and Speed, a line for\n"
-    "      each row of the report, times in seconds and speeds with two\n"
-    "      decimals. With --runs, as File > Export > Runs CSV does, a line\n"
-    "      for each record: Record, Date, Day, Laps, Stop Time, Average Time,\n"
-    "      Fastest Time, Average Speed and Fastest Speed, empty where the\n"
-    "      record has no such entry.\n"
+    "      as 2024-03-15), Athlete, Event, Lap, Lap Time, Split Time and\n"
+    "      Speed, a line for each row of the report, times in seconds and\n"
+    "      speeds with two decimals. With --runs, as File > Export > Runs CSV\n"
+    "      does, a line for each record: Record, Date, Day, Athlete, Event,\n"
+    "      Laps, Stop Time, Average Time, Fastest Time, Average Speed, Fastest\n"
+    "      Speed and Note, empty where the record has no such entry. The\n"
+    "      labels are those of the labels' database (see vtd label); where\n"
+    "      there is none yet the cells are empty, and where it cannot be\n"
+    "      read a warning says why and the cells are empty.\n"
     "  vtd stream IN.VTD OUT.bin\n"
     "      Write the byte stream a timer holding IN's records would send.\n"
     "      Items a timer cannot send are left out with a warning.\n"
@@ -283,6 +286,36 @@ std::unique_ptr<vt::LabelStore> OpenLabels(bool make, std::string& error)
     if (!opened.notice.empty() && !opened.store->ReadOnly())
         Warn(opened.notice);
     return std::move(opened.store);
+}
+
+// Every label, for an export: none where the database is not there yet;
+// where it cannot be read, a warning and none, since the export is whole
+// without them.
+vt::LabelTable ReadLabels()
+{
+    vt::LabelTable table;
+    std::string error;
+    const std::unique_ptr<vt::LabelStore> store = OpenLabels(false, error);
+    if (store == nullptr || !store->ReadAll(table, error)) {
+        if (!error.empty())
+            Warn(error + " The runs are written without their labels.");
+        table = vt::LabelTable();
+    }
+    return table;
+}
+
+int Csv(const std::string& in, const std::string& out, bool runs)
+{
+    vt::RecordList records;
+    std::string message;
+    if (!LoadInput(in, records, message))
+        return Fail(message);
+    const vt::LabelTable table = ReadLabels();
+    const vt::RunLabelLookup labels = vt::LabelsIn(table);
+    const auto write = [&](std::FILE* file) {
+        return runs ? vt::WriteRunsCsv(file, records, labels) : vt::WriteCsvReport(file, records, labels);
+    };
+    return WriteOutput(out, write, message) ? 0 : Fail(message);
 }
 
 int Stream(const std::string& in, const std::string& out)
@@ -924,7 +957,7 @@ int Run(const std::vector<std::string>& args)
     if (command == "report")
         return Report(operands[0], operands[1], vt::WriteTextReport);
     if (command == "csv")
-        return Report(operands[0], operands[1], runs ? vt::WriteRunsCsv : vt::WriteCsvReport);
+        return Csv(operands[0], operands[1], runs);
     if (command == "stream")
         return Stream(operands[0], operands[1]);
     if (command == "chart")

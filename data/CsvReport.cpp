@@ -13,10 +13,13 @@ namespace {
 // Each line is written into a buffer and appended whole: appending cell by
 // cell costs the export more than writing the cells.
 // A record's name ("MCH-" and up to 20 digits) and its dates (up to 10
-// characters each) never need quotes, so its prefix stays well within this.
-constexpr std::size_t kMaxPrefix = 64;
-// The longest line is a run's: its lap count and five values.
-constexpr std::size_t kMaxLine = kMaxPrefix + 6 * kMaxTextSize + 8;
+// characters each) never need quotes, so they stay well within this.
+constexpr std::size_t kMaxNameAndDates = 64;
+// What leads each of a record's lines, its athlete and event included: in
+// the line's buffer when it fits, which it does unless the labels are long.
+constexpr std::size_t kMaxPrefix = 256;
+// The numbers of a line: a run's lap count and five values at most.
+constexpr std::size_t kMaxCells = 6 * kMaxTextSize + 8;
 
 char* Copy(char* out, std::string_view text)
 {
@@ -24,9 +27,14 @@ char* Copy(char* out, std::string_view text)
     return out + text.size();
 }
 
-// "MCH-001,15/3/24,2024-03-15," for every line of a record; false when it
-// could not fit the lines' buffers (it always does).
-bool RecordPrefix(std::string& prefix, const RecordHeader& header, std::size_t number)
+RunLabel LabelOf(const RunLabelLookup& labels, const TimingRecord& record)
+{
+    return labels ? labels(record) : RunLabel();
+}
+
+// "MCH-001,15/3/24,2024-03-15,Anna K.,400 m," for every line of a record;
+// false when its name and dates could not fit (they always do).
+bool RecordPrefix(std::string& prefix, const RecordHeader& header, std::size_t number, const RunLabel& label)
 {
     AppendCsvField(prefix, ListedRecordName(header, number));
     prefix += ',';
@@ -34,7 +42,13 @@ bool RecordPrefix(std::string& prefix, const RecordHeader& header, std::size_t n
     prefix += ',';
     prefix += IsoDateText(header);
     prefix += ',';
-    return prefix.size() <= kMaxPrefix;
+    if (prefix.size() > kMaxNameAndDates)
+        return false;
+    AppendCsvField(prefix, label.athlete);
+    prefix += ',';
+    AppendCsvField(prefix, label.event);
+    prefix += ',';
+    return true;
 }
 
 char* WriteCell(char* out, const RowCell& cell)
@@ -51,8 +65,13 @@ char* WriteCell(char* out, const RowCell& cell)
 
 void AppendRow(std::string& out, std::string_view prefix, const RowCells& row)
 {
-    char line[kMaxLine];
-    char* p = WriteCell(Copy(line, prefix), CellOf(row, RowColumn::Number));
+    char line[kMaxPrefix + kMaxCells];
+    char* p = line;
+    if (prefix.size() <= kMaxPrefix)
+        p = Copy(p, prefix);
+    else
+        out += prefix;
+    p = WriteCell(p, CellOf(row, RowColumn::Number));
     for (RowColumn column : {RowColumn::LapTime, RowColumn::SplitTime, RowColumn::Speed}) {
         *p++ = ',';
         p = WriteCell(p, CellOf(row, column));
@@ -60,14 +79,14 @@ void AppendRow(std::string& out, std::string_view prefix, const RowCells& row)
     out.append(line, Copy(p, "\r\n"));
 }
 
-// The rows of one record, each led by its name and its two dates; the
-// statistics go to the runs file.
-void AppendRecord(std::string& out, const TimingRecord& record, std::size_t number)
+// The rows of one record, each led by its name, its two dates and its
+// label; the statistics go to the runs file.
+void AppendRecord(std::string& out, const TimingRecord& record, std::size_t number, const RunLabel& label)
 {
     if (record.entries.empty())
         return;
     std::string prefix;
-    if (!RecordPrefix(prefix, record.header, number))
+    if (!RecordPrefix(prefix, record.header, number, label))
         return;
     RecordRows rows(RowConsumer::TextReport);
     for (const LapEntry& e : record.entries) {
@@ -83,7 +102,7 @@ void AppendRecord(std::string& out, const TimingRecord& record, std::size_t numb
 
 // One line for a run: its laps counted, then each statistic the run holds
 // (the last of its kind, as the window shows it), empty where it has none.
-void AppendRun(std::string& out, const TimingRecord& record, std::size_t number)
+void AppendRun(std::string& out, const TimingRecord& record, std::size_t number, const RunLabel& label)
 {
     RunsCsvStatistics last = {};
     unsigned laps = 0;
@@ -94,8 +113,17 @@ void AppendRun(std::string& out, const TimingRecord& record, std::size_t number)
                 last[c] = &e;
         }
     }
-    if (AppendRunsCsvCells(out, record.header, number, laps, last))
+    if (AppendRunsCsvCells(out, record.header, number, laps, last, label))
         out += "\r\n";
+}
+
+// Each record's lines with the label `labels` finds for it.
+AppendRecordText Labelled(void (*append)(std::string&, const TimingRecord&, std::size_t, const RunLabel&),
+                          const RunLabelLookup& labels)
+{
+    return [append, &labels](std::string& out, const TimingRecord& record, std::size_t number) {
+        append(out, record, number, LabelOf(labels, record));
+    };
 }
 
 }  // namespace
@@ -133,57 +161,62 @@ char* WriteSeconds(char* out, const LapEntry& e)
     return out;
 }
 
-void AppendCsvReport(std::string& out, const RecordList& records)
+void AppendCsvReport(std::string& out, const RecordList& records, const RunLabelLookup& labels)
 {
     out += kCsvHeading;
     for (std::size_t i = 0; i < records.Count(); ++i)
-        AppendRecord(out, records.At(i), i + 1);
+        AppendRecord(out, records.At(i), i + 1, LabelOf(labels, records.At(i)));
 }
 
-bool WriteCsvReport(std::FILE* file, const RecordList& records)
+bool WriteCsvReport(std::FILE* file, const RecordList& records, const RunLabelLookup& labels)
 {
-    return WriteRecordsInPieces(file, records, kCsvHeading, AppendRecord);
+    return WriteRecordsInPieces(file, records, kCsvHeading, Labelled(AppendRecord, labels));
 }
 
-bool ExportCsv(const std::string& path, const RecordList& records, std::string& message)
+bool ExportCsv(const std::string& path, const RecordList& records, const RunLabelLookup& labels,
+               std::string& message)
 {
     return WriteFileWhole(
-        path, [&records](std::FILE* file) { return WriteCsvReport(file, records); }, message);
+        path, [&](std::FILE* file) { return WriteCsvReport(file, records, labels); }, message);
 }
 
 bool AppendRunsCsvCells(std::string& out, const RecordHeader& header, std::size_t number, std::size_t laps,
-                        const RunsCsvStatistics& statistics)
+                        const RunsCsvStatistics& statistics, const RunLabel& label)
 {
     std::string prefix;
-    if (!RecordPrefix(prefix, header, number))
+    if (!RecordPrefix(prefix, header, number, label))
         return false;
-    char line[kMaxLine];
-    char* p = WriteDecimal(Copy(line, prefix), unsigned(laps));
+    char line[kMaxCells];
+    char* p = WriteDecimal(line, unsigned(laps));
     for (const LapEntry* e : statistics) {
         *p++ = ',';
         if (e != nullptr)
             p = WriteNumber(p, *e);
     }
+    *p++ = ',';
+    out += prefix;
     out.append(line, p);
+    AppendCsvField(out, label.note);
     return true;
 }
 
-void AppendRunsCsv(std::string& out, const RecordList& records)
+void AppendRunsCsv(std::string& out, const RecordList& records, const RunLabelLookup& labels)
 {
     out += kRunsCsvHeading;
     for (std::size_t i = 0; i < records.Count(); ++i)
-        AppendRun(out, records.At(i), i + 1);
+        AppendRun(out, records.At(i), i + 1, LabelOf(labels, records.At(i)));
 }
 
-bool WriteRunsCsv(std::FILE* file, const RecordList& records)
+bool WriteRunsCsv(std::FILE* file, const RecordList& records, const RunLabelLookup& labels)
 {
-    return WriteRecordsInPieces(file, records, kRunsCsvHeading, AppendRun);
+    return WriteRecordsInPieces(file, records, kRunsCsvHeading, Labelled(AppendRun, labels));
 }
 
-bool ExportRunsCsv(const std::string& path, const RecordList& records, std::string& message)
+bool ExportRunsCsv(const std::string& path, const RecordList& records, const RunLabelLookup& labels,
+                   std::string& message)
 {
     return WriteFileWhole(
-        path, [&records](std::FILE* file) { return WriteRunsCsv(file, records); }, message);
+        path, [&](std::FILE* file) { return WriteRunsCsv(file, records, labels); }, message);
 }
 
 }  // namespace vt

@@ -93,4 +93,15 @@ std::size_t LabelTable::MemoryUsed() const
     return sizeof(*this) + m_rows.capacity() * sizeof(Row) + m_bytes.capacity();
 }
 
+RunLabelLookup LabelsIn(const LabelTable& table)
+{
+    return [&table](const TimingRecord& run) {
+        // No key is made where nothing could be found by it.
+        if (table.Empty())
+            return RunLabel();
+        const std::size_t row = table.Find(RunKey::Of(run));
+        return row == LabelTable::npos ? RunLabel() : table.Label(row);
+    };
+}
+
 }  // namespace vt

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -69,5 +70,13 @@ private:
     std::vector<Row> m_rows;
     std::string m_bytes;
 };
+
+// A run's label as the exports find it: empty where the run has none. An
+// empty lookup finds none for any run.
+using RunLabelLookup = std::function<RunLabel(const TimingRecord& run)>;
+
+// The labels of `table`, found by each run's key; the table must outlive
+// the lookup.
+RunLabelLookup LabelsIn(const LabelTable& table);
 
 }  // namespace vt

@@ -136,7 +136,8 @@ void AppendTextReport(std::string& out, const RecordList& records)
         AppendRecord(out, records.At(i), i + 1);
 }
 
-bool WriteRecordsInPieces(std::FILE* file, const RecordList& records, std::string_view lead, AppendRecordText append)
+bool WriteRecordsInPieces(std::FILE* file, const RecordList& records, std::string_view lead,
+                          const AppendRecordText& append)
 {
     std::string chunk(lead);
     chunk.reserve(kFlushAt * 2);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,9 @@ bool WriteTextReport(std::FILE* file, const RecordList& records);
 
 // Writes `lead`, then what `append` appends for each record (numbered from
 // 1), to a stream in pieces of about a megabyte; false when a write fails.
-using AppendRecordText = void (*)(std::string& out, const TimingRecord& record, std::size_t number);
-bool WriteRecordsInPieces(std::FILE* file, const RecordList& records, std::string_view lead, AppendRecordText append);
+using AppendRecordText = std::function<void(std::string& out, const TimingRecord& record, std::size_t number)>;
+bool WriteRecordsInPieces(std::FILE* file, const RecordList& records, std::string_view lead,
+                          const AppendRecordText& append);
 
 // Writes the report to `path`, replacing it only by a complete report.
 // On failure `message` names the file and the reason, and an existing file

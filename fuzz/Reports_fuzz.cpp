@@ -1,7 +1,7 @@
 // libFuzzer harness for what leaves the program as text: any record file
 // that loads gives a text report and two CSV files that parse back, line by
-// line, with the columns their headings name; and the help text reader
-// takes any bytes within its bound.
+// line, with the columns their headings name, whatever the runs' labels
+// hold; and the help text reader takes any bytes within its bound.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -46,12 +46,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vt::RecordList records;
     records.Assign(std::move(runs));
 
+    // Labels of any bytes, commas, quotes and line ends among them: each run's
+    // own bytes, which the input chose.
+    const vt::RunLabelLookup labels = [](const vt::TimingRecord& run) {
+        vt::RunLabel label;
+        label.athlete.assign(run.header.bytes.begin(), run.header.bytes.end());
+        for (const vt::LapEntry& e : run.entries)
+            label.note.append(e.bytes.begin(), e.bytes.end());
+        label.event = label.note.substr(0, 300);
+        return label;
+    };
     std::string laps, perRun, report;
-    vt::AppendCsvReport(laps, records);
-    vt::AppendRunsCsv(perRun, records);
+    vt::AppendCsvReport(laps, records, labels);
+    vt::AppendRunsCsv(perRun, records, labels);
     vt::AppendTextReport(report, records);
-    CheckCsv(laps, 7);
-    CheckCsv(perRun, 9);
+    CheckCsv(laps, 9);
+    CheckCsv(perRun, 12);
     // The runs file has a line for each run, under its heading.
     std::string problem;
     Check(vt::test::ParseCsv(perRun, problem).size() == records.Count() + 1);

@@ -2,7 +2,8 @@
 # Every benchmark figure, in one run: builds a Release tree (build-bench) and
 # prints, each against a baseline measured in the same run,
 #   recordfile_bench  load, save, report and CSV export of 100,000 runs
-#                     against fread and fwrite of the same bytes, and the memory a loaded
+#                     against fread and fwrite of the same bytes (the CSV
+#                     with every run labelled beside it), and the memory a loaded
 #                     document takes against its file's size;
 #   savedruns_bench   the index of runs already saved on a folder of 1,000
 #                     files: built against reading them (and the library's

@@ -51,14 +51,23 @@ void RecordCommands::OnUpdateExport(wxUpdateUIEvent& event) { event.Enable(!Doc(
 
 void RecordCommands::OnExportText(wxCommandEvent&) { Export("", res::kTextExtension, res::kTextFilter, ExportText); }
 
-void RecordCommands::OnExportCsv(wxCommandEvent&) { Export("", res::kCsvExtension, res::kCsvFilter, ExportCsv); }
+void RecordCommands::OnExportCsv(wxCommandEvent&)
+{
+    Export("", res::kCsvExtension, res::kCsvFilter,
+           [this](const std::string& path, const RecordList& records, std::string& message) {
+               return ExportCsv(path, records, m_labels, message);
+           });
+}
 
 void RecordCommands::OnExportRunsCsv(wxCommandEvent&)
 {
-    Export(res::kRunsCsvSuffix, res::kCsvExtension, res::kCsvFilter, ExportRunsCsv);
+    Export(res::kRunsCsvSuffix, res::kCsvExtension, res::kCsvFilter,
+           [this](const std::string& path, const RecordList& records, std::string& message) {
+               return ExportRunsCsv(path, records, m_labels, message);
+           });
 }
 
-void RecordCommands::Export(const char* suffix, const char* extension, const char* filter, ExportRecords write)
+void RecordCommands::Export(const char* suffix, const char* extension, const char* filter, const ExportRecords& write)
 {
     const wxString proposed =
         FromUtf8(ProposedReportName(Doc()->PathName(), (std::string(suffix) + extension).c_str()));

@@ -4,9 +4,13 @@
 // document makes the change.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include <wx/event.h>
+
+#include "data/LabelTable.h"
 
 class wxCommandEvent;
 class wxKeyEvent;
@@ -35,6 +39,9 @@ public:
 
     // Delete is the form's key: `window` passes it on while it has the keyboard.
     void TakeDeleteKey(wxWindow& window);
+    // Where the CSV exports find each run's label; until it is given they
+    // find none, and write empty cells.
+    void SetLabels(RunLabelLookup labels) { m_labels = std::move(labels); }
 
 private:
     // The record on show, as text, on the clipboard; false when none is on
@@ -43,8 +50,8 @@ private:
     RecordDocument* Doc() const;
     // Asks for the file, proposing the document's name with `suffix` and
     // `extension`, and writes every record to it through `write`.
-    using ExportRecords = bool (*)(const std::string& path, const RecordList& records, std::string& message);
-    void Export(const char* suffix, const char* extension, const char* filter, ExportRecords write);
+    using ExportRecords = std::function<bool(const std::string& path, const RecordList& records, std::string& message)>;
+    void Export(const char* suffix, const char* extension, const char* filter, const ExportRecords& write);
 
     void OnUpdateExport(wxUpdateUIEvent& event);
     void OnExportText(wxCommandEvent& event);
@@ -64,6 +71,7 @@ private:
     RecordForm& m_form;
     ChartPane& m_chart;
     const Settings& m_settings;
+    RunLabelLookup m_labels;
 };
 
 }  // namespace vt

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "VtdRun.h"
 #include "data/CsvReport.h"
+#include "data/LabelTable.h"
 
 namespace vt {
 namespace {
@@ -46,12 +47,12 @@ std::string RunsCsv(const RecordList& records)
     return out;
 }
 
-// The lines of one MCH-001 record of 15/3/24 after the heading.
+// The lines of one MCH-001 record of 15/3/24, with no label, after the heading.
 std::string Lines(std::initializer_list<const char*> cells)
 {
     std::string text;
     for (const char* c : cells)
-        text += std::string("MCH-001,15/3/24,2024-03-15,") + c + "\r\n";
+        text += std::string("MCH-001,15/3/24,2024-03-15,,,") + c + "\r\n";
     return text;
 }
 
@@ -99,12 +100,13 @@ TEST(CsvReport, EachLineNamesItsRecordAsTheReportDoes)
         Record(kMsp, {}),
         Record(kMsp, {Lap(2, 2)}),
     });
-    EXPECT_EQ(Csv(records), std::string(kCsvHeading) + "MCH-001,15/3/24,2024-03-15,1,61.03,,\r\n" +
-                                "MSP-003,16/3/24,2024-03-16,2,62.03,,\r\n");
+    EXPECT_EQ(Csv(records), std::string(kCsvHeading) + "MCH-001,15/3/24,2024-03-15,,,1,61.03,,\r\n" +
+                                "MSP-003,16/3/24,2024-03-16,,,2,62.03,,\r\n");
     EXPECT_EQ(Csv(RecordList{}), kCsvHeading);
     // The runs file has a line for every run, one without entries too.
-    EXPECT_EQ(RunsCsv(records), std::string(kRunsCsvHeading) + "MCH-001,15/3/24,2024-03-15,1,,,,,\r\n" +
-                                    "MSP-002,16/3/24,2024-03-16,0,,,,,\r\n" + "MSP-003,16/3/24,2024-03-16,1,,,,,\r\n");
+    EXPECT_EQ(RunsCsv(records), std::string(kRunsCsvHeading) + "MCH-001,15/3/24,2024-03-15,,,1,,,,,,\r\n" +
+                                    "MSP-002,16/3/24,2024-03-16,,,0,,,,,,\r\n" +
+                                    "MSP-003,16/3/24,2024-03-16,,,1,,,,,,\r\n");
     EXPECT_EQ(RunsCsv(RecordList{}), kRunsCsvHeading);
 }
 
@@ -115,7 +117,7 @@ TEST(CsvReport, TheRunsFileHoldsEachRunsStatisticsInColumnsOfTheirOwn)
     struct Case {
         const char* name;
         std::initializer_list<LapEntry> entries;
-        const char* line;  // after "MCH-001,15/3/24,2024-03-15,"
+        const char* line;  // between "MCH-001,15/3/24,2024-03-15,,," and an empty note
     } cases[] = {
         {"every statistic",
          {Lap(1, 1), Lap(2, 2), stop, average, fastest, Speed(EntryKind::AverageSpeed, 5),
@@ -129,9 +131,72 @@ TEST(CsvReport, TheRunsFileHoldsEachRunsStatisticsInColumnsOfTheirOwn)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RunsCsv(List({Record(kMch, c.entries)})),
-                  std::string(kRunsCsvHeading) + "MCH-001,15/3/24,2024-03-15," + c.line + "\r\n")
+                  std::string(kRunsCsvHeading) + "MCH-001,15/3/24,2024-03-15,,," + c.line + ",\r\n")
             << c.name;
     }
+}
+
+// A table of labels, as the program reads it, for runs of a list.
+LabelTable TableOf(std::initializer_list<std::pair<const TimingRecord*, RunLabel>> labels)
+{
+    LabelTable table;
+    for (const auto& [run, label] : labels) {
+        const RunKey key = RunKey::Of(*run);
+        EXPECT_TRUE(table.Add(key.fingerprint, key.identity, label.athlete, label.event, label.note, 1));
+    }
+    table.Finish();
+    return table;
+}
+
+// Labels that a spreadsheet could misread: commas, quotes, line ends in the
+// note, texts past any buffer's size, letters beyond ASCII.
+const RunLabel kAwkward{"Anna \"the rocket\" K.", "400 m, relay", "went out fast,\nfaded; \"ok\"\n=SUM(A1)"};
+std::string LongName()
+{
+    std::string name;
+    for (std::size_t i = 0; i < kMostNameCharacters; ++i)
+        name += "\xF0\x9F\x8F\x83";  // four bytes, one character
+    return name;
+}
+
+TEST(CsvReport, EachLineCarriesItsRunsLabelAndARunWithoutOneEmptyCells)
+{
+    const RecordList records = List({
+        Record(kMch, {Lap(1, 1), Lap(2, 2), Time(EntryKind::StopTime, 0, 0, 2, 3, 6)}),
+        Record(kMsp, {Lap(1, 3)}),
+        Record(Header(0x00, 0x71, 0x03, 0x42), {Lap(1, 4)}),
+        Record(Header(0x00, 0x81, 0x03, 0x42), {}),
+    });
+    const std::string longName = LongName();
+    const LabelTable table = TableOf({{&records.At(0), kAwkward},
+                                      {&records.At(2), {longName, longName, ""}},
+                                      {&records.At(3), {"", "", "no laps"}}});
+    const RunLabelLookup labels = LabelsIn(table);
+
+    std::string laps;
+    AppendCsvReport(laps, records, labels);
+    const std::string awkwardCells = "\"Anna \"\"the rocket\"\" K.\",\"400 m, relay\",";
+    EXPECT_EQ(laps, std::string(kCsvHeading) + "MCH-001,15/3/24,2024-03-15," + awkwardCells + "1,61.03,,\r\n" +
+                        "MCH-001,15/3/24,2024-03-15," + awkwardCells + "2,62.03,,\r\n" +
+                        "MSP-002,16/3/24,2024-03-16,,,1,63.03,,\r\n" + "MCH-003,17/3/24,2024-03-17," + longName +
+                        "," + longName + ",1,64.03,,\r\n");
+
+    std::string runs;
+    AppendRunsCsv(runs, records, labels);
+    EXPECT_EQ(runs, std::string(kRunsCsvHeading) + "MCH-001,15/3/24,2024-03-15," + awkwardCells +
+                        "2,123.06,,,,,\"went out fast,\nfaded; \"\"ok\"\"\n=SUM(A1)\"\r\n" +
+                        "MSP-002,16/3/24,2024-03-16,,,1,,,,,,\r\n" + "MCH-003,17/3/24,2024-03-17," + longName + "," +
+                        longName + ",1,,,,,,\r\n" + "MCH-004,18/3/24,2024-03-18,,,0,,,,,,no laps\r\n");
+
+    // The files written are the same bytes; no lookup is no label.
+    TempDir dir;
+    std::string message;
+    ASSERT_TRUE(ExportCsv(dir / "laps.csv", records, labels, message)) << message;
+    EXPECT_EQ(ReadText(dir / "laps.csv"), laps);
+    ASSERT_TRUE(ExportRunsCsv(dir / "runs.csv", records, labels, message)) << message;
+    EXPECT_EQ(ReadText(dir / "runs.csv"), runs);
+    ASSERT_TRUE(ExportRunsCsv(dir / "runs.csv", records, {}, message)) << message;
+    EXPECT_EQ(ReadText(dir / "runs.csv"), RunsCsv(records));
 }
 
 TEST(CsvReport, TheDayIsTheDateInIsoFormAndEmptyWhereTheDigitsNameNoDay)
@@ -200,39 +265,40 @@ TEST(CsvReport, SampleFilesAddUpInASpreadsheet)
         EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), std::string::npos) << "no byte-order mark";
         const std::vector<CsvLine> lines = ParseCsv(text);
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines[0], (CsvLine{"Record", "Date", "Day", "Lap", "Lap Time", "Split Time", "Speed"}));
+        EXPECT_EQ(lines[0],
+                  (CsvLine{"Record", "Date", "Day", "Athlete", "Event", "Lap", "Lap Time", "Split Time", "Speed"}));
 
         std::map<std::string, double> lapSum;
         std::map<std::string, std::string> dates;
         for (std::size_t i = 1; i < lines.size(); ++i) {
             const CsvLine& l = lines[i];
-            ASSERT_EQ(l.size(), 7u) << name << " line " << i;
+            ASSERT_EQ(l.size(), 9u) << name << " line " << i;
             dates[l[0]] = l[1];
-            for (std::size_t column = 4; column < 7; ++column) {
+            for (std::size_t column = 6; column < 9; ++column) {
                 const std::string& cell = l[column];
                 if (!cell.empty()) {
                     EXPECT_EQ(cell.size() - cell.find('.'), 3u) << cell;
                 }
             }
-            EXPECT_EQ(l[3].find_first_not_of("0123456789"), std::string::npos) << "a lap number or nothing: " << l[3];
-            if (!l[4].empty())
-                lapSum[l[0]] += Number(l[4]);
-            if (!l[5].empty()) {
-                EXPECT_NEAR(Number(l[5]), lapSum[l[0]], 0.005) << name << " line " << i;
+            EXPECT_EQ(l[5].find_first_not_of("0123456789"), std::string::npos) << "a lap number or nothing: " << l[5];
+            if (!l[6].empty())
+                lapSum[l[0]] += Number(l[6]);
+            if (!l[7].empty()) {
+                EXPECT_NEAR(Number(l[7]), lapSum[l[0]], 0.005) << name << " line " << i;
             }
         }
         const std::vector<CsvLine> runs = ParseCsv(RunsCsv(records));
         ASSERT_EQ(runs.size(), records.Count() + 1) << name;
-        EXPECT_EQ(runs[0], (CsvLine{"Record", "Date", "Day", "Laps", "Stop Time", "Average Time", "Fastest Time",
-                                    "Average Speed", "Fastest Speed"}));
+        EXPECT_EQ(runs[0], (CsvLine{"Record", "Date", "Day", "Athlete", "Event", "Laps", "Stop Time", "Average Time",
+                                    "Fastest Time", "Average Speed", "Fastest Speed", "Note"}));
         ASSERT_EQ(dates.size(), records.Count()) << name;
         for (std::size_t r = 0; r < records.Count(); ++r) {
             const CsvLine& run = runs[r + 1];
-            ASSERT_EQ(run.size(), 9u);
+            ASSERT_EQ(run.size(), 12u);
             const std::string& record = run[0];
             EXPECT_EQ(record, ListedRecordName(records.At(r).header, r + 1));
             EXPECT_EQ(dates[record], DateText(records.At(r).header));
-            EXPECT_NEAR(Number(run[4]), lapSum[record], 0.005) << record << ": the laps add up to the stop time";
+            EXPECT_NEAR(Number(run[6]), lapSum[record], 0.005) << record << ": the laps add up to the stop time";
         }
     }
 }
@@ -270,15 +336,49 @@ TEST(CsvReport, ASpreadsheetAddsUpTheLapsOfTheLapsFileToTheStopTimesOfTheRunsFil
     const std::size_t lapLines = ParseCsv(laps).size();
     const std::string last = std::to_string(lapLines);
     const std::vector<CsvLine> lapsBack =
-        Recalculated(dir, laps, "Total,,,=COUNT(E2:E" + last + "),=SUM(E2:E" + last + "),,");
+        Recalculated(dir, laps, "Total,,,,,=COUNT(G2:G" + last + "),=SUM(G2:G" + last + "),,");
     ASSERT_EQ(lapsBack.size(), lapLines + 1);
-    EXPECT_EQ(Number(lapsBack.back()[3]), 26.0) << "every lap time is a number: 6, 8 and 12 laps";
-    EXPECT_NEAR(Number(lapsBack.back()[4]), 412.22 + 243.89 + 934.45, 0.005) << "the laps alone";
+    EXPECT_EQ(Number(lapsBack.back()[5]), 26.0) << "every lap time is a number: 6, 8 and 12 laps";
+    EXPECT_NEAR(Number(lapsBack.back()[6]), 412.22 + 243.89 + 934.45, 0.005) << "the laps alone";
 
-    const std::vector<CsvLine> runsBack = Recalculated(dir, runs, "Total,,,=SUM(D2:D4),=SUM(E2:E4),,,,");
+    const std::vector<CsvLine> runsBack = Recalculated(dir, runs, "Total,,,,,=SUM(F2:F4),=SUM(G2:G4),,,,,");
     ASSERT_EQ(runsBack.size(), 5u);
-    EXPECT_EQ(Number(runsBack.back()[3]), 26.0);
-    EXPECT_NEAR(Number(runsBack.back()[4]), Number(lapsBack.back()[4]), 0.005) << "the stop times, as the laps sum";
+    EXPECT_EQ(Number(runsBack.back()[5]), 26.0);
+    EXPECT_NEAR(Number(runsBack.back()[6]), Number(lapsBack.back()[6]), 0.005) << "the stop times, as the laps sum";
+#endif
+}
+
+TEST(CsvReport, ASpreadsheetReadsEveryLabelBackAsWritten)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the spreadsheet is Debian's";
+#else
+    if (Shell("command -v ssconvert >/dev/null") != 0)
+        GTEST_SKIP() << "ssconvert (package gnumeric) is not installed";
+    TempDir dir;
+    const RecordList records = List({Record(kMch, {Lap(1, 1), Lap(2, 2)}), Record(kMsp, {Lap(1, 3)})});
+    const LabelTable table =
+        TableOf({{&records.At(0), kAwkward}, {&records.At(1), {"Zo\xC3\xAB", "Tempo 6 \xC3\x97 1 km", "a\n\nb"}}});
+    for (const bool perRun : {false, true}) {
+        SCOPED_TRACE(perRun ? "runs" : "laps");
+        std::string csv;
+        perRun ? AppendRunsCsv(csv, records, LabelsIn(table)) : AppendCsvReport(csv, records, LabelsIn(table));
+        const std::string in = dir / "in.csv", out = dir / "out.txt";
+        WriteBytes(in, std::vector<std::uint8_t>(csv.begin(), csv.end()));
+        ASSERT_EQ(Shell("ssconvert " + Q(in) + " " + Q(out) + " 2>/dev/null"), 0);
+        // Its text keeps the file's line ends, and a cell's own.
+        const std::vector<CsvLine> written = ParseCsv(csv), read = ParseCsv(ReadText(out));
+        ASSERT_EQ(read.size(), written.size());
+        for (std::size_t line = 0; line < read.size(); ++line) {
+            ASSERT_EQ(read[line].size(), written[line].size()) << line;
+            for (std::size_t column : {std::size_t(0), std::size_t(3), std::size_t(4), written[line].size() - 1})
+                EXPECT_EQ(read[line][column], written[line][column]) << line << ", " << column;
+        }
+        EXPECT_EQ(read[1][3], kAwkward.athlete);
+        if (perRun) {
+            EXPECT_EQ(read[1].back(), kAwkward.note);
+        }
+    }
 #endif
 }
 
@@ -289,11 +389,11 @@ TEST(CsvReport, ExportWritesTheFileOrSaysWhyNot)
     const std::string path = dir / "laps.csv";
     test::WriteBytes(path, {'o', 'l', 'd'});
     std::string message;
-    ASSERT_TRUE(ExportCsv(path, records, message)) << message;
+    ASSERT_TRUE(ExportCsv(path, records, {}, message)) << message;
     EXPECT_EQ(ReadText(path), Csv(records));
 
     const std::string missing = dir / "missing/laps.csv";
-    EXPECT_FALSE(ExportCsv(missing, records, message));
+    EXPECT_FALSE(ExportCsv(missing, records, {}, message));
     EXPECT_NE(message.find(missing), std::string::npos) << message;
 }
 

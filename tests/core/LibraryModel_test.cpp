@@ -371,7 +371,7 @@ TEST(LibraryModel, TheCsvIsTheRunsFileWithAFileColumn)
 
     model.SetFilter("MCH-002");
     EXPECT_EQ(model.RowsCsv(), std::string(kRunsCsvHeading, std::strlen(kRunsCsvHeading) - 2) +
-                                   ",File\r\nMCH-002,15/3/24,2024-03-15,0,,,,,,\"/lib/a,\"\"b\"\".VTD\"\r\n");
+                                   ",File\r\nMCH-002,15/3/24,2024-03-15,,,0,,,,,,,\"/lib/a,\"\"b\"\".VTD\"\r\n");
 }
 
 // Each run's candidates as "path@place", sorted: the files a question of the

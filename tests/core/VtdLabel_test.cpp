@@ -1,5 +1,5 @@
-// vtd label, vtd labels export and import: run as a process on a labels'
-// database in the test's own data folder.
+// vtd label, vtd labels export and import, and the labels in vtd csv: run as
+// a process on a labels' database in the test's own data folder.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "VtdRun.h"
+#include "data/CsvReport.h"
 #include "data/LabelStore.h"
 #include "data/RecordFile.h"
 
@@ -187,8 +188,9 @@ TEST_F(VtdLabelTest, AReadOnlyDatabaseShowsTheLabelAndRefusesAChange)
 }
 #endif
 
-// A database the program cannot use: each command says why and exits 1.
-TEST_F(VtdLabelTest, ADatabaseOfALaterVersionIsLeftAlone)
+// A database the program cannot use: each command says why and exits 1,
+// but the CSV, which is whole without the labels, is written with a warning.
+TEST_F(VtdLabelTest, ADatabaseOfALaterVersionIsLeftAloneAndTheCsvWrittenWithoutLabels)
 {
     const std::string database = m_data.Database();
     fs::create_directories(fs::path(database).parent_path());
@@ -212,7 +214,46 @@ TEST_F(VtdLabelTest, ADatabaseOfALaterVersionIsLeftAlone)
     }
     EXPECT_FALSE(fs::exists(m_dir.Path() / "out.csv"));
 
+    const VtdRun csv = Run("csv " + Q(m_track) + " " + Q(m_dir / "laps.csv"));
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(Said(csv.err), "vtd: warning: " + why + " The runs are written without their labels.\n");
+    std::string expected;
+    AppendCsvReport(expected, m_records);
+    EXPECT_EQ(ReadText(m_dir / "laps.csv"), expected);
     EXPECT_EQ(ReadBytes(database), bytes);
+}
+
+TEST_F(VtdLabelTest, TheCsvCarriesTheLabelsOfTheDatabase)
+{
+    ASSERT_EQ(Label(1, "--athlete \"Anna \\\"the rocket\\\" K.\" --event \"400 m, relay\" --note done").status, 0);
+    ASSERT_EQ(Label(3, "--event Tempo").status, 0);
+    const LabelTable table = All();
+    ASSERT_EQ(table.Size(), 2u);
+    for (const bool runs : {false, true}) {
+        const std::string out = m_dir / "out.csv";
+        const VtdRun run = Vtd(m_dir, "csv " + Q(m_track) + " " + Q(out) + (runs ? " --runs" : ""));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        std::string expected;
+        runs ? AppendRunsCsv(expected, m_records, LabelsIn(table)) : AppendCsvReport(expected, m_records, LabelsIn(table));
+        EXPECT_EQ(ReadText(out), expected);
+        EXPECT_NE(expected.find("MCH-003,16/3/24,2024-03-16,,Tempo,"), std::string::npos) << expected;
+        EXPECT_NE(expected.find("MCH-001,15/3/24,2024-03-15,\"Anna \"\"the rocket\"\" K.\",\"400 m, relay\","),
+                  std::string::npos)
+            << expected;
+    }
+
+    // A damaged database is set aside, as the window does, and said so.
+    WriteBytes(m_data.Database(), std::vector<std::uint8_t>(5000, 'g'));
+    const VtdRun run = Run("csv " + Q(m_track) + " " + Q(m_dir / "laps.csv"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Said(run.err).rfind("vtd: warning: the labels' database \"" + m_data.Database() + "\" could not be read (", 0),
+              0u)
+        << run.err;
+    EXPECT_NE(run.err.find("and a new one was made."), std::string::npos) << run.err;
+    std::string expected;
+    AppendCsvReport(expected, m_records);
+    EXPECT_EQ(ReadText(m_dir / "laps.csv"), expected);
 }
 
 TEST_F(VtdLabelTest, LabelsGoOutAndComeBackWhole)

@@ -63,10 +63,11 @@ TEST(VtdLibrary, MatchKeepsTheRunsEveryWordFindsAndCsvWritesTheRunsCsvWithTheFil
     const VtdRun run = library.Run("--match \"msp 3/24\" --csv", out);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadText(out),
-              "Record,Date,Day,Laps,Stop Time,Average Time,Fastest Time,Average Speed,Fastest Speed,File\r\n"
-              "MSP-001,22/3/24,2024-03-22,18,3647.25,202.62,196.50,17.77,18.32," +
+              "Record,Date,Day,Athlete,Event,Laps,Stop Time,Average Time,Fastest Time,Average Speed,Fastest Speed,"
+              "Note,File\r\n"
+              "MSP-001,22/3/24,2024-03-22,,,18,3647.25,202.62,196.50,17.77,18.32,," +
                   library.In(fs::path("2024") / "Road copy.VTD") + "\r\n"
-                  "MSP-002,15/3/24,2024-03-15,8,243.89,30.48,29.89,,," +
+                  "MSP-002,15/3/24,2024-03-15,,,8,243.89,30.48,29.89,,,," +
                   library.In("Track-2024-03-15.VTD") + "\r\n");
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "vtd: 2 of 5 runs");
 

@@ -261,9 +261,9 @@ TEST_F(LapDataOutTest, ExportCsvWritesEveryRecordForASpreadsheet)
     const std::string laps = m_dir / "laps";
     wxTEST_DIALOG(Command(XRCID("ID_EXPORT_CSV")), ExpectFileDialog(m_dir.Path().string(), "two.csv", laps));
     EXPECT_EQ(vt::test::ReadText(laps + ".csv"), std::string(vt::kCsvHeading) +
-                                                     "MCH-001,01/4/24,2024-04-01,1,60.00,,15.00\r\n"
-                                                     "MCH-002,03/4/24,2024-04-03,1,62.03,62.03,\r\n"
-                                                     "MCH-002,03/4/24,2024-04-03,2,61.01,123.04,\r\n");
+                                                     "MCH-001,01/4/24,2024-04-01,,,1,60.00,,15.00\r\n"
+                                                     "MCH-002,03/4/24,2024-04-03,,,1,62.03,62.03,\r\n"
+                                                     "MCH-002,03/4/24,2024-04-03,,,2,61.01,123.04,\r\n");
     EXPECT_FALSE(Doc().IsModified()) << "exporting changes nothing";
 
     // The runs file beside it, proposed by a name of its own.
@@ -271,14 +271,14 @@ TEST_F(LapDataOutTest, ExportCsvWritesEveryRecordForASpreadsheet)
     const std::string runs = m_dir / "runs";
     wxTEST_DIALOG(Command(XRCID("ID_EXPORT_RUNS_CSV")), ExpectFileDialog(m_dir.Path().string(), "two-runs.csv", runs));
     EXPECT_EQ(vt::test::ReadText(runs + ".csv"), std::string(vt::kRunsCsvHeading) +
-                                                     "MCH-001,01/4/24,2024-04-01,1,,,,15.00,\r\n"
-                                                     "MCH-002,03/4/24,2024-04-03,2,123.04,,61.01,,\r\n");
+                                                     "MCH-001,01/4/24,2024-04-01,,,1,,,,15.00,,\r\n"
+                                                     "MCH-002,03/4/24,2024-04-03,,,2,123.04,,61.01,,,\r\n");
 
     // A name taken by a folder: the text export's box, naming the file.
     const std::string taken = m_dir / "taken.csv";
     std::filesystem::create_directory(taken);
     std::string reason;
-    ASSERT_FALSE(vt::ExportCsv(taken, kTwo, reason));
+    ASSERT_FALSE(vt::ExportCsv(taken, kTwo, {}, reason));
     wxTEST_DIALOG(Command(XRCID("ID_EXPORT_CSV")), ExpectFileDialog(m_dir.Path().string(), "two.csv", taken),
                   ExpectMessage("Cannot Open for writing", "taken.csv", wxOK, wxICON_WARNING, wxString::FromUTF8(reason)));
 }

@@ -342,9 +342,10 @@ TEST_F(LibraryTest, ExportWritesTheRowsShownInTheirOrderAsTheRunsCsvWithTheirFil
     EXPECT_EQ(csv, App().Library().Model().RowsCsv());
     // The heading, then the newest shown first; the file's full path last.
     EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
-              "Record,Date,Day,Laps,Stop Time,Average Time,Fastest Time,Average Speed,Fastest Speed,File");
-    EXPECT_NE(csv.find("\r\nMSP-001,25/3/24,2024-03-25,7,"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("MSP-002,12/3/24,2024-03-12,2,"), std::string::npos) << csv;
+              "Record,Date,Day,Athlete,Event,Laps,Stop Time,Average Time,Fastest Time,Average Speed,Fastest Speed,"
+              "Note,File");
+    EXPECT_NE(csv.find("\r\nMSP-001,25/3/24,2024-03-25,,,7,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("MSP-002,12/3/24,2024-03-12,,,2,"), std::string::npos) << csv;
     EXPECT_LT(csv.find("MSP-001"), csv.find("MSP-002"));
     EXPECT_NE(csv.find(a), std::string::npos) << csv;
     EXPECT_EQ(csv.find("MCH-"), std::string::npos) << "a row the search hides is not written";
