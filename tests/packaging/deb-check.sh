@@ -44,7 +44,7 @@ check "installs nothing else" "${#expected[@]}" "$(wc -l <<< "$files")"
 check "package version" "$version" "$(dpkg-deb -f "$package" Version)"
 depends=$(dpkg-deb -f "$package" Depends)
 echo "Depends: $depends"
-for library in libhidapi-hidraw0 libudev1 libwxgtk3.2; do
+for library in libhidapi-hidraw0 libudev1 libwxgtk3.2 libsqlite3-0; do
   check "depends on $library (from the shared libraries)" yes "$(grep -q "$library" <<< "$depends" && echo yes || echo no)"
 done
 
