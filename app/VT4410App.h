@@ -33,6 +33,10 @@ public:
     int OnExit() override;
     // A slice of a download's news, then the toolkit's idle work.
     bool ProcessIdle() override;
+    // The program sets no locale of its own, and the C locale reads left to
+    // right: said at once, the toolkit does not build its table of every
+    // language to find that out as the first window is made.
+    wxLayoutDirection GetLayoutDirection() const override { return wxLayout_LeftToRight; }
 
     // The framework's New: offers to save a modified document, empties it
     // and runs the view's initial update again. False when the user cancels.

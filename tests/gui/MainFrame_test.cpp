@@ -14,6 +14,7 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <wx/uilocale.h>
 #include <wx/utils.h>
 #ifdef __WXMSW__
 #include <wx/msw/wrapwin.h>
@@ -427,6 +428,14 @@ TEST_F(MainFrameTest, WindowCarriesTheProgramIconInEverySize)
     EXPECT_EQ(icons.GetIconCount(), 4u);
     for (int size : {16, 32, 48, 256})
         EXPECT_EQ(icons.GetIconOfExactSize(size).GetWidth(), size) << size;
+}
+
+TEST_F(MainFrameTest, TheWindowsRunTheWayTheirLocaleReads)
+{
+    // The program answers for the toolkit, which would look the locale up:
+    // the two must agree, and the window with them.
+    EXPECT_EQ(App().GetLayoutDirection(), wxUILocale::GetCurrent().GetLayoutDirection());
+    EXPECT_EQ(Frame().GetLayoutDirection(), App().GetLayoutDirection());
 }
 
 TEST_F(MainFrameTest, LockKeysShowInTheStatusBar)
