@@ -18,7 +18,7 @@ class Settings;
 class CMainFrame : public wxFrame, public vt::DownloadScreen {
 public:
     // The settings are those the menu's check marks show and change. The
-    // icons are the maker's to give, before the window is shown.
+    // icons are the maker's to give.
     explicit CMainFrame(vt::Settings& settings);
     ~CMainFrame() override;
 

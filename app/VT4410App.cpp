@@ -173,7 +173,7 @@ bool CVT4410App::OnInit()
     m_frame = new CMainFrame(m_settings);
     // Made after the frame, whose making loads the theme while they are
     // decoded.
-    m_frame->SetIcons(vt::res::ProgramIcons(iconImages.get()));
+    m_programIcons = vt::res::ProgramIcons(iconImages.get());
     SetTopWindow(m_frame);
     m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == m_frame) {
@@ -241,6 +241,13 @@ bool CVT4410App::OnInit()
         m_frame->Hide();
     else
         m_frame->Show();
+    // The window manager takes the icons as well from a window already on
+    // screen: handed over with the window, the largest of them held up its
+    // showing by a millisecond.
+    m_frame->CallAfter([this] {
+        if (m_frame != nullptr)
+            m_frame->SetIcons(m_programIcons);
+    });
 
     CreateTrayIcon();
     // The library is read beside the window, once the window is up: the
@@ -331,8 +338,8 @@ int CVT4410App::OnExit()
 void CVT4410App::CreateTrayIcon()
 {
     m_trayIcon = std::make_unique<CSystemTray>();
-    // The frame's icons, already decoded, rather than decoding them again.
-    const bool added = m_trayIcon->Create(m_frame->GetTitle(), wxBitmapBundle::FromIconBundle(m_frame->GetIcons()));
+    // The window's icons, already decoded, rather than decoding them again.
+    const bool added = m_trayIcon->Create(m_frame->GetTitle(), wxBitmapBundle::FromIconBundle(m_programIcons));
     if (!added)
         m_trayIcon.reset();
     // Without the icon nothing would bring a hidden window back or end the

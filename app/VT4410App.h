@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/iconbndl.h>
 
 #include "app/DownloadController.h"
 #include "app/FontSetup.h"
@@ -117,6 +118,7 @@ private:
     vt::Settings m_settings;
     bool m_bStartHidden = false;
     std::unique_ptr<CSystemTray> m_trayIcon;
+    wxIconBundle m_programIcons;  // the window's and the notification area's
     std::unique_ptr<vt::DownloadController> m_download;
     std::unique_ptr<vt::LibraryController> m_library;
     bool m_settingsLoaded = false;
