@@ -38,6 +38,9 @@ bool LoadResources()
     // whole set: making every handler took the start half a millisecond.
     // A class new to the resources needs its handler here.
     wxXmlResource& resources = *wxXmlResource::Get();
+    // The built-in file never changes: it is not opened again to see whether
+    // it did each time a window is made of it.
+    resources.SetFlags(resources.GetFlags() | wxXRC_NO_RELOADING);
     resources.AddHandler(new wxMenuBarXmlHandler);
     resources.AddHandler(new wxMenuXmlHandler);
     resources.AddHandler(new wxPanelXmlHandler);
