@@ -72,10 +72,14 @@ CMainFrame::CMainFrame(vt::Settings& settings)
       m_settings(settings),
       m_indicatorTimer(this)
 {
+    wxEvtHandler::AddFilter(&m_inputWatch);
+}
+
+void CMainFrame::MakeBars()
+{
     SetMenuBar(wxXmlResource::Get()->LoadMenuBar("IDR_MAINFRAME"));
     SetHideToTray(m_hideToTray);  // Exit's status text, which says what it does
     SetAcceleratorTable(vt::res::MainAccelerators(*GetMenuBar()));
-    wxEvtHandler::AddFilter(&m_inputWatch);
 
     m_statusBar = new wxStatusBar(this, wxID_ANY, wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE);
     // The message pane stretches; each indicator pane fits its text.

@@ -21,6 +21,10 @@ public:
     // icons are the maker's to give.
     explicit CMainFrame(vt::Settings& settings);
     ~CMainFrame() override;
+    // The menu bar with its keys, and the status bar: made by the maker once
+    // the resources are loaded, which goes on while the window itself is
+    // made (and the toolkit loads its theme for it).
+    void MakeBars();
 
     void SetView(CVT4410View* view) { m_view = view; }
     CVT4410View* GetActiveView() const { return m_view; }

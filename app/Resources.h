@@ -13,7 +13,9 @@ class wxMenuBar;
 namespace vt::res {
 
 // Puts the built-in files where wx can find them ("memory:VT4410.xrc") and
-// loads the XRC file. Safe to call more than once.
+// loads the XRC file. Safe to call more than once. It touches no window and
+// may run on a thread of its own while nothing else asks for a resource or a
+// built-in file.
 bool LoadResources();
 
 // The program's icon in all its sizes, decoded from the built-in PNG files.

@@ -134,10 +134,9 @@ bool CVT4410App::OnInit()
     // The icons are decoded on a thread of their own too, as the theme
     // loads; no image handler may be added until they are.
     std::future<std::vector<wxImage>> iconImages = std::async(std::launch::async, vt::res::DecodeProgramIcons);
-    if (!vt::res::LoadResources()) {
-        std::fputs("VT4410: the built-in resources cannot be loaded\n", stderr);
-        return false;
-    }
+    // So is the resource file read, for nothing is made of it before the
+    // main window's bars.
+    std::future<bool> resources = std::async(std::launch::async, vt::res::LoadResources);
 
     LoadSettings();
 
@@ -171,6 +170,12 @@ bool CVT4410App::OnInit()
     // One frame, one document and one view for the whole run; New and Open
     // give the document new contents.
     m_frame = new CMainFrame(m_settings);
+    if (!resources.get()) {
+        std::fputs("VT4410: the built-in resources cannot be loaded\n", stderr);
+        m_frame->Destroy();
+        return false;
+    }
+    m_frame->MakeBars();
     // Made after the frame, whose making loads the theme while they are
     // decoded.
     m_programIcons = vt::res::ProgramIcons(iconImages.get());
