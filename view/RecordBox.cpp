@@ -45,6 +45,9 @@ public:
         Bind(wxEVT_CHAR, &RecordBoxList::OnChar, this);
         return true;
     }
+    // Made when it first drops down: the first look of the form has no
+    // need of it, and making it took the start over a millisecond.
+    bool LazyCreate() override { return true; }
     wxWindow* GetControl() override { return this; }
     wxString GetStringValue() const override { return m_combo->GetValue(); }
     // The box says which name is on show; nothing to look up.
@@ -349,6 +352,18 @@ WXLRESULT RecordBox::MSWWindowProc(WXUINT message, WXWPARAM wParam, WXLPARAM lPa
     }
 }
 #endif
+
+void RecordBox::ShowPopup()
+{
+    EnsurePopupControl();
+    if (!GetPopupControl()->IsCreated()) {
+        CreatePopup();
+        // The list's window, a child of the box, took from the box the
+        // keyboard it had said it takes.
+        SetCanFocus(true);
+    }
+    wxComboCtrl::ShowPopup();
+}
 
 void RecordBox::DoSetPopupControl(wxComboPopup* popup)
 {

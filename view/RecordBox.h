@@ -37,6 +37,7 @@ public:
     // The names behind move up by one; none is on show if it was this one.
     void Delete(unsigned index);
     void Clear() override;
+    void ShowPopup() override;
 
     // Shows `index` and tells the window, as when the user chooses it.
     void Choose(int index);
