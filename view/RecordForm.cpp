@@ -107,7 +107,20 @@ bool RecordForm::Create(wxWindow* parent)
     if (m_panel == nullptr)
         return false;
     m_panel->Bind(wxEVT_DESTROY, &RecordForm::OnDestroy, this);
+    // The fields hidden at start are no part of the form's first look.
+    CallAfter([this] { MakeHiddenFields(); });
     return true;
+}
+
+void RecordForm::MakeHiddenFields()
+{
+    if (m_panel == nullptr || m_panel->FindWindow(XRCID("IDC_STOP_TIME")) != nullptr)
+        return;
+    wxXmlResource& resources = *wxXmlResource::Get();
+    for (const char* label : {"IDC_STOP_TIME_LABEL", "IDC_SLOWEST_SPEED_LABEL"})
+        resources.LoadObject(m_panel, label, "wxStaticText");
+    m_c.stopTime = wxDynamicCast(resources.LoadObject(m_panel, "IDC_STOP_TIME", "wxTextCtrl"), wxTextCtrl);
+    m_c.slowestSpeed = wxDynamicCast(resources.LoadObject(m_panel, "IDC_SLOWEST_SPEED", "wxTextCtrl"), wxTextCtrl);
 }
 
 bool RecordForm::Prepare()
@@ -117,8 +130,6 @@ bool RecordForm::Prepare()
     if (m_c.lapList != nullptr)
         return true;
     m_c.deleteButton = XRCCTRL(*m_panel, "IDC_DELETE_RECORD", wxButton);
-    m_c.stopTime = XRCCTRL(*m_panel, "IDC_STOP_TIME", wxTextCtrl);
-    m_c.slowestSpeed = XRCCTRL(*m_panel, "IDC_SLOWEST_SPEED", wxTextCtrl);
     m_c.fastestTime = XRCCTRL(*m_panel, "IDC_FASTEST_TIME", wxTextCtrl);
     m_c.fastestSpeed = XRCCTRL(*m_panel, "IDC_FASTEST_SPEED", wxTextCtrl);
     m_c.date = XRCCTRL(*m_panel, "IDC_DATE", wxTextCtrl);
@@ -246,7 +257,7 @@ wxString RecordForm::RecordText() const
         {"IDC_FASTEST_SPEED_LABEL", m_c.fastestSpeed}, {"IDC_SLOWEST_SPEED_LABEL", m_c.slowestSpeed},
     };
     for (const auto& [label, field] : fields) {
-        if (!field->GetValue().empty())
+        if (field != nullptr && !field->GetValue().empty())
             text << XRCCTRL(*m_panel, label, wxStaticText)->GetLabelText() << "\t" << field->GetValue() << eol;
     }
     return text;
@@ -298,8 +309,10 @@ void RecordForm::Clear()
     m_c.recordBox->Clear();
     ClearLapList(-1);
     for (wxTextCtrl* box : {m_c.date, m_c.averageTime, m_c.fastestTime, m_c.stopTime, m_c.averageSpeed,
-                            m_c.fastestSpeed, m_c.slowestSpeed})
-        SetFieldText(box, wxString());
+                            m_c.fastestSpeed, m_c.slowestSpeed}) {
+        if (box != nullptr)
+            SetFieldText(box, wxString());
+    }
     ShowDeleteButton();
     ShowSavedMark();
 }

@@ -96,7 +96,8 @@ public:
     void DownloadFailed(const std::string& text) override;
 
     // The controls, for the tests that look at what the form shows (null
-    // before the first Prepare).
+    // before the first Prepare; the hidden fields, until the first idle time
+    // after it).
     struct Controls {
         RecordBox* recordBox = nullptr;
         wxTextCtrl* date = nullptr;
@@ -114,6 +115,9 @@ public:
 
 private:
     RecordDocument* Doc() const;
+    // The fields the form hides at start (Stop Time, Slowest Speed), made
+    // once the window is on screen.
+    void MakeHiddenFields();
     void Clear();
     // The entry's change to the rows or a field; true when it wrote a row.
     bool ApplyLapEntry(const LapEntry& entry);
