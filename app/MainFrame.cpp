@@ -28,6 +28,7 @@
 namespace {
 
 constexpr int kIndicatorPollMs = 250;
+const char* const kMenuBar = "IDR_MAINFRAME";
 
 // The lap chart's height when the window opens, in dialog units (its least
 // is what the chart needs to be read).
@@ -77,9 +78,16 @@ CMainFrame::CMainFrame(vt::Settings& settings)
 
 void CMainFrame::MakeBars()
 {
-    SetMenuBar(wxXmlResource::Get()->LoadMenuBar("IDR_MAINFRAME"));
-    SetHideToTray(m_hideToTray);  // Exit's status text, which says what it does
-    SetAcceleratorTable(vt::res::MainAccelerators(*GetMenuBar()));
+    SetMenuBar(vt::res::MenuBarTitles(kMenuBar));
+#ifdef __WXGTK__
+    // GTK makes a widget for each item as it is added, which held the
+    // window's showing up by over a millisecond: the items come once the
+    // window is on screen, or with the first key or click (InputWatch).
+    CallAfter([this] { FillMenus(); });
+#else
+    // Windows looks a key's command up before the program sees the key.
+    FillMenus();
+#endif
 
     m_statusBar = new wxStatusBar(this, wxID_ANY, wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE);
     // The message pane stretches; each indicator pane fits its text.
@@ -91,6 +99,16 @@ void CMainFrame::MakeBars()
     ShowIdleMessage();
     UpdateKeyIndicators();
     m_indicatorTimer.Start(kIndicatorPollMs);
+}
+
+void CMainFrame::FillMenus()
+{
+    if (m_menusFilled || GetMenuBar() == nullptr)
+        return;
+    m_menusFilled = true;
+    vt::res::FillMenuBar(*GetMenuBar(), kMenuBar);
+    SetHideToTray(m_hideToTray);  // Exit's status text, which says what it does
+    SetAcceleratorTable(vt::res::MainAccelerators(*GetMenuBar()));
 }
 
 bool CMainFrame::TryBefore(wxEvent& event)
@@ -246,7 +264,7 @@ void CMainFrame::HideToTray()
 void CMainFrame::SetHideToTray(bool hide)
 {
     m_hideToTray = hide;
-    if (wxMenuBar* bar = GetMenuBar())
+    if (wxMenuBar* bar = m_menusFilled ? GetMenuBar() : nullptr)
         bar->SetHelpString(XRCID("ID_HIDE_WINDOW"), hide ? vt::res::kHideWindowHelp : vt::res::kQuitHelp);
 }
 
@@ -326,14 +344,19 @@ CMainFrame::~CMainFrame() { wxEvtHandler::RemoveFilter(&m_inputWatch); }
 int CMainFrame::InputWatch::FilterEvent(wxEvent& event)
 {
     const wxEventType type = event.GetEventType();
-    if (type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP || type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN ||
-        type == wxEVT_MIDDLE_DOWN)
-        m_openBarMenus = 0;
+    const bool input = type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP || type == wxEVT_LEFT_DOWN ||
+                       type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN;
+    if (input)
+        m_frame.m_openBarMenus = 0;
+    // A key is first the window's hook's, then its accelerators'.
+    if (!m_frame.m_menusFilled && (input || type == wxEVT_CHAR_HOOK))
+        m_frame.FillMenus();
     return Event_Skip;
 }
 
 void CMainFrame::OnMenuOpen(wxMenuEvent& event)
 {
+    FillMenus();
     // "&Help" is a command on the menu bar itself: its empty menu opening is
     // the click, or its key. The pointer sliding over it from an open menu
     // (or the arrow keys moving there) opens it too, while or right after

@@ -25,6 +25,12 @@ public:
     // the resources are loaded, which goes on while the window itself is
     // made (and the toolkit loads its theme for it).
     void MakeBars();
+    // The menus' items and the keys of their commands. On GTK the bar holds
+    // only its menus' titles until the window is on screen; the items come
+    // then, or as soon as a key or a click might want them, whichever is
+    // first.
+    void FillMenus();
+    bool MenusFilled() const { return m_menusFilled; }
 
     void SetView(CVT4410View* view) { m_view = view; }
     CVT4410View* GetActiveView() const { return m_view; }
@@ -98,21 +104,23 @@ private:
     wxTimer m_indicatorTimer;
     bool m_realClose = false;
     bool m_hideToTray = true;
+    bool m_menusFilled = false;
     int m_openBarMenus = 0;             // menus of the bar open right now
     wxLongLong m_lastBarMenuClose = 0;  // when one last closed, in ms
     // A key or a click reaching the program's windows: no menu of the bar
     // is open then. A command's key (Ctrl+C) has Windows tell the menu that
     // holds the command that it opens, to bring its items up to date, and
-    // never that it closes again.
+    // never that it closes again. The first of them fills the menus, before
+    // the toolkit looks for the key's command or opens a menu.
     class InputWatch : public wxEventFilter {
     public:
-        explicit InputWatch(int& openBarMenus) : m_openBarMenus(openBarMenus) {}
+        explicit InputWatch(CMainFrame& frame) : m_frame(frame) {}
         int FilterEvent(wxEvent& event) override;
 
     private:
-        int& m_openBarMenus;
+        CMainFrame& m_frame;
     };
-    InputWatch m_inputWatch{m_openBarMenus};
+    InputWatch m_inputWatch{*this};
 
     wxDECLARE_EVENT_TABLE();
 };

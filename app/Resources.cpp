@@ -14,6 +14,7 @@
 #include <wx/xrc/xh_stbmp.h>
 #include <wx/xrc/xh_sttxt.h>
 #include <wx/xrc/xh_text.h>
+#include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
 #include "resources/Embedded.h"
@@ -53,6 +54,45 @@ bool LoadResources()
     resources.AddHandler(new wxListCtrlXmlHandler);
     loaded = wxXmlResource::Get()->Load("memory:VT4410.xrc");
     return loaded;
+}
+
+namespace {
+
+// The menus of the menu bar `name`, in order.
+std::vector<const wxXmlNode*> MenuNodes(const char* name)
+{
+    std::vector<const wxXmlNode*> menus;
+    const wxXmlNode* bar = wxXmlResource::Get()->GetResourceNode(name);
+    for (const wxXmlNode* child = bar != nullptr ? bar->GetChildren() : nullptr; child != nullptr;
+         child = child->GetNext()) {
+        if (child->GetName() == "object" && child->GetAttribute("class") == "wxMenu")
+            menus.push_back(child);
+    }
+    return menus;
+}
+
+}  // namespace
+
+wxMenuBar* MenuBarTitles(const char* name)
+{
+    auto* bar = new wxMenuBar;
+    for (const wxXmlNode* menu : MenuNodes(name)) {
+        // A title is plain text in the template, as the toolkit would read it.
+        wxString title;
+        for (const wxXmlNode* child = menu->GetChildren(); child != nullptr; child = child->GetNext()) {
+            if (child->GetName() == "label")
+                title = child->GetNodeContent();
+        }
+        bar->Append(new wxMenu, title);
+    }
+    return bar;
+}
+
+void FillMenuBar(wxMenuBar& bar, const char* name)
+{
+    const std::vector<const wxXmlNode*> menus = MenuNodes(name);
+    for (std::size_t i = 0; i < menus.size() && i < bar.GetMenuCount(); ++i)
+        wxXmlResource::Get()->LoadObjectRecursively(bar.GetMenu(i), nullptr, menus[i]->GetAttribute("name"), "wxMenu");
 }
 
 std::vector<wxImage> DecodeProgramIcons()

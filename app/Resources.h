@@ -18,6 +18,11 @@ namespace vt::res {
 // built-in file.
 bool LoadResources();
 
+// The menu bar `name` of the resources with its menus' titles, each menu
+// empty; FillMenuBar puts into each the items the resources give it.
+wxMenuBar* MenuBarTitles(const char* name);
+void FillMenuBar(wxMenuBar& bar, const char* name);
+
 // The program's icon in all its sizes, decoded from the built-in PNG files.
 // The decoding touches no window and may run on any thread once the PNG
 // handler is added; the icons are made on the window's thread.

@@ -87,6 +87,37 @@ TEST_F(MainFrameTest, MenuHoldsTheCommandsWithTheirTextsAndKeys)
     EXPECT_FALSE(IsEnabled(XRCID("ID_COPY_CHART"))) << "no record, no chart to copy";
 }
 
+TEST_F(MainFrameTest, TheFirstKeyOrClickFindsTheMenusFilled)
+{
+    // A window of its own, as the program's is before it is on screen: the
+    // first input that reaches any window fills the menus before the
+    // toolkit looks a key's command up or opens a menu.
+    const wxEventType inputs[] = {wxEVT_CHAR_HOOK, wxEVT_KEY_DOWN, wxEVT_LEFT_DOWN};
+    for (const wxEventType type : inputs) {
+        SCOPED_TRACE(type);
+        auto* frame = new CMainFrame(App().Settings());
+        frame->MakeBars();
+        wxMenuBar* bar = frame->GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->GetMenuLabel(0), "&File");
+#ifdef __WXGTK__
+        EXPECT_FALSE(frame->MenusFilled());
+        EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 0u) << "the items wait for the window";
+#endif
+        wxEvent* input = type == wxEVT_LEFT_DOWN ? static_cast<wxEvent*>(new wxMouseEvent(type))
+                                                 : static_cast<wxEvent*>(new wxKeyEvent(type));
+        input->SetEventObject(frame);
+        frame->ProcessWindowEvent(*input);
+        delete input;
+        EXPECT_TRUE(frame->MenusFilled());
+        EXPECT_NE(bar->FindItem(XRCID("ID_VIEW_LIBRARY")), nullptr);
+        EXPECT_EQ(vt::res::MainAcceleratorEntries(*bar).size(), 15u);
+        EXPECT_TRUE(frame->GetAcceleratorTable()->IsOk());
+        frame->Destroy();
+    }
+    Pump(std::chrono::milliseconds(20));
+}
+
 TEST_F(MainFrameTest, TheWindowsKeysAreTheMenusKeysAndTheFewNoItemHas)
 {
     const wxMenuBar& bar = *Frame().GetMenuBar();
