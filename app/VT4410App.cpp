@@ -176,9 +176,6 @@ bool CVT4410App::OnInit()
         return false;
     }
     m_frame->MakeBars();
-    // Made after the frame, whose making loads the theme while they are
-    // decoded.
-    m_programIcons = vt::res::ProgramIcons(iconImages.get());
     SetTopWindow(m_frame);
     m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == m_frame) {
@@ -246,15 +243,18 @@ bool CVT4410App::OnInit()
         m_frame->Hide();
     else
         m_frame->Show();
-    // The window manager takes the icons as well from a window already on
-    // screen: handed over with the window, the largest of them held up its
-    // showing by a millisecond.
-    m_frame->CallAfter([this] {
-        if (m_frame != nullptr)
-            m_frame->SetIcons(m_programIcons);
+    // The icons wait until the window is drawn: the window manager takes
+    // them as well from a window already on screen (handed over with the
+    // window, the largest held its showing up by a millisecond, and making
+    // them half of one more), and the notification area's icon is made of
+    // them.
+    m_frame->CallAfter([this, icons = iconImages.share()] {
+        if (m_frame == nullptr)
+            return;
+        m_programIcons = vt::res::ProgramIcons(icons.get());
+        m_frame->SetIcons(m_programIcons);
+        CreateTrayIcon();
     });
-
-    CreateTrayIcon();
     // The library is read beside the window, once the window is up: the
     // first window needs none of it.
     m_library = std::make_unique<vt::LibraryController>(vt::LibraryController::MainWindow{
@@ -348,9 +348,10 @@ void CVT4410App::CreateTrayIcon()
     if (!added)
         m_trayIcon.reset();
     // Without the icon nothing would bring a hidden window back or end the
-    // program: the window stays on screen and closing it ends the program.
+    // program: the window stays on screen (comes back, if it was hidden
+    // before the icon was tried) and closing it ends the program.
     m_frame->SetHideToTray(added);
-    if (!added && m_bStartHidden)
+    if (!added && (m_bStartHidden || !m_frame->IsShown()))
         m_frame->Show();
     m_frame->DragAcceptFiles(added);
 }
