@@ -80,9 +80,10 @@ public:
     void SetStartHidden(bool hidden) { m_bStartHidden = hidden; }
 
     // The last step of start-up, once the main window is drawn: the icon in
-    // the notification area, with the main window's title as its tip. Without a notification area the
-    // window stays on screen, closing it ends the program and no files are
-    // taken by dropping. Run again, it starts afresh.
+    // the notification area, with the main window's title as its tip.
+    // Without a notification area the window stays on screen, closing it
+    // ends the program and no files are taken by dropping. Run again, it
+    // starts afresh.
     void CreateTrayIcon();
 
     // The settings, read at start and written at exit (and by a test that
