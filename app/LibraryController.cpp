@@ -26,6 +26,8 @@ constexpr std::size_t kFilesPerTurn = 64;
 LibraryController::LibraryController(MainWindow mainWindow) : m_mainWindow(std::move(mainWindow))
 {
     Bind(wxEVT_THREAD, &LibraryController::OnNews, this);
+    m_watchLater.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { WatchFolders(); }, m_watchLater.GetId());
     m_reader = std::make_unique<LibraryReader>([this] { wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD)); });
 }
 
@@ -58,9 +60,11 @@ void LibraryController::UseFolders(std::vector<std::string> folders)
 
 void LibraryController::WatchFolders()
 {
-    // The watcher needs a running event loop: until one runs, it waits.
+    // The watcher needs a running event loop: until one runs, it waits, on
+    // a timer (a call queued again and again would keep a Yield, which
+    // takes queued calls until there are none, from ever returning).
     if (wxEventLoopBase::GetActive() == nullptr) {
-        CallAfter([this] { WatchFolders(); });
+        m_watchLater.StartOnce(20);
         return;
     }
     wxLogNull quiet;  // a folder that is gone is watched once it is back, at the next change of the list

@@ -14,6 +14,7 @@
 
 #include <wx/event.h>
 #include <wx/fswatcher.h>
+#include <wx/timer.h>
 
 #include "data/LibraryModel.h"
 #include "data/LibraryReader.h"
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<LibraryReader> m_reader;
     std::vector<std::string> m_folders;
     std::unique_ptr<wxFileSystemWatcher> m_watcher;
+    wxTimer m_watchLater;  // for the watch, until an event loop runs
     LibraryFrame* m_frame = nullptr;
     bool m_read = false;
     std::size_t m_done = 0, m_total = 0;

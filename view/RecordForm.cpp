@@ -117,10 +117,23 @@ void RecordForm::MakeHiddenFields()
     if (m_panel == nullptr || m_panel->FindWindow(XRCID("IDC_STOP_TIME")) != nullptr)
         return;
     wxXmlResource& resources = *wxXmlResource::Get();
+    std::vector<wxWindow*> made;
     for (const char* label : {"IDC_STOP_TIME_LABEL", "IDC_SLOWEST_SPEED_LABEL"})
-        resources.LoadObject(m_panel, label, "wxStaticText");
+        made.push_back(static_cast<wxWindow*>(resources.LoadObject(m_panel, label, "wxStaticText")));
     m_c.stopTime = wxDynamicCast(resources.LoadObject(m_panel, "IDC_STOP_TIME", "wxTextCtrl"), wxTextCtrl);
     m_c.slowestSpeed = wxDynamicCast(resources.LoadObject(m_panel, "IDC_SLOWEST_SPEED", "wxTextCtrl"), wxTextCtrl);
+    made.push_back(m_c.stopTime);
+    made.push_back(m_c.slowestSpeed);
+    // Below the lap list, they move with it as what was there before does.
+    if (m_c.lapList == nullptr)
+        return;  // Prepare finds them
+    const int taller = m_c.lapList->GetSize().y - m_listPlace.height;
+    for (wxWindow* control : made) {
+        if (control == nullptr || control->GetPosition().y <= m_listPlace.GetBottom())
+            continue;
+        m_below.emplace_back(control, control->GetPosition());
+        control->Move(control->GetPosition() + wxPoint(0, taller));
+    }
 }
 
 bool RecordForm::Prepare()
