@@ -84,6 +84,23 @@ void LibraryController::WatchFolders()
         if (DirectoryExists(folder))
             WatchFolderTree(*m_watcher, folder, kWatched);
     }
+    WatchListed();
+}
+
+void LibraryController::WatchListed()
+{
+    // Until the watches are made anew (they wait for the event loop), the
+    // folders listed wait for them.
+    if (m_watcher == nullptr || m_watchLater.IsRunning())
+        return;
+    wxLogNull quiet;  // a folder gone since it was walked is watched when it is back
+    for (const std::string& folder : m_unwatched) {
+        // Not one of a list the folders have since left.
+        if (std::any_of(m_folders.begin(), m_folders.end(),
+                        [&](const std::string& root) { return FolderHolds(root, folder); }))
+            WatchFolderOf(*m_watcher, folder, kWatched);
+    }
+    m_unwatched.clear();
 }
 
 void LibraryController::OnFolderChange(wxFileSystemWatcherEvent& event)
@@ -139,16 +156,10 @@ void LibraryController::TakePending()
 {
     // The watches the folders' listing names, which a watcher made before
     // the event loop ran would not take yet (it waits for the loop too).
-    if (m_watcher != nullptr) {
-        wxLogNull quiet;  // a folder gone since it was walked is watched when it is back
-        for (const std::string& folder : m_pending.folders) {
-            // Not one of a list the folders have since left.
-            if (std::any_of(m_folders.begin(), m_folders.end(),
-                            [&](const std::string& root) { return FolderHolds(root, folder); }))
-                WatchFolderOf(*m_watcher, folder, kWatched);
-        }
-    }
+    for (std::string& folder : m_pending.folders)
+        m_unwatched.push_back(std::move(folder));
     m_pending.folders.clear();
+    WatchListed();
     // Whether the saved marks may read otherwise: a file that held runs, or
     // holds them now, or what was skipped. A file made and gone between two
     // looks (a save's temporary one) changes nothing.

@@ -79,6 +79,8 @@ private:
     void OnWindowDestroy(wxWindowDestroyEvent& event);
     void OnFolderChange(wxFileSystemWatcherEvent& event);
     void WatchFolders();
+    // Watches the folders listed since the last call, once there is a watcher.
+    void WatchListed();
     void ShowState();
 
     MainWindow m_mainWindow;
@@ -87,6 +89,7 @@ private:
     std::vector<std::string> m_folders;
     std::unique_ptr<wxFileSystemWatcher> m_watcher;
     wxTimer m_watchLater;  // for the watch, until an event loop runs
+    std::vector<std::string> m_unwatched;  // folders listed and not yet watched
     LibraryFrame* m_frame = nullptr;
     bool m_read = false;
     std::size_t m_done = 0, m_total = 0;
