@@ -5,7 +5,7 @@
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/filename.h>
-#include <wx/persist/window.h>
+#include <wx/persist.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stdpaths.h>
@@ -20,10 +20,11 @@ namespace {
 
 // The box's size as the user left it; its place is the screen's middle
 // each time, as a dialog's is.
-class PersistentHelpSize : public wxPersistentWindow<wxDialog> {
+// Saved by the box as it goes, while it is whole (a window's destroy event
+// comes when it is a dialog no more).
+class PersistentHelpSize : public wxPersistentObject {
 public:
-    // Saved and let go as the box is destroyed.
-    explicit PersistentHelpSize(wxDialog* box) : wxPersistentWindow<wxDialog>(box) {}
+    explicit PersistentHelpSize(wxDialog* box) : wxPersistentObject(box) {}
     wxString GetKind() const override { return "Window"; }
     wxString GetName() const override { return "Help"; }
     void Save() const override
@@ -44,7 +45,7 @@ public:
     }
 
 private:
-    wxDialog* Box() const { return Get(); }
+    wxDialog* Box() const { return static_cast<wxDialog*>(GetObject()); }
 };
 
 }  // namespace
@@ -97,12 +98,19 @@ void CHelpBox::Arrange(wxTextCtrl& text, wxWindow& ok)
     wanted.DecTo(area.GetSize());
     SetSize(wanted);
     wxPersistenceManager::Get().RegisterAndRestore(this, new PersistentHelpSize(this));
+    m_sizeKept = true;
     // A size kept from a larger screen is cut to this one's.
     wxSize size = GetSize();
     size.DecTo(area.GetSize());
     SetSize(size);
     Layout();
     CentreOnScreen();
+}
+
+CHelpBox::~CHelpBox()
+{
+    if (m_sizeKept)
+        wxPersistenceManager::Get().SaveAndUnregister(this);
 }
 
 wxString CHelpBox::HelpFileName()

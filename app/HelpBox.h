@@ -9,6 +9,7 @@ class wxTextCtrl;
 class CHelpBox : public wxDialog {
 public:
     explicit CHelpBox(wxWindow* parent = nullptr);
+    ~CHelpBox() override;
 
     // False when the dialog template could not be loaded.
     bool IsLoaded() const { return m_loaded; }
@@ -24,6 +25,7 @@ private:
 
     wxString m_strText;  // bound to the edit box
     bool m_loaded = false;
+    bool m_sizeKept = false;  // its size is kept by the toolkit's persistence
 
     wxDECLARE_EVENT_TABLE();
 };
