@@ -64,7 +64,7 @@ void LibraryController::WatchFolders()
     // a timer (a call queued again and again would keep a Yield, which
     // takes queued calls until there are none, from ever returning).
     if (wxEventLoopBase::GetActive() == nullptr) {
-        m_watchLater.StartOnce(20);
+        m_watchLater.StartOnce(1);
         return;
     }
     wxLogNull quiet;  // a folder that is gone is watched once it is back, at the next change of the list
