@@ -26,8 +26,6 @@ constexpr std::size_t kFilesPerTurn = 64;
 LibraryController::LibraryController(MainWindow mainWindow) : m_mainWindow(std::move(mainWindow))
 {
     Bind(wxEVT_THREAD, &LibraryController::OnNews, this);
-    m_watchLater.SetOwner(this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { WatchFolders(); }, m_watchLater.GetId());
     m_reader = std::make_unique<LibraryReader>([this] { wxQueueEvent(this, new wxThreadEvent(wxEVT_THREAD)); });
 }
 
@@ -60,13 +58,15 @@ void LibraryController::UseFolders(std::vector<std::string> folders)
 
 void LibraryController::WatchFolders()
 {
-    // The watcher needs a running event loop: until one runs, it waits, on
-    // a timer (a call queued again and again would keep a Yield, which
-    // takes queued calls until there are none, from ever returning).
+    // The watcher needs a running event loop: until one runs, it waits for
+    // LoopEntered (a call queued again and again, or a short timer, would
+    // keep a Yield, which takes what is due until nothing is, from ever
+    // returning).
     if (wxEventLoopBase::GetActive() == nullptr) {
-        m_watchLater.StartOnce(1);
+        m_watchWanted = true;
         return;
     }
+    m_watchWanted = false;
     wxLogNull quiet;  // a folder that is gone is watched once it is back, at the next change of the list
     // One watcher for the program's run, its watches changed with the list:
     // a watcher made anew while the old one's thread still reports is what
@@ -87,11 +87,17 @@ void LibraryController::WatchFolders()
     WatchListed();
 }
 
+void LibraryController::LoopEntered()
+{
+    if (m_watchWanted)
+        WatchFolders();
+}
+
 void LibraryController::WatchListed()
 {
     // Until the watches are made anew (they wait for the event loop), the
     // folders listed wait for them.
-    if (m_watcher == nullptr || m_watchLater.IsRunning())
+    if (m_watcher == nullptr || m_watchWanted)
         return;
     wxLogNull quiet;  // a folder gone since it was walked is watched when it is back
     for (const std::string& folder : m_unwatched) {

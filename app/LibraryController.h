@@ -14,7 +14,6 @@
 
 #include <wx/event.h>
 #include <wx/fswatcher.h>
-#include <wx/timer.h>
 
 #include "data/LibraryModel.h"
 #include "data/LibraryReader.h"
@@ -43,6 +42,8 @@ public:
 
     // Reads the folders anew (at start, and when the list changes).
     void UseFolders(std::vector<std::string> folders);
+    // An event loop has become the active one: the watches waiting for one are made.
+    void LoopEntered();
     const std::vector<std::string>& Folders() const { return m_folders; }
     // A record file the program has written: read again at once.
     void FileSaved(const std::string& path);
@@ -88,7 +89,7 @@ private:
     std::unique_ptr<LibraryReader> m_reader;
     std::vector<std::string> m_folders;
     std::unique_ptr<wxFileSystemWatcher> m_watcher;
-    wxTimer m_watchLater;  // for the watch, until an event loop runs
+    bool m_watchWanted = false;  // the watches wait for an event loop
     std::vector<std::string> m_unwatched;  // folders listed and not yet watched
     LibraryFrame* m_frame = nullptr;
     bool m_read = false;

@@ -301,6 +301,13 @@ int CVT4410App::OnRun()
     return wxApp::OnRun();
 }
 
+void CVT4410App::OnEventLoopEnter(wxEventLoopBase* loop)
+{
+    wxApp::OnEventLoopEnter(loop);
+    if (m_library != nullptr)
+        m_library->LoopEntered();
+}
+
 bool CVT4410App::ProcessIdle()
 {
     // Not an idle handler bound to the application: a slice may draw at once

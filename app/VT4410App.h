@@ -34,6 +34,8 @@ public:
     int OnExit() override;
     // A slice of a download's news, then the toolkit's idle work.
     bool ProcessIdle() override;
+    // What waits for an event loop (the library's folder watches) is made.
+    void OnEventLoopEnter(wxEventLoopBase* loop) override;
     // The program sets no locale of its own, and the C locale reads left to
     // right: said at once, the toolkit does not build its table of every
     // language to find that out as the first window is made.

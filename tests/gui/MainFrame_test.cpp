@@ -348,11 +348,20 @@ TEST_F(MainFrameTest, TheWindowIsTheFormWithoutTheChartAndSharesItsRoomWithTheCh
 class SettingsSnapshot {
 public:
     SettingsSnapshot() { Take("/"); }
+    explicit SettingsSnapshot(bool) : m_restore(false) {}
     ~SettingsSnapshot()
     {
+        if (!m_restore)
+            return;
         wxConfigBase& config = *wxConfigBase::Get();
-        config.DeleteAll();
-        // Each as the kind it was: the registry tells a number from a text.
+        // What was not there goes; the rest comes back as it was, each as
+        // the kind it was (the registry tells a number from a text).
+        SettingsSnapshot now(false);
+        now.Take("/");
+        for (const auto& [name, entry] : now.m_entries) {
+            if (m_entries.count(name) == 0)
+                config.DeleteEntry(name, false);
+        }
         for (const auto& [name, entry] : m_entries) {
             long number = 0;
             if (entry.second == wxConfigBase::Type_Integer && entry.first.ToLong(&number))
@@ -391,6 +400,7 @@ private:
     }
 
     std::map<wxString, std::pair<wxString, wxConfigBase::EntryType>> m_entries;
+    bool m_restore = true;
 };
 
 // The sash: dragged, it gives the form more of the room; the share holds as
