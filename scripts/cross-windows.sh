@@ -51,13 +51,16 @@ wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f > /dev/null
 wineserver -k 2> /dev/null || true  # the next start reads the driver
 private_user_folders
 
-find_libraries x86_64-w64-mingw32 build-win64
+# Without SQLite's archives (a clone with no ../shared beside it) there is
+# nothing to build for Windows: said, and skipped, as the windowed program
+# is without wxWidgets'.
+find_libraries x86_64-w64-mingw32 build-win64 || { echo "cross-windows: the Windows builds are skipped"; exit 0; }
 configure x86_64 build-win64 -DVT_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" "${target_args[@]}"
 gui64=$(grep -q '^VT_GUI:BOOL=ON' build-win64/CMakeCache.txt && echo yes || echo no)
 cmake --build build-win64 -j"$jobs"
 
 # i686 runs nothing here: only what is checked below is built.
-find_libraries i686-w64-mingw32 build-win32
+find_libraries i686-w64-mingw32 build-win32 || { echo "cross-windows: the Windows builds are skipped"; exit 0; }
 configure i686 build-win32 -DVT_TESTS=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "${target_args[@]}"
 gui32=$(grep -q '^VT_GUI:BOOL=ON' build-win32/CMakeCache.txt && echo yes || echo no)
 targets32=(vtd launcher core_tests windows_tests windows_shell_tests instance_probe)

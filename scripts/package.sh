@@ -53,7 +53,7 @@ if [[ $windows == yes ]]; then
   source "$root/scripts/windows-common.sh"
   for target in x86_64:x86_64-w64-mingw32:build-release-win64 i686:i686-w64-mingw32:build-release-win32; do
     IFS=: read -r arch triple dir <<< "$target"
-    find_libraries "$triple" "$dir"
+    find_libraries "$triple" "$dir" || exit 1
     [[ ${#wx_args[@]} -gt 0 ]] || { echo "package: the Windows packages need wxWidgets for $triple" >&2; exit 1; }
     configure "$arch" "$dir" -DVT_TESTS=OFF "${target_args[@]}"
     step "build $dir"

@@ -26,8 +26,8 @@ unpack_newest() {  # FOLDER KIND TRIPLE DIR HOLDS
 # Unpacks the newest wxWidgets and SQLite archives for TRIPLE into DIR
 # (wxmsw/ and sqlite/ there) and sets target_args to the CMake arguments that
 # find them, and wx_args to those of wxWidgets alone (empty when there is
-# none: the windowed program is then not built). The core needs SQLite: an
-# archive of it is required.
+# none: the windowed program is then not built). The core needs SQLite:
+# without its archive nothing can be built for TRIPLE, and this returns 1.
 wx_args=()
 target_args=()
 find_libraries() {  # TRIPLE DIR
@@ -35,8 +35,8 @@ find_libraries() {  # TRIPLE DIR
   wx_args=()
   unpack_newest "$sqlite" sqlite "$triple" "$dir" include/sqlite3.h
   if [[ -z "$unpacked" ]]; then
-    echo "cross-windows: no sqlite-*-$triple.tar.xz in $sqlite (VT_SQLITE): the labels' store needs SQLite" >&2
-    exit 1
+    echo "cross-windows: no sqlite-*-$triple.tar.xz in $sqlite (VT_SQLITE): the labels' store needs SQLite, nothing is built for $triple" >&2
+    return 1
   fi
   roots+=";$unpacked"
   unpack_newest "$wxmsw" wxmsw "$triple" "$dir" lib/cmake/wxWidgets
