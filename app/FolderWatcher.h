@@ -9,12 +9,14 @@
 
 namespace vt {
 
-// Watches `root` (a UTF-8 path) for `events`, without walking the folders
-// under it: each of them is watched as WatchFolderOf names it.
+// Watches `root` (a UTF-8 path) and the folders under it for `events`,
+// without walking them: where the system watches a whole tree itself, at
+// once; elsewhere the root alone, until WatchFolderOf names its folders.
 void WatchFolderTree(wxFileSystemWatcher& watcher, const std::string& root, int events);
 // One folder under a watched root, as a listing of the root found it (a
 // folder made or moved in later, once the library's reader has walked it).
-// A folder watched already stays watched once.
+// Nothing where the root's watch covers its tree; a folder watched already
+// stays watched once.
 void WatchFolderOf(wxFileSystemWatcher& watcher, const std::string& folder, int events);
 
 // Stops `watcher` reporting and lets it go. Its events go to the watcher

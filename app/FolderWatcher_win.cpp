@@ -6,20 +6,16 @@
 
 namespace vt {
 
-// A watch per folder, as on Linux, each for that folder alone: the
-// system's watch of a whole tree does not tell of the files in its
-// subfolders everywhere the program runs (wine's does not), and a folder
-// made or moved in is watched once the library's reader has walked it.
+// The system watches a folder's whole tree itself, with no walk. A watch
+// per folder, as on Linux, was tried: under wine, adding a folder's watch
+// while the watcher's thread reports held the program up for good.
 void WatchFolderTree(wxFileSystemWatcher& watcher, const std::string& root, int events)
 {
-    WatchFolderOf(watcher, root, events);
+    watcher.AddTree(wxFileName::DirName(FromUtf8(root)), events);
 }
 
-void WatchFolderOf(wxFileSystemWatcher& watcher, const std::string& folder, int events)
-{
-    // A folder watched already is counted once more, which RemoveAll ends.
-    watcher.AddAny(wxFileName::DirName(FromUtf8(folder)), events, wxFSWPath_Dir);
-}
+// The root's watch covers its folders already.
+void WatchFolderOf(wxFileSystemWatcher&, const std::string&, int) {}
 
 void EndFolderWatcher(std::unique_ptr<wxFileSystemWatcher> watcher)
 {

@@ -10,6 +10,9 @@
 #include <wx/uiaction.h>
 
 #include <wx/xrc/xmlres.h>
+#ifdef __WXMSW__
+#include <wx/msw/wrapwin.h>
+#endif
 
 #include "data/LibraryModel.h"
 #include "data/RecordFile.h"
@@ -402,6 +405,12 @@ TEST_F(LibraryTest, AFileChangedByAnotherProgramIsSeenInItsFolder)
 // start, one made after the reading, and one moved in with its files.
 TEST_F(LibraryTest, FilesAreSeenInEveryFolderUnderALibraryFolderAlsoInOnesMadeOrMovedInLater)
 {
+#ifdef __WXMSW__
+    // Windows watches the tree itself; wine's watch of a tree tells nothing
+    // of the files in its subfolders.
+    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr)
+        GTEST_SKIP() << "wine's watch of a folder's tree does not report the files of its subfolders";
+#endif
     namespace fs = std::filesystem;
     fs::create_directories(fs::u8path(In("season")));
     Save("season/a.VTD", List({RunOn(1, 1)}));
